@@ -1,0 +1,72 @@
+// Output: text on its way to a file or the screen, gathered in a fixed buffer and handed to
+// a ByteSink in large pieces, so that writing a line costs no system call.
+//
+// The sink belongs to whoever made the Output; a sink that fails does not return (the run
+// ends with a run-time error stop), so writers need no error checks.
+#ifndef ZORCHECK_COMMON_OUTPUT_H_
+#define ZORCHECK_COMMON_OUTPUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "common/short_text.h"
+
+namespace zorcheck {
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(const char* data, size_t size) = 0;
+};
+
+// Writes the decimal digits of n (a leading "-" when negative) to out, which holds at least
+// 20 characters; returns how many.
+int FormatNumber(int64_t n, char* out);
+
+class Output {
+ public:
+  static constexpr size_t kCapacity = 64 * 1024;
+
+  explicit Output(ByteSink* sink = nullptr) : sink_(sink) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  void SetSink(ByteSink* sink) { sink_ = sink; }
+  bool HasSink() const { return sink_ != nullptr; }
+
+  void Put(TextView s) {
+    if (s.size() > kCapacity - used_) {
+      PutLarge(s);
+      return;
+    }
+    std::memcpy(buffer_ + used_, s.data(), s.size());
+    used_ += s.size();
+  }
+  void PutChar(char c) {
+    if (used_ == kCapacity) Flush();
+    buffer_[used_++] = c;
+  }
+  void PutNumber(int64_t n) {
+    char digits[24];
+    Put(TextView(digits, FormatNumber(n, digits)));
+  }
+  void PutLineEnd() { Put("\r\n"); }
+
+  // Hands everything buffered to the sink.
+  void Flush();
+  // Forgets what is buffered, for a file that has been closed or failed.
+  void Discard() { used_ = 0; }
+  size_t Buffered() const { return used_; }
+
+ private:
+  void PutLarge(TextView s);
+
+  ByteSink* sink_;
+  size_t used_ = 0;
+  char buffer_[kCapacity];
+};
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_COMMON_OUTPUT_H_

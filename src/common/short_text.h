@@ -1,0 +1,128 @@
+// Texts of 0 to 255 single-byte characters, as every text of the checker is.
+//
+// A TextView (std::string_view) looks at characters stored elsewhere; a ShortText<N> owns
+// room for at most N of them. Positions count from 1. Storing a longer text keeps its first
+// N characters; comparison is by unsigned character codes, a proper prefix being the smaller
+// (std::string_view compares exactly so).
+#ifndef ZORCHECK_COMMON_SHORT_TEXT_H_
+#define ZORCHECK_COMMON_SHORT_TEXT_H_
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace zorcheck {
+
+using TextView = std::string_view;
+
+constexpr int kMaxTextLength = 255;
+
+// Position of the first occurrence of c in s, 0 if absent.
+inline int Pos(TextView s, char c) {
+  const void* hit = s.empty() ? nullptr : std::memchr(s.data(), c, s.size());
+  return hit ? static_cast<int>(static_cast<const char*>(hit) - s.data()) + 1 : 0;
+}
+
+// k characters from position i: empty when k <= 0 or i lies outside the text, stopping at
+// the end when k reaches past it.
+inline TextView Copy(TextView s, int i, int k) {
+  const int length = static_cast<int>(s.size());
+  if (k <= 0 || i < 1 || i > length) return TextView();
+  if (k > length - i + 1) k = length - i + 1;
+  return s.substr(i - 1, k);
+}
+
+// The text after its first k characters; Copy's counterpart for a view, as deleting k
+// characters from position 1.
+inline TextView DropFront(TextView s, int k) {
+  if (k <= 0) return s;
+  if (static_cast<size_t>(k) >= s.size()) return TextView(s.data() + s.size(), 0);
+  return s.substr(k);
+}
+
+// Removes blanks (code 32 only) from both ends; tabs and other characters stay.
+inline void TrimSpaces(TextView& s) {
+  size_t begin = 0, end = s.size();
+  while (begin < end && s[begin] == ' ') ++begin;
+  while (end > begin && s[end - 1] == ' ') --end;
+  s = s.substr(begin, end - begin);
+}
+
+template <int N>
+class ShortText {
+  static_assert(N >= 1 && N <= kMaxTextLength, "a text holds at most 255 characters");
+
+ public:
+  ShortText() {
+    if constexpr (N <= 16) std::memset(chars_, 0, N);
+  }
+  ShortText(TextView s) { Assign(s); }  // NOLINT: a text converts as it is stored
+
+  // Keeps the first N characters of s. Short texts keep their unused room zeroed, so that
+  // two equal texts are equal byte for byte (the directory hashes them that way).
+  void Assign(TextView s) {
+    length_ = static_cast<uint8_t>(s.size() < static_cast<size_t>(N) ? s.size() : N);
+    if (length_ > 0) std::memmove(chars_, s.data(), length_);
+    if constexpr (N <= 16) std::memset(chars_ + length_, 0, N - length_);
+  }
+
+  // Joining keeps the first N characters of the whole.
+  void Append(TextView s) {
+    size_t room = N - length_;
+    size_t n = s.size() < room ? s.size() : room;
+    if (n > 0) std::memmove(chars_ + length_, s.data(), n);
+    length_ = static_cast<uint8_t>(length_ + n);
+  }
+
+  // Deletes k characters from position i: nothing when k <= 0 or i lies outside the text;
+  // the text is cut after position i - 1 when the run reaches past its end.
+  void Delete(int i, int k) {
+    if (k <= 0 || i < 1 || i > length_) return;
+    if (k >= length_ - i + 1) {
+      Truncate(i - 1);
+      return;
+    }
+    std::memmove(chars_ + i - 1, chars_ + i - 1 + k, length_ - (i - 1 + k));
+    Truncate(length_ - k);
+  }
+
+  void Truncate(int length) {
+    if (length < 0 || length >= length_) return;
+    length_ = static_cast<uint8_t>(length);
+    if constexpr (N <= 16) std::memset(chars_ + length_, 0, N - length_);
+  }
+
+  int Length() const { return length_; }
+  bool Empty() const { return length_ == 0; }
+  // The character at position i (1-based); i must lie inside the text.
+  char At(int i) const { return chars_[i - 1]; }
+  char* MutableChars() { return chars_; }
+  TextView View() const { return TextView(chars_, length_); }
+  operator TextView() const { return View(); }  // NOLINT: every text reads as a view
+
+  friend bool operator==(const ShortText& a, const ShortText& b) { return a.View() == b.View(); }
+
+ private:
+  uint8_t length_ = 0;
+  char chars_[N];
+};
+
+// Replaces each letter a to z by its capital; every other character stays.
+template <int N>
+void UpperCase(ShortText<N>& s) {
+  char* c = s.MutableChars();
+  for (int i = 0; i < s.Length(); ++i) {
+    if (c[i] >= 'a' && c[i] <= 'z') c[i] = static_cast<char>(c[i] - 'a' + 'A');
+  }
+}
+
+template <int N>
+void TrimSpaces(ShortText<N>& s) {
+  TextView v = s.View();
+  TrimSpaces(v);
+  s.Assign(v);  // Assign copies with memmove: v lies inside s
+}
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_COMMON_SHORT_TEXT_H_

@@ -1,0 +1,105 @@
+// The station directory: every station the data file names, as the subject of a record or
+// inside a link list, exactly once, each with its fields and its links in the order written.
+//
+// The parser fills it through FindOrAddStation and AppendLink; the cross-check walks it in
+// ascending callsign order (unsigned codes, a prefix first) with SortedStations. Stations are
+// found through a hash table and sorted once for the walk, so a lookup costs O(1) on average.
+//
+// All records come from one arena owned by the directory and are released together by
+// Release or the destructor; none is freed alone. Records refer to each other by 32-bit ids,
+// which keeps a link entry at 12 bytes on files of millions of records.
+#ifndef ZORCHECK_DIRECTORY_DIRECTORY_H_
+#define ZORCHECK_DIRECTORY_DIRECTORY_H_
+
+#include <cstdint>
+#include <memory_resource>
+#include <vector>
+
+#include "common/short_text.h"
+
+namespace zorcheck {
+
+using StationId = uint32_t;
+using LinkId = uint32_t;
+inline constexpr uint32_t kNoRecord = UINT32_MAX;  // "none" for a StationId or LinkId
+inline constexpr StationId kStationHead = 0;       // the sentinel, first in the directory
+
+using Callsign = ShortText<9>;
+inline constexpr int kMaxCommentLength = 70;
+
+// The link type marks; a link without one has the blank.
+inline constexpr TextView LinkTypeChars = "!#$%&@";
+
+inline bool IsLinkTypeChar(char c) {
+  return c == '!' || c == '#' || c == '$' || c == '%' || c == '&' || c == '@';
+}
+
+struct LinkEntry {
+  StationId Target = kNoRecord;  // none while the linked callsign was invalid
+  LinkId Next = kNoRecord;       // next link of the same station, in the order written
+  char LinkType = ' ';
+};
+
+struct Station {
+  int64_t EntryLine = 0;  // line of the record naming this station; 0: known from links only
+  LinkId Links = kNoRecord;     // first entry of the link list
+  LinkId LastLink = kNoRecord;  // last entry, so that appending does not walk the list
+  const uint8_t* Comment = nullptr;  // length byte and characters in the arena; none if empty
+  Callsign Call;
+  ShortText<6> Locator;
+  int32_t Frequency = 0;  // the frequency field times 1000
+  int16_t Radius = 0;
+  uint8_t StationType = 0;
+};
+
+class Directory {
+ public:
+  Directory();
+  ~Directory();
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  // Creates the sentinel: a blank station whose Call is six blanks. Any earlier content is
+  // released first.
+  void InitDirectory();
+  // The station whose Call is the first 9 characters of call, added blank if there is none.
+  StationId FindOrAddStation(TextView call);
+  // A new blank entry at the end of the station's own link list.
+  LinkId AppendLink(StationId station);
+  // Releases every record at once; the directory is empty until InitDirectory.
+  void Release();
+
+  Station& At(StationId id) { return stations_[id >> kChunkBits][id & kChunkMask]; }
+  const Station& At(StationId id) const { return stations_[id >> kChunkBits][id & kChunkMask]; }
+  LinkEntry& Link(LinkId id) { return links_[id >> kChunkBits][id & kChunkMask]; }
+  const LinkEntry& Link(LinkId id) const { return links_[id >> kChunkBits][id & kChunkMask]; }
+
+  TextView CommentOf(const Station& s) const;
+  // Stores a comment of at most kMaxCommentLength characters.
+  void SetComment(Station& s, TextView comment);
+
+  // The stations after the sentinel in ascending callsign order.
+  std::vector<StationId> SortedStations() const;
+  uint32_t StationCount() const { return station_count_; }  // the sentinel included
+
+ private:
+  static constexpr int kChunkBits = 12;
+  static constexpr uint32_t kChunkSize = 1u << kChunkBits;
+  static constexpr uint32_t kChunkMask = kChunkSize - 1;
+
+  StationId NewStation(const Callsign& call);
+  void GrowTable();
+
+  std::pmr::monotonic_buffer_resource arena_;
+  std::vector<Station*> stations_;  // chunks of kChunkSize stations
+  std::vector<LinkEntry*> links_;   // chunks of kChunkSize link entries
+  uint32_t station_count_ = 0;
+  uint32_t link_count_ = 0;
+  // Open addressing: each slot holds (StationId + 1) << 32 | low 32 bits of the hash; 0 is
+  // empty. At most half the slots are used.
+  std::vector<uint64_t> table_;
+};
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_DIRECTORY_DIRECTORY_H_

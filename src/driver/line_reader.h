@@ -1,0 +1,51 @@
+// Line reading: the data file as a stream of bytes, none translated, cut into lines.
+//
+// A line ends at CR; one LF right after it belongs to the line end. LF elsewhere, tab, NUL
+// and every other byte are ordinary characters. The first byte 26 (Ctrl-Z) ends the input,
+// also inside the skipped tail of an overlong line. A line delivers at most 255 characters;
+// the rest, through its line end, is skipped. A last line without a line end is still a
+// line; a line end at the very end does not open a further one.
+#ifndef ZORCHECK_DRIVER_LINE_READER_H_
+#define ZORCHECK_DRIVER_LINE_READER_H_
+
+#include <cstddef>
+#include <vector>
+
+#include "common/short_text.h"
+
+namespace zorcheck {
+
+// Where the bytes come from; Read returns 0 at the end of the file.
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  virtual size_t Read(char* buffer, size_t size) = 0;
+};
+
+class LineReader {
+ public:
+  // source is borrowed; buffer_size is the size of each read.
+  explicit LineReader(InputSource& source, size_t buffer_size = 1 << 20);
+
+  // True when no byte is left or the next byte is 26.
+  bool AtEnd();
+  // The next line (CurrentLine); valid until the next call.
+  TextView ReadLine();
+
+ private:
+  // Makes a byte available at pos_; false at the end of the file.
+  bool Fill();
+
+  InputSource& source_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool end_of_file_ = false;
+  bool stopped_ = false;  // a byte 26 was met
+  int length_ = 0;
+  char line_[kMaxTextLength];
+};
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_DRIVER_LINE_READER_H_

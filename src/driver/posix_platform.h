@@ -1,0 +1,84 @@
+// The platform on a POSIX system: files behind DOS-like names, the screen on standard output,
+// and the run-time error stop.
+//
+// Names: "\" and "/" both separate directories; each component is looked up exactly, then
+// case-insensitively (a-z/A-Z only; the first match in byte order wins). The error file
+// reuses an existing case-insensitive match and is otherwise created under its name as formed.
+//
+// Any failed file or screen operation ends the process: "Runtime error NNN at LOCATION."
+// CR LF on standard output and exit status NNN, after flushing what the error file still
+// takes. One instance per process.
+#ifndef ZORCHECK_DRIVER_POSIX_PLATFORM_H_
+#define ZORCHECK_DRIVER_POSIX_PLATFORM_H_
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "common/run_state.h"
+#include "driver/platform.h"
+
+namespace zorcheck {
+
+// Errno of a failed operation as a run-time error number; creating marks a create, where a
+// missing entry can only be a missing directory.
+int RuntimeErrorNumber(int error, bool creating);
+
+// The path of an existing entry matching a DOS-like name, found component by component;
+// empty if a component has no match.
+std::string FindDosPath(TextView name);
+
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform();
+  ~PosixPlatform() override;
+
+  // Ctrl-C ends the run at once with status 255; memory exhaustion stops with 203.
+  void InstallHandlers();
+
+  bool OpenInput(TextView name) override;
+  size_t Read(char* buffer, size_t size) override;
+  void CloseInput() override;
+  bool IsInputFile(TextView name) override;
+  void CreateErrorFile(TextView name) override;
+  void CloseErrorFile() override;
+  Output& ErrorOutput() override { return error_output_; }
+  Screen& ScreenOutput() override { return screen_; }
+
+  // location names the operation and its file: "write NET.ERR", "memory".
+  [[noreturn]] void Stop(int number, TextView location);
+  [[noreturn]] void Stop(int number, TextView operation, TextView name);
+
+ private:
+  class FdSink : public ByteSink {
+   public:
+    // location: what a failed write is reported as.
+    FdSink(PosixPlatform* owner, int fd, TextView location)
+        : owner_(owner), fd_(fd), location_(location) {}
+    void Write(const char* data, size_t size) override;
+    void SetFd(int fd, TextView location) {
+      fd_ = fd;
+      location_ = location;
+    }
+
+   private:
+    PosixPlatform* owner_;
+    int fd_;
+    ShortText<32> location_;
+  };
+
+  int input_fd_ = -1;
+  FileName input_name_;
+  struct stat input_stat_ {};
+  int error_fd_ = -1;
+  FileName error_name_;
+  FdSink error_sink_;
+  FdSink screen_sink_;
+  Output error_output_;
+  Screen screen_;
+  bool stopping_ = false;
+};
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_DRIVER_POSIX_PLATFORM_H_

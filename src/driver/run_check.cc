@@ -1,0 +1,121 @@
+#include "driver/run_check.h"
+
+#include <memory>
+
+#include "common/run_state.h"
+#include "directory/directory.h"
+#include "driver/file_names.h"
+#include "driver/line_reader.h"
+#include "linkcheck/link_check.h"
+#include "parse/record_parser.h"
+#include "report/report.h"
+
+namespace zorcheck {
+namespace {
+
+void WriteListHeader(Output& out, TextView header, TextView input_name) {
+  out.Put(header);
+  out.Put(input_name);
+  out.PutLineEnd();
+  out.PutLineEnd();
+}
+
+}  // namespace
+
+int RunCheck(const Arguments& arguments, Platform& platform) {
+  RunState run;
+  Screen& screen = platform.ScreenOutput();
+
+  FileNames names = MakeFileNames(arguments.HasArgument, arguments.First);
+  run.InputName = names.InputName;
+  run.ErrorName = names.ErrorName;
+
+  if (!platform.OpenInput(run.InputName)) {
+    screen.Put("File ");
+    screen.Put(run.InputName);
+    screen.Put(" not found");
+    screen.EndLine();
+    screen.Flush();
+    return 0;
+  }
+  // Creating the error file would destroy the data file before a line is read.
+  if (run.InputName == run.ErrorName || platform.IsInputFile(run.ErrorName)) {
+    screen.Put("Error file ");
+    screen.Put(run.ErrorName);
+    screen.Put(" would overwrite the data file");
+    screen.EndLine();
+    screen.Flush();
+    platform.CloseInput();
+    return 1;
+  }
+
+  run.ErrorCount = 0;
+  platform.CreateErrorFile(run.ErrorName);
+  run.ErrorFile = &platform.ErrorOutput();
+  WriteListHeader(*run.ErrorFile, kGeneralListHeader, run.InputName);
+
+  auto directory = std::make_unique<Directory>();
+  directory->InitDirectory();
+  RecordParser parser(run, *directory);
+
+  run.LineNo = 0;
+  run.RecordCount = 0;
+  screen.Put("Processing ");
+  screen.Put(run.InputName);
+  screen.EndLine();
+
+  LineReader reader(platform);
+  while (!reader.AtEnd()) {
+    run.IsCommentLine = false;
+    ++run.LineNo;
+    TextView CurrentLine = reader.ReadLine();
+    screen.PutCounter(run.LineNo);
+    TrimSpaces(CurrentLine);
+    if (!CurrentLine.empty() && CurrentLine[0] == '#') {
+      run.IsCommentLine = true;
+      CurrentLine.remove_prefix(1);
+    }
+    ++run.RecordCount;
+    parser.ParseRecord(CurrentLine);
+  }
+
+  platform.CloseInput();
+  platform.CloseErrorFile();
+
+  screen.PutNumber(run.RecordCount);
+  screen.Put(" records in ");
+  screen.PutNumber(run.LineNo);
+  screen.Put(" lines");
+  screen.EndLine();
+
+  if (run.ErrorCount > 0) {
+    screen.PutNumber(run.ErrorCount);
+    screen.Put(" errors found");
+    screen.EndLine();
+  } else {
+    platform.CreateErrorFile(run.ErrorName);
+    WriteListHeader(*run.ErrorFile, kLinklistHeader, run.InputName);
+    CheckLinks(*directory, run);
+    platform.CloseErrorFile();
+    if (run.ErrorCount > 0) {
+      screen.PutNumber(run.ErrorCount);
+      screen.Put(" linklist errors found");
+      screen.EndLine();
+    }
+  }
+
+  if (run.ErrorCount > 0) {
+    screen.Put("  (See ");
+    screen.Put(run.ErrorName);
+    screen.Put(" for Details)");
+  } else {
+    screen.Put("No errors found");
+  }
+  screen.EndLine();
+
+  directory->Release();
+  screen.Flush();
+  return 0;
+}
+
+}  // namespace zorcheck

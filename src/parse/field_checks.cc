@@ -1,0 +1,126 @@
+#include "parse/field_checks.h"
+
+#include <cmath>
+
+namespace zorcheck {
+namespace {
+
+constexpr double kLargest = 1.7014118346e38;
+constexpr double kSmallest = 2.94e-39;
+constexpr int kMaxExponent = 63;
+constexpr int kMinScale = -74;
+constexpr int kMaxScale = 38;
+
+using Whole = unsigned __int128;
+// 1.7014118346e38 as a whole number: 17014118346 * 10^28.
+constexpr Whole kLargestWhole = static_cast<Whole>(17014118346ull) * 10000000000000000000ull *
+                                1000000000ull;
+
+// The doubles nearest 10^0 .. 10^74, as the literals give them.
+constexpr double kPowersOfTen[] = {
+    1e0, 1e1, 1e2, 1e3, 1e4,
+    1e5, 1e6, 1e7, 1e8, 1e9,
+    1e10, 1e11, 1e12, 1e13, 1e14,
+    1e15, 1e16, 1e17, 1e18, 1e19,
+    1e20, 1e21, 1e22, 1e23, 1e24,
+    1e25, 1e26, 1e27, 1e28, 1e29,
+    1e30, 1e31, 1e32, 1e33, 1e34,
+    1e35, 1e36, 1e37, 1e38, 1e39,
+    1e40, 1e41, 1e42, 1e43, 1e44,
+    1e45, 1e46, 1e47, 1e48, 1e49,
+    1e50, 1e51, 1e52, 1e53, 1e54,
+    1e55, 1e56, 1e57, 1e58, 1e59,
+    1e60, 1e61, 1e62, 1e63, 1e64,
+    1e65, 1e66, 1e67, 1e68, 1e69,
+    1e70, 1e71, 1e72, 1e73, 1e74};
+static_assert(sizeof(kPowersOfTen) / sizeof(double) == -kMinScale + 1, "one power per scale");
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Adds a digit to w; false once w would pass the largest whole number.
+bool AddDigit(Whole& w, int digit) {
+  if (w > (kLargestWhole - digit) / 10) return false;
+  w = w * 10 + digit;
+  return true;
+}
+
+}  // namespace
+
+bool IsBadCallsign(TextView s) {
+  for (char c : s) {
+    bool good = (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '-';
+    if (!good) return true;
+  }
+  return false;
+}
+
+NumberReading ReadNumber(TextView s) {
+  const NumberReading fail;
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n && s[i] == ' ') ++i;
+
+  bool negative = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+
+  Whole w = 0;
+  bool whole_digits = false;
+  while (i < n && IsDigit(s[i])) {
+    if (!AddDigit(w, s[i++] - '0')) return fail;
+    whole_digits = true;
+  }
+  bool point = false;
+  int fraction_digits = 0;
+  if (i < n && s[i] == '.') {
+    point = true;
+    ++i;
+    while (i < n && IsDigit(s[i])) {
+      if (!AddDigit(w, s[i++] - '0')) return fail;
+      ++fraction_digits;
+    }
+  }
+  if (!whole_digits && !point) return fail;
+
+  int exponent = 0;
+  if (i < n && (s[i] == 'E' || s[i] == 'e')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) exponent_negative = s[i++] == '-';
+    int base = 10;
+    if (i < n && s[i] == '$') {
+      base = 16;
+      ++i;
+    }
+    bool exponent_digits = false;
+    while (i < n) {
+      int digit = base == 16 ? HexValue(s[i]) : (IsDigit(s[i]) ? s[i] - '0' : -1);
+      if (digit < 0) break;
+      exponent = exponent * base + digit;
+      if (exponent > kMaxExponent) return fail;
+      exponent_digits = true;
+      ++i;
+    }
+    if (!exponent_digits) return fail;
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (i != n) return fail;
+
+  // fraction_digits is at most 255, so k cannot overflow.
+  int k = exponent - fraction_digits;
+  if (k < kMinScale || k > kMaxScale) return fail;
+  double whole = static_cast<double>(w);
+  double value = k >= 0 ? whole * kPowersOfTen[k] : whole / kPowersOfTen[-k];
+  if (std::fabs(value) > kLargest) return fail;
+  if (std::fabs(value) < kSmallest) value = 0;
+  if (negative && value != 0) value = -value;
+  return NumberReading{value, true};
+}
+
+}  // namespace zorcheck
