@@ -1,0 +1,99 @@
+#include "common/short_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zorcheck {
+namespace {
+
+TEST(ShortText, PosFindsFirstOccurrenceFromOne) {
+  EXPECT_EQ(Pos("a,b,c", ','), 2);
+  EXPECT_EQ(Pos(",", ','), 1);
+  EXPECT_EQ(Pos("abc", ','), 0);
+  EXPECT_EQ(Pos("", ','), 0);
+  EXPECT_EQ(Pos(TextView("a\0,", 3), ','), 3);
+}
+
+TEST(ShortText, CopyEdges) {
+  struct Case {
+    TextView s;
+    int i, k;
+    TextView expected;
+  } cases[] = {
+      {"abcdef", 2, 3, "bcd"}, {"abcdef", 4, 10, "def"}, {"abcdef", 6, 1, "f"},
+      {"abcdef", 7, 1, ""},    {"abcdef", 1, 0, ""},     {"abcdef", 1, -2, ""},
+      {"", 1, 1, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Copy(c.s, c.i, c.k), c.expected) << c.s << " " << c.i << " " << c.k;
+  }
+}
+
+TEST(ShortText, DeleteEdges) {
+  struct Case {
+    int i, k;
+    TextView expected;
+  } cases[] = {
+      {2, 3, "aef"}, {1, 1, "bcdef"}, {4, 10, "abc"}, {6, 1, "abcde"},
+      {7, 1, "abcdef"}, {3, 0, "abcdef"}, {3, -1, "abcdef"}, {1, 6, ""},
+  };
+  for (const Case& c : cases) {
+    ShortText<255> s("abcdef");
+    s.Delete(c.i, c.k);
+    EXPECT_EQ(s.View(), c.expected) << c.i << " " << c.k;
+  }
+}
+
+TEST(ShortText, StoringAndJoiningKeepTheFirstCharacters) {
+  ShortText<9> call("ABCDEFGHIJK");
+  EXPECT_EQ(call.View(), "ABCDEFGHI");
+
+  ShortText<255> line(std::string(200, 'x'));
+  line.Append(std::string(100, 'y'));
+  EXPECT_EQ(line.Length(), 255);
+  EXPECT_EQ(line.View(), std::string(200, 'x') + std::string(55, 'y'));
+
+  ShortText<255> longer(std::string(300, 'z'));
+  EXPECT_EQ(longer.Length(), 255);
+}
+
+TEST(ShortText, EqualShortTextsAreEqualByteForByte) {
+  ShortText<9> a("ABCDEFGHI");
+  a.Truncate(2);
+  ShortText<9> b("AB");
+  EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
+}
+
+TEST(ShortText, ComparesUnsignedCodesPrefixFirst) {
+  EXPECT_LT(TextView("AB"), TextView("AB-1"));
+  EXPECT_LT(TextView("AB-1"), TextView("AB1"));
+  EXPECT_LT(TextView(""), TextView(" "));
+  EXPECT_LT(TextView("Z"), TextView("\x80"));  // above 127 sorts after the letters
+  EXPECT_LT(TextView("A\x7f"), TextView("A\xff"));
+}
+
+TEST(ShortText, TrimSpacesRemovesOnlyBlanks) {
+  struct Case {
+    TextView in, out;
+  } cases[] = {
+      {"  ab c  ", "ab c"}, {"\tab\t", "\tab\t"}, {"    ", ""}, {"", ""}, {" \x00 ", "\x00"},
+  };
+  for (const Case& c : cases) {
+    TextView v = c.in;
+    TrimSpaces(v);
+    EXPECT_EQ(v, c.out);
+    ShortText<255> s(c.in);
+    TrimSpaces(s);
+    EXPECT_EQ(s.View(), c.out);
+  }
+}
+
+TEST(ShortText, UpperCaseChangesOnlyAToZ) {
+  ShortText<255> s("az AZ 09-{}`@\xe4\xff");
+  UpperCase(s);
+  EXPECT_EQ(s.View(), "AZ AZ 09-{}`@\xe4\xff");
+}
+
+}  // namespace
+}  // namespace zorcheck

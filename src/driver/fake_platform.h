@@ -1,0 +1,68 @@
+// A platform whose files live in memory, for run tests: files maps names (as formed) to
+// contents; the screen and the error file are strings.
+#ifndef ZORCHECK_DRIVER_FAKE_PLATFORM_H_
+#define ZORCHECK_DRIVER_FAKE_PLATFORM_H_
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "common/string_sink.h"
+#include "driver/platform.h"
+
+namespace zorcheck {
+
+class FakePlatform : public Platform {
+ public:
+  FakePlatform() : error_output_(&error_sink_), screen_(&screen_sink_, false, nullptr) {}
+
+  bool OpenInput(TextView name) override {
+    auto it = files.find(std::string(name));
+    if (it == files.end()) return false;
+    input_ = it->second;
+    read_pos_ = 0;
+    return true;
+  }
+  size_t Read(char* buffer, size_t size) override {
+    size_t n = std::min(size, std::min(read_size, input_.size() - read_pos_));
+    std::memcpy(buffer, input_.data() + read_pos_, n);
+    read_pos_ += n;
+    return n;
+  }
+  void CloseInput() override {}
+  bool IsInputFile(TextView name) override { return links_to_input.count(std::string(name)) > 0; }
+  void CreateErrorFile(TextView name) override {
+    error_name_ = name;
+    error_sink_.text.clear();
+    ++error_file_creations;
+  }
+  void CloseErrorFile() override {
+    error_output_.Flush();
+    files[std::string(error_name_)] = error_sink_.text;
+  }
+  Output& ErrorOutput() override { return error_output_; }
+  Screen& ScreenOutput() override { return screen_; }
+
+  std::string ScreenText() {
+    screen_.Flush();
+    return screen_sink_.text;
+  }
+
+  std::map<std::string, std::string> files;
+  std::map<std::string, bool> links_to_input;  // names that are the data file under another name
+  size_t read_size = 1 << 20;                  // bytes per read, to cut lines across reads
+  int error_file_creations = 0;
+
+ private:
+  std::string input_;
+  size_t read_pos_ = 0;
+  std::string error_name_;
+  StringSink error_sink_;
+  StringSink screen_sink_;
+  Output error_output_;
+  Screen screen_;
+};
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_DRIVER_FAKE_PLATFORM_H_

@@ -1,0 +1,79 @@
+#include "linkcheck/link_check.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/string_sink.h"
+#include "parse/record_parser.h"
+
+namespace zorcheck {
+namespace {
+
+// Parses clean records (no comment lines) and returns the cross-check's error lines.
+std::string CheckRecords(const std::vector<std::string>& records) {
+  StringSink sink;
+  auto out = std::make_unique<Output>(&sink);
+  RunState run;
+  run.ErrorFile = out.get();
+  Directory directory;
+  directory.InitDirectory();
+  RecordParser parser(run, directory);
+  for (const std::string& record : records) {
+    ++run.LineNo;
+    parser.ParseRecord(record);
+  }
+  EXPECT_EQ(run.ErrorCount, 0) << "the first pass must be clean";
+  CheckLinks(directory, run);
+  out->Flush();
+  return sink.text;
+}
+
+TEST(CheckLinks, ReportsUnansweredAndMismatchedLinks) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> records;
+    std::string errors;
+  } cases[] = {
+      {"answered", {"AAA1,L,1, ,,(BBB2),a", "BBB2,L,1, ,,(AAA1),b"}, ""},
+      {"one-sided", {"AAA1,L,1, ,,(BBB2),a", "BBB2,L,1, ,,(),b"},
+       "   1: AAA1: not in BBB2's linklist\r\n"},
+      {"other marks", {"AAA1,L,1, ,,(BBB2!),a", "BBB2,L,1, ,,(AAA1#),b"},
+       "   1: AAA1: wrong linktyp to BBB2\r\n   2: BBB2: wrong linktyp to AAA1\r\n"},
+      {"mark on one side", {"AAA1,L,1, ,,(BBB2!),a", "BBB2,L,1, ,,(AAA1),b"},
+       "   1: AAA1: wrong linktyp to BBB2\r\n   2: BBB2: wrong linktyp to AAA1\r\n"},
+      {"no record", {"AAA1,L,1, ,,(CCC3),a"}, "   0: CCC3: no entry\r\n"},
+      {"first answer only", {"BBB2,L,1, ,,(AAA1!,AAA1),b", "AAA1,L,1, ,,(BBB2),a"},
+       "   2: AAA1: wrong linktyp to BBB2\r\n   1: BBB2: wrong linktyp to AAA1\r\n"},
+      {"empty callsign", {"AAA1,L,1, ,,(BBB2, ,),a", "BBB2,L,1, ,,(AAA1),b"},
+       "   0: : no entry\r\n"},
+      {"self-link", {"AAA1,L,1, ,,(AAA1),a"}, ""},
+      {"self-link twice", {"AAA1,L,1, ,,(AAA1!,AAA1@),a"}, "   1: AAA1: wrong linktyp to AAA1\r\n"},
+      {"nothing", {}, ""},
+      {"order by callsign", {"ZZZ9,L,1, ,,(YYY8),z", "AAA1,L,1, ,,(BBB2),a", "BBB2,L,1, ,,(),b"},
+       "   2: AAA1: not in BBB2's linklist\r\n   0: YYY8: no entry\r\n"},
+      {"repeated callsign", {"AAA1,L,1, ,,(BBB2),a", "BBB2,L,1, ,,(AAA1),b", "AAA1,L,1, ,,(CCC3),a"},
+       "   0: CCC3: no entry\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckRecords(c.records), c.errors) << c.name;
+}
+
+TEST(CheckLinks, PassesOverEntriesWithoutTarget) {
+  StringSink sink;
+  auto out = std::make_unique<Output>(&sink);
+  RunState run;
+  run.ErrorFile = out.get();
+  Directory directory;
+  directory.InitDirectory();
+  StationId a = directory.FindOrAddStation("AAA1");
+  directory.At(a).EntryLine = 1;
+  directory.AppendLink(a);  // as an invalid link callsign leaves it
+  CheckLinks(directory, run);
+  out->Flush();
+  EXPECT_EQ(sink.text, "");
+}
+
+}  // namespace
+}  // namespace zorcheck

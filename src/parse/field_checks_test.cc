@@ -1,0 +1,86 @@
+#include "parse/field_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace zorcheck {
+namespace {
+
+TEST(IsBadCallsign, AcceptsOnlyCallsignChars) {
+  struct Case {
+    TextView s;
+    bool bad;
+  } cases[] = {
+      {"", false},     {"AB-1", false}, {"DB0ABC", false}, {"0123456789-", false},
+      {"AB/1", true},  {"ab1", true},   {"AB 1", true},    {"AB1 ", true},
+      {"A\tB", true},  {TextView("A\0", 2), true},         {"\xc4", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsBadCallsign(c.s), c.bad) << c.s;
+}
+
+TEST(ReadNumber, AcceptedFormsAndValues) {
+  const std::string one_and_38_zeros = "1." + std::string(38, '0');
+  struct Case {
+    std::string s;
+    double value;
+  } cases[] = {
+      {"144.800", 144.8},
+      {"-3", -3},
+      {"+.5", 0.5},
+      {"5.", 5},
+      {".", 0},
+      {"-.", 0},
+      {"  7", 7},
+      {"1E3", 1000},
+      {"1e+3", 1000},
+      {"1E$A", 1e10},
+      {"1e$a", 1e10},
+      {"1E-$1", 0.1},
+      {"2.5E-1", 0.25},
+      {"1E-40", 0},
+      {".E5", 0},
+      {"0E38", 0},
+      {"-0", 0},
+      {one_and_38_zeros, 1},
+      {"000000000000000000000000000000000000000000000001", 1},
+      {"1.7014118346E38", 1.7014118346e38},
+      {"4.0000000000001", 4.0000000000001},
+      {"3E-39", 3e-39},
+      {"2.9E-39", 0},
+  };
+  for (const Case& c : cases) {
+    NumberReading r = ReadNumber(c.s);
+    EXPECT_TRUE(r.Ok) << c.s;
+    EXPECT_EQ(r.Value, c.value) << c.s;
+    EXPECT_FALSE(std::signbit(r.Value) && r.Value == 0) << c.s << " reads as -0";
+  }
+  EXPECT_GT(ReadNumber("4.0000000000001").Value, 4.0);
+}
+
+TEST(ReadNumber, RejectedTexts) {
+  const std::string one_and_39_zeros = "1." + std::string(39, '0');
+  const char* plain[] = {
+      "",     " ",     "+",     "-",    "E5",    "1E",    "1E+",   "1..5",  "5 ",
+      "1,5",  "$10",   "0x10",  "1E64", "2E38",  "0E39",  "1E$40", "1 5",   "5\t",
+      "5MHz", "1E5.",  "e",     ".e",   "1E$",   "1E$G",  "++1",   "1E++1", "1.7014118347E38",
+      "1E-75", "1E-64",
+  };
+  for (const char* s : plain) {
+    NumberReading r = ReadNumber(s);
+    EXPECT_FALSE(r.Ok) << s;
+    EXPECT_EQ(r.Value, 0) << s;
+  }
+  EXPECT_FALSE(ReadNumber(one_and_39_zeros).Ok);
+  // The whole number limit holds even when the scaled value would be small.
+  EXPECT_FALSE(ReadNumber("." + std::string(40, '9')).Ok);
+  EXPECT_FALSE(ReadNumber("170141183460000000000000000000000000001").Ok);
+  EXPECT_TRUE(ReadNumber("170141183460000000000000000000000000000").Ok);
+  // k below -74 fails even for zero.
+  EXPECT_FALSE(ReadNumber("0." + std::string(75, '0')).Ok);
+  EXPECT_TRUE(ReadNumber("0." + std::string(74, '0')).Ok);
+}
+
+}  // namespace
+}  // namespace zorcheck
