@@ -1,1 +1,169 @@
-int main() { return 0; }
+// Whole runs of the real binary, each in a fresh temporary directory: standard output bytes,
+// error file bytes and exit status, as a user sees them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace zorcheck {
+namespace {
+
+const char kThreeLines[] =
+    "AAA1,JO40AB,1,144.800,25,(BBB2!),first\r\n"
+    "BBB2,JO40AC,2,438.1,,(AAA1!,CCC3),second\r\n"
+    "#old entry\r\n";
+
+TEST(WholeRun, MissingDataFile) {
+  TempDir dir;
+  RunResult r = RunZorcheck(dir, {});
+  EXPECT_EQ(r.out, "File ZORBELT.DAT not found\r\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(dir.Entries().empty());
+
+  dir.Write("NET.ERR", "keep me");
+  r = RunZorcheck(dir, {"net.dat"});
+  EXPECT_EQ(r.out, "File NET.DAT not found\r\n");
+  EXPECT_EQ(dir.Read("NET.ERR"), "keep me");
+}
+
+TEST(WholeRun, EmptyDataFile) {
+  TempDir dir;
+  dir.Write("ZORBELT.DAT", "");
+  RunResult r = RunZorcheck(dir, {});
+  EXPECT_EQ(r.out, "Processing ZORBELT.DAT\r\n0 records in 0 lines\r\nNo errors found\r\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("ZORBELT.ERR"), "Linklist error list for ZORBELT.DAT\r\n\r\n");
+}
+
+TEST(WholeRun, ThreeLinesWithoutArgument) {
+  TempDir dir;
+  dir.Write("ZORBELT.DAT", kThreeLines);
+  RunResult r = RunZorcheck(dir, {});
+  EXPECT_EQ(r.out,
+            "Processing ZORBELT.DAT\r\n1\r2\r3\r3 records in 3 lines\r\n"
+            "1 linklist errors found\r\n  (See ZORBELT.ERR for Details)\r\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("ZORBELT.ERR"),
+            "Linklist error list for ZORBELT.DAT\r\n\r\n   0: CCC3: no entry\r\n");
+  EXPECT_EQ(dir.Read("ZORBELT.DAT"), kThreeLines);
+}
+
+TEST(WholeRun, FormatErrorsGiveTheGeneralList) {
+  TempDir dir;
+  dir.Write("net.dat",
+            "AAA1,JO40AB,1,144.800,25,(BBB2!),first\r\n"
+            "\r\n"
+            "bbb2,JO40AC,2,438.1,,(AAA1!,CCC3),second\r\n"
+            "CCC3,JO40AD,5,,,(),x\r\n"
+            "#DDD4,JO40AE,1,145.5,10,(EEE5,BAD/6),y\r\n"
+            "#just a comment\r\n"
+            "EEE5,JO40AF,1,145.5,10,(DDD4) no comma\r\n");
+  RunResult r = RunZorcheck(dir, {"net.dat"});
+  EXPECT_EQ(r.out,
+            "Processing NET.DAT\r\n1\r2\r3\r4\r5\r6\r7\r7 records in 7 lines\r\n"
+            "4 errors found\r\n  (See NET.ERR for Details)\r\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("NET.ERR"),
+            "General error list for NET.DAT\r\n\r\n"
+            "   2: ',' missing\r\n"
+            "   4: Wrong type value 5\r\n"
+            "   5: Invalid Linklist callsign BAD/6\r\n"
+            "   7: ',' missing\r\n");
+}
+
+TEST(WholeRun, NamesAreFoundIgnoringCase) {
+  TempDir dir;
+  dir.Write("net.dat", kThreeLines);
+  RunResult r = RunZorcheck(dir, {"NET.DAT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("NET.ERR").substr(0, 24), "Linklist error list for ");
+
+  // An existing error file is reused under its own spelling.
+  TempDir reuse;
+  reuse.Write("Net.Dat", kThreeLines);
+  reuse.Write("net.err", "old");
+  RunZorcheck(reuse, {"net.dat"});
+  EXPECT_EQ(reuse.Entries(), (std::vector<std::string>{"Net.Dat", "net.err"}));
+  EXPECT_EQ(reuse.Read("net.err").substr(0, 24), "Linklist error list for ");
+
+  // Directories of the path are found the same way; "\" separates like "/".
+  TempDir sub;
+  sub.MakeDir("Data");
+  sub.Write("Data/net.d", kThreeLines);
+  r = RunZorcheck(sub, {"data\\net.d"});
+  EXPECT_EQ(r.out.substr(0, 23), "Processing DATA\\NET.D\r\n");
+  EXPECT_EQ(sub.Read("Data/NET.ERR").substr(0, 24), "Linklist error list for ");
+}
+
+TEST(WholeRun, ADirectoryIsNoDataFile) {
+  TempDir dir;
+  dir.MakeDir("ZORBELT.DAT");
+  RunResult r = RunZorcheck(dir, {});
+  EXPECT_EQ(r.out, "File ZORBELT.DAT not found\r\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"ZORBELT.DAT"});
+}
+
+TEST(WholeRun, RefusesToOverwriteTheDataFile) {
+  const std::string refusal = "Error file NET.ERR would overwrite the data file\r\n";
+  TempDir same_name;
+  same_name.Write("net.err", kThreeLines);
+  RunResult r = RunZorcheck(same_name, {"net.err"});
+  EXPECT_EQ(r.out, refusal);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(same_name.Read("net.err"), kThreeLines);
+
+  TempDir symlinked;
+  symlinked.Write("NET.DAT", kThreeLines);
+  ASSERT_EQ(symlink("NET.DAT", (symlinked.path + "/NET.ERR").c_str()), 0);
+  r = RunZorcheck(symlinked, {"net.dat"});
+  EXPECT_EQ(r.out, refusal);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(symlinked.Read("NET.DAT"), kThreeLines);
+
+  TempDir hard_linked;
+  hard_linked.Write("NET.DAT", kThreeLines);
+  ASSERT_EQ(link((hard_linked.path + "/NET.DAT").c_str(), (hard_linked.path + "/net.err").c_str()),
+            0);
+  r = RunZorcheck(hard_linked, {"net.dat"});
+  EXPECT_EQ(r.out, refusal);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(hard_linked.Read("NET.DAT"), kThreeLines);
+}
+
+TEST(WholeRun, RuntimeErrorStops) {
+  struct Case {
+    const char* name;
+    void (*prepare)(TempDir&);
+    std::string out;
+    int status;
+  } cases[] = {
+      {"error file on a full device",
+       [](TempDir& d) { ASSERT_EQ(symlink("/dev/full", (d.path + "/ZORBELT.ERR").c_str()), 0); },
+       "Processing ZORBELT.DAT\r\n1\r2\r3\rRuntime error 101 at write ZORBELT.ERR.\r\n", 101},
+      {"error file is a directory", [](TempDir& d) { d.MakeDir("ZORBELT.ERR"); },
+       "Runtime error 005 at create ZORBELT.ERR.\r\n", 5},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("ZORBELT.DAT", kThreeLines);
+    c.prepare(dir);
+    RunResult r = RunZorcheck(dir, {});
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(dir.Read("ZORBELT.DAT"), kThreeLines) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zorcheck

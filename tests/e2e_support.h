@@ -1,0 +1,96 @@
+// Helpers for whole runs: a fresh temporary directory, and the real binary run inside it.
+#ifndef ZORCHECK_TESTS_E2E_SUPPORT_H_
+#define ZORCHECK_TESTS_E2E_SUPPORT_H_
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zorcheck {
+
+struct TempDir {
+  TempDir() {
+    char pattern[] = "/tmp/zorcheck-e2e-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path, ignored);
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(path + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void MakeDir(const std::string& name) const { mkdir((path + "/" + name).c_str(), 0755); }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string path;
+};
+
+struct RunResult {
+  std::string out;
+  int status = -1;  // exit status; 128 + n after signal n
+};
+
+// Runs the binary in dir with the arguments; before_exec runs in the child (limits, say);
+// while_running runs in the parent with the child's pid once it has started.
+inline RunResult RunZorcheck(const TempDir& dir, const std::vector<std::string>& arguments,
+                             const std::function<void()>& before_exec = nullptr,
+                             const std::function<void(pid_t)>& while_running = nullptr) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    if (chdir(dir.path.c_str()) != 0) _exit(120);
+    if (before_exec) before_exec();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(ZORCHECK_BINARY));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZORCHECK_BINARY, argv.data());
+    _exit(121);
+  }
+  close(pipe_fds[1]);
+  if (while_running) while_running(pid);
+  RunResult result;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_TESTS_E2E_SUPPORT_H_
