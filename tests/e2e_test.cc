@@ -1,11 +1,10 @@
 // Whole runs of the real binary, each in a fresh temporary directory: standard output bytes,
 // error file bytes and exit status, as a user sees them.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -79,6 +78,52 @@ TEST(WholeRun, FormatErrorsGiveTheGeneralList) {
             "   4: Wrong type value 5\r\n"
             "   5: Invalid Linklist callsign BAD/6\r\n"
             "   7: ',' missing\r\n");
+}
+
+// Small clean data files and the linklist error list each one leaves.
+TEST(WholeRun, CrossCheckCases) {
+  struct Case {
+    const char* name;
+    std::string data;
+    std::string errors;
+  } cases[] = {
+      {"answered", "AAA1,L,1, ,,(BBB2),a\r\nBBB2,L,1, ,,(AAA1),b\r\n", ""},
+      {"one-sided", "AAA1,L,1, ,,(BBB2),a\r\nBBB2,L,1, ,,(),b\r\n",
+       "   1: AAA1: not in BBB2's linklist\r\n"},
+      {"other marks", "AAA1,L,1, ,,(BBB2!),a\r\nBBB2,L,1, ,,(AAA1#),b\r\n",
+       "   1: AAA1: wrong linktyp to BBB2\r\n   2: BBB2: wrong linktyp to AAA1\r\n"},
+      {"mark on one side", "AAA1,L,1, ,,(BBB2!),a\r\nBBB2,L,1, ,,(AAA1),b\r\n",
+       "   1: AAA1: wrong linktyp to BBB2\r\n   2: BBB2: wrong linktyp to AAA1\r\n"},
+      {"no record", "AAA1,L,1, ,,(CCC3),a\r\n", "   0: CCC3: no entry\r\n"},
+      {"first answer only", "BBB2,L,1, ,,(AAA1!,AAA1),b\r\nAAA1,L,1, ,,(BBB2),a\r\n",
+       "   2: AAA1: wrong linktyp to BBB2\r\n   1: BBB2: wrong linktyp to AAA1\r\n"},
+      {"empty callsign", "AAA1,L,1, ,,(BBB2, ,),a\r\nBBB2,L,1, ,,(AAA1),b\r\n",
+       "   0: : no entry\r\n"},
+      {"empty callsign from a comment line", "# ,L,1, ,,(AAA1),e\r\nAAA1,L,1, ,,(AAA1, ,),a\r\n",
+       ""},
+      {"self-link", "AAA1,L,1, ,,(AAA1),a\r\n", ""},
+      {"self-link twice", "AAA1,L,1, ,,(AAA1!,AAA1@),a\r\n",
+       "   1: AAA1: wrong linktyp to AAA1\r\n"},
+      {"only comment lines", "#nothing here\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("NET.DAT", c.data);
+    RunResult r = RunZorcheck(dir, {"net.dat"});
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(dir.Read("NET.ERR"), "Linklist error list for NET.DAT\r\n\r\n" + c.errors) << c.name;
+    int count = 0;
+    for (size_t at = c.errors.find("\r\n"); at != std::string::npos;
+         at = c.errors.find("\r\n", at + 1)) {
+      ++count;
+    }
+    std::string summary =
+        count == 0
+            ? "No errors found\r\n"
+            : std::to_string(count) + " linklist errors found\r\n  (See NET.ERR for Details)\r\n";
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), summary.size())), summary)
+        << c.name;
+  }
 }
 
 TEST(WholeRun, NamesAreFoundIgnoringCase) {

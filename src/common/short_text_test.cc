@@ -35,7 +35,7 @@ TEST(ShortText, DeleteEdges) {
     int i, k;
     TextView expected;
   } cases[] = {
-      {2, 3, "aef"}, {1, 1, "bcdef"}, {4, 10, "abc"}, {6, 1, "abcde"},
+      {2, 3, "aef"},    {1, 1, "bcdef"},  {4, 10, "abc"},    {6, 1, "abcde"},
       {7, 1, "abcdef"}, {3, 0, "abcdef"}, {3, -1, "abcdef"}, {1, 6, ""},
   };
   for (const Case& c : cases) {

@@ -19,7 +19,9 @@ uint64_t HashCallsign(const Callsign& call) {
   return h ^ (h >> 29);
 }
 
-bool SameCallsign(const Callsign& a, const Callsign& b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameCallsign(const Callsign& a, const Callsign& b) {
+  return std::memcmp(&a, &b, 10) == 0;
+}
 
 }  // namespace
 

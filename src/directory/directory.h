@@ -41,7 +41,7 @@ struct LinkEntry {
 };
 
 struct Station {
-  int64_t EntryLine = 0;  // line of the record naming this station; 0: known from links only
+  int64_t EntryLine = 0;        // line of the record naming this station; 0: known from links only
   LinkId Links = kNoRecord;     // first entry of the link list
   LinkId LastLink = kNoRecord;  // last entry, so that appending does not walk the list
   const uint8_t* Comment = nullptr;  // length byte and characters in the arena; none if empty

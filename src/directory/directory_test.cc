@@ -83,7 +83,8 @@ TEST(Directory, ManyKeysStayUniqueAndSorted) {
   std::set<std::string> expected;
   for (int i = 0; i < 50000; ++i) {
     std::string key(random() % 10, ' ');
-    for (char& c : key) c = static_cast<char>(random() % 4 == 0 ? random() % 256 : 'A' + random() % 3);
+    for (char& c : key)
+      c = static_cast<char>(random() % 4 == 0 ? random() % 256 : 'A' + random() % 3);
     StationId id = d.FindOrAddStation(key);
     EXPECT_EQ(d.At(id).Call.View(), key.substr(0, 9));
     expected.insert(key.substr(0, 9));

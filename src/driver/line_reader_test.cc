@@ -53,15 +53,28 @@ TEST(LineReader, CutsLinesAsTheFileFormatSays) {
       {"CR LF LF", "a\r\n\nb\r", {"a", "\nb"}},
       {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
       {"tabs and NUL are ordinary", std::string("a\t\0b\r", 5), {std::string("a\t\0b", 4)}},
-      {"Ctrl-Z in a line", "ab\x1a" "cd\r\nef", {"ab"}},
-      {"Ctrl-Z at a line start", "ab\r\n\x1a" "cd\r\n", {"ab"}},
-      {"Ctrl-Z first", "\x1a" "ab", {}},
+      {"Ctrl-Z in a line",
+       "ab\x1a"
+       "cd\r\nef",
+       {"ab"}},
+      {"Ctrl-Z at a line start",
+       "ab\r\n\x1a"
+       "cd\r\n",
+       {"ab"}},
+      {"Ctrl-Z first",
+       "\x1a"
+       "ab",
+       {}},
       {"Ctrl-Z after CR", "ab\r\x1a\n", {"ab"}},
       {"255 characters", x255 + "\r\nb", {x255, "b"}},
       {"256 characters", x255 + "y\r\nb", {x255, "b"}},
-      {"long line's tail skipped through its LF", x255 + std::string(1000, 'y') + "\r\n\r\nb",
+      {"long line's tail skipped through its LF",
+       x255 + std::string(1000, 'y') + "\r\n\r\nb",
        {x255, "", "b"}},
-      {"Ctrl-Z in a skipped tail", x255 + "yyy\x1a" "zz\r\nb", {x255}},
+      {"Ctrl-Z in a skipped tail",
+       x255 + "yyy\x1a"
+              "zz\r\nb",
+       {x255}},
       {"no CR at all", std::string(300, 'a') + "\n" + "b", {std::string(255, 'a')}},
       {"bytes above 127", "\xff\xe4\r\n", {"\xff\xe4"}},
   };

@@ -15,9 +15,13 @@ namespace {
 
 PosixPlatform* g_platform = nullptr;
 
-void OnInterrupt(int) { _exit(255); }
+void OnInterrupt(int) {
+  _exit(255);
+}
 
-void OnOutOfMemory() { g_platform->Stop(203, "memory"); }
+void OnOutOfMemory() {
+  g_platform->Stop(203, "memory");
+}
 
 int64_t NowMs() {
   timespec ts;
@@ -101,17 +105,24 @@ std::string ErrorFilePath(TextView name) {
 
 int RuntimeErrorNumber(int error, bool creating) {
   switch (error) {
-    case ENOENT: return creating ? 3 : 2;
-    case ENOTDIR: return 3;
+    case ENOENT:
+      return creating ? 3 : 2;
+    case ENOTDIR:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
-    case EISDIR: return 5;
+    case EISDIR:
+      return 5;
     case ENOSPC:
-    case EDQUOT: return 101;
-    case EROFS: return 150;
-    default: return 162;
+    case EDQUOT:
+      return 101;
+    case EROFS:
+      return 150;
+    default:
+      return 162;
   }
 }
 
@@ -135,7 +146,9 @@ PosixPlatform::PosixPlatform()
   g_platform = this;
 }
 
-PosixPlatform::~PosixPlatform() { g_platform = nullptr; }
+PosixPlatform::~PosixPlatform() {
+  g_platform = nullptr;
+}
 
 void PosixPlatform::InstallHandlers() {
   struct sigaction action {};

@@ -11,7 +11,9 @@ namespace zorcheck {
 namespace {
 
 int64_t g_now = 0;
-int64_t FakeClock() { return g_now; }
+int64_t FakeClock() {
+  return g_now;
+}
 
 TEST(Screen, WritesEveryCounterValueFollowedByCR) {
   StringSink sink;

@@ -13,9 +13,12 @@ TEST(IsBadCallsign, AcceptsOnlyCallsignChars) {
     TextView s;
     bool bad;
   } cases[] = {
-      {"", false},     {"AB-1", false}, {"DB0ABC", false}, {"0123456789-", false},
-      {"AB/1", true},  {"ab1", true},   {"AB 1", true},    {"AB1 ", true},
-      {"A\tB", true},  {TextView("A\0", 2), true},         {"\xc4", true},
+      {"", false},       {"AB-1", false},
+      {"DB0ABC", false}, {"0123456789-", false},
+      {"AB/1", true},    {"ab1", true},
+      {"AB 1", true},    {"AB1 ", true},
+      {"A\tB", true},    {TextView("A\0", 2), true},
+      {"\xc4", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsBadCallsign(c.s), c.bad) << c.s;
 }
@@ -62,9 +65,9 @@ TEST(ReadNumber, AcceptedFormsAndValues) {
 TEST(ReadNumber, RejectedTexts) {
   const std::string one_and_39_zeros = "1." + std::string(39, '0');
   const char* plain[] = {
-      "",     " ",     "+",     "-",    "E5",    "1E",    "1E+",   "1..5",  "5 ",
-      "1,5",  "$10",   "0x10",  "1E64", "2E38",  "0E39",  "1E$40", "1 5",   "5\t",
-      "5MHz", "1E5.",  "e",     ".e",   "1E$",   "1E$G",  "++1",   "1E++1", "1.7014118347E38",
+      "",      " ",     "+",    "-",    "E5",   "1E",   "1E+",   "1..5",  "5 ",
+      "1,5",   "$10",   "0x10", "1E64", "2E38", "0E39", "1E$40", "1 5",   "5\t",
+      "5MHz",  "1E5.",  "e",    ".e",   "1E$",  "1E$G", "++1",   "1E++1", "1.7014118347E38",
       "1E-75", "1E-64",
   };
   for (const char* s : plain) {

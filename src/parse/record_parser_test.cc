@@ -176,7 +176,8 @@ TEST(ParseRecord, DoubleEntriesAndRepeats) {
   EXPECT_EQ(twice.Links("AAA1"), (std::vector<std::string>{"BBB2 ", "CCC3 "}));
 
   // A repeat further apart is silent and overwrites.
-  ParseRun apart({"AAA1,JO40AB,1, ,,(BBB2),x", "BBB2,JO40AB,1, ,,(),x", "AAA1,JO40AD,3, ,,(CCC3),z"});
+  ParseRun apart(
+      {"AAA1,JO40AB,1, ,,(BBB2),x", "BBB2,JO40AB,1, ,,(),x", "AAA1,JO40AD,3, ,,(CCC3),z"});
   EXPECT_EQ(apart.sink.text, "");
   EXPECT_EQ(apart.Get("AAA1").EntryLine, 3);
   EXPECT_EQ(apart.Get("AAA1").StationType, 3);

@@ -15,20 +15,42 @@ void ReportError(RunState& run, ErrorCode code, TextView S1, TextView S2) {
   out.Put(": ");
 
   switch (code) {
-    case ErrorCode::CommaMissing: out.Put("',' missing"); break;
-    case ErrorCode::InvalidCallsign: out.Put("Invalid callsign "); out.Put(S1); break;
-    case ErrorCode::LocatorTooLong: out.Put("Locator too long"); break;
-    case ErrorCode::TypeValueError: out.Put("Type value error"); break;
-    case ErrorCode::WrongTypeValue: out.Put("Wrong type value "); out.Put(S1); break;
-    case ErrorCode::FrequencyValueError: out.Put("Frequency value error"); break;
-    case ErrorCode::RadiusValueError: out.Put("Radius value error"); break;
-    case ErrorCode::OpenParenMissing: out.Put("'(' missing"); break;
-    case ErrorCode::CloseParenMissing: out.Put("')' missing"); break;
+    case ErrorCode::CommaMissing:
+      out.Put("',' missing");
+      break;
+    case ErrorCode::InvalidCallsign:
+      out.Put("Invalid callsign ");
+      out.Put(S1);
+      break;
+    case ErrorCode::LocatorTooLong:
+      out.Put("Locator too long");
+      break;
+    case ErrorCode::TypeValueError:
+      out.Put("Type value error");
+      break;
+    case ErrorCode::WrongTypeValue:
+      out.Put("Wrong type value ");
+      out.Put(S1);
+      break;
+    case ErrorCode::FrequencyValueError:
+      out.Put("Frequency value error");
+      break;
+    case ErrorCode::RadiusValueError:
+      out.Put("Radius value error");
+      break;
+    case ErrorCode::OpenParenMissing:
+      out.Put("'(' missing");
+      break;
+    case ErrorCode::CloseParenMissing:
+      out.Put("')' missing");
+      break;
     case ErrorCode::InvalidLinkCallsign:
       out.Put("Invalid Linklist callsign ");
       out.Put(S1);
       break;
-    case ErrorCode::CommentTooLong: out.Put("Comment too long"); break;
+    case ErrorCode::CommentTooLong:
+      out.Put("Comment too long");
+      break;
     case ErrorCode::NotInLinklist:
       out.Put(S1);
       out.Put(": not in ");
@@ -40,9 +62,17 @@ void ReportError(RunState& run, ErrorCode code, TextView S1, TextView S2) {
       out.Put(": wrong linktyp to ");
       out.Put(S2);
       break;
-    case ErrorCode::NoEntry: out.Put(S1); out.Put(": no entry"); break;
-    case ErrorCode::DoubleEntry: out.Put(S1); out.Put(": double entry"); break;
-    default: out.Put("Unknown error"); break;
+    case ErrorCode::NoEntry:
+      out.Put(S1);
+      out.Put(": no entry");
+      break;
+    case ErrorCode::DoubleEntry:
+      out.Put(S1);
+      out.Put(": double entry");
+      break;
+    default:
+      out.Put("Unknown error");
+      break;
   }
   out.PutLineEnd();
 }

@@ -60,12 +60,9 @@ TEST(ReportError, LineNumberIsRightAlignedInFour) {
     int64_t line;
     const char* text;
   } cases[] = {
-      {0, "   0: ')' missing\r\n"},
-      {42, "  42: ')' missing\r\n"},
-      {9999, "9999: ')' missing\r\n"},
-      {12345, "12345: ')' missing\r\n"},
-      {40000, "40000: ')' missing\r\n"},
-      {10000000000LL, "10000000000: ')' missing\r\n"},
+      {0, "   0: ')' missing\r\n"},      {42, "  42: ')' missing\r\n"},
+      {9999, "9999: ')' missing\r\n"},   {12345, "12345: ')' missing\r\n"},
+      {40000, "40000: ')' missing\r\n"}, {10000000000LL, "10000000000: ')' missing\r\n"},
   };
   Reporter r;
   for (const Case& c : cases) EXPECT_EQ(r.Report(c.line, ErrorCode::CloseParenMissing), c.text);
