@@ -17,6 +17,37 @@ using TextView = std::string_view;
 
 constexpr int kMaxTextLength = 255;
 
+// Copies n bytes (at most 255; the ranges may overlap) with a few fixed-size moves. Texts are
+// short, and a copy of unknown length is otherwise often compiled into a string instruction
+// whose start-up costs more than the copy.
+template <int Max = kMaxTextLength>
+inline void CopyText(char* to, const char* from, size_t n) {
+  if (Max >= 16 && n >= 16) {
+    char block[kMaxTextLength + 1];
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) std::memcpy(block + i, from + i, 16);
+    std::memcpy(block + n - 16, from + n - 16, 16);
+    for (i = 0; i + 16 <= n; i += 16) std::memcpy(to + i, block + i, 16);
+    std::memcpy(to + n - 16, block + n - 16, 16);
+  } else if (Max >= 8 && n >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (Max >= 4 && n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else {
+    char block[4];
+    for (size_t i = 0; i < n; ++i) block[i] = from[i];
+    for (size_t i = 0; i < n; ++i) to[i] = block[i];
+  }
+}
+
 // Position of the first occurrence of c in s, 0 if absent.
 inline int Pos(TextView s, char c) {
   const void* hit = s.empty() ? nullptr : std::memchr(s.data(), c, s.size());
@@ -62,7 +93,7 @@ class ShortText {
   // two equal texts are equal byte for byte (the directory hashes them that way).
   void Assign(TextView s) {
     length_ = static_cast<uint8_t>(s.size() < static_cast<size_t>(N) ? s.size() : N);
-    if (length_ > 0) std::memmove(chars_, s.data(), length_);
+    CopyText<N>(chars_, s.data(), length_);
     if constexpr (N <= 16) std::memset(chars_ + length_, 0, N - length_);
   }
 
@@ -70,7 +101,7 @@ class ShortText {
   void Append(TextView s) {
     size_t room = N - length_;
     size_t n = s.size() < room ? s.size() : room;
-    if (n > 0) std::memmove(chars_ + length_, s.data(), n);
+    CopyText<N>(chars_ + length_, s.data(), n);
     length_ = static_cast<uint8_t>(length_ + n);
   }
 
@@ -107,13 +138,15 @@ class ShortText {
   char chars_[N];
 };
 
+inline char UpperCaseChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Replaces each letter a to z by its capital; every other character stays.
 template <int N>
 void UpperCase(ShortText<N>& s) {
   char* c = s.MutableChars();
-  for (int i = 0; i < s.Length(); ++i) {
-    if (c[i] >= 'a' && c[i] <= 'z') c[i] = static_cast<char>(c[i] - 'a' + 'A');
-  }
+  for (int i = 0; i < s.Length(); ++i) c[i] = UpperCaseChar(c[i]);
 }
 
 template <int N>

@@ -3,37 +3,80 @@
 #include <algorithm>
 #include <new>
 
+#include "common/prefetch.h"
+
 namespace zorcheck {
 namespace {
 
 static_assert(sizeof(Callsign) == 10, "a callsign is a length byte and 9 characters");
 
-// A callsign keeps its unused room zeroed, so its 10 bytes identify it.
-uint64_t HashCallsign(const Callsign& call) {
-  uint64_t a = 0, b = 0;
-  std::memcpy(&a, &call, 8);
-  std::memcpy(&b, reinterpret_cast<const char*>(&call) + 8, 2);
-  uint64_t h = (a ^ (b << 48) ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
-  h ^= h >> 31;
-  h *= 0x94D049BB133111EBull;
-  return h ^ (h >> 29);
+constexpr uint64_t kUnpacked = 1ull << 63;
+constexpr size_t kInitialSlots = 1024;
+
+// Codes 1 to 37 for "-", digits and letters, in the order of their character codes; 0 for
+// anything else, and as the padding of a shorter callsign, so that packed keys compare as
+// the callsigns do.
+constexpr uint8_t PackCode(char c) {
+  if (c == '-') return 1;
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(2 + c - '0');
+  if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(12 + c - 'A');
+  return 0;
 }
 
-bool SameCallsign(const Callsign& a, const Callsign& b) {
-  return std::memcmp(&a, &b, 10) == 0;
+struct PackTables {
+  uint8_t Code[256];
+  uint64_t Weight[9];  // 38 to the power 8 - position
+};
+
+constexpr PackTables MakePackTables() {
+  PackTables t{};
+  for (int c = 0; c < 256; ++c) t.Code[c] = PackCode(static_cast<char>(c));
+  uint64_t weight = 1;
+  for (int i = 8; i >= 0; --i) {
+    t.Weight[i] = weight;
+    weight *= 38;
+  }
+  return t;
+}
+
+constexpr PackTables kPack = MakePackTables();
+
+// The table key of a callsign of at most 9 characters.
+uint64_t KeyOf(TextView call, bool& packed) {
+  uint64_t key = 0;
+  bool all_coded = true;
+  for (size_t i = 0; i < call.size(); ++i) {
+    uint8_t code = kPack.Code[static_cast<uint8_t>(call[i])];
+    all_coded &= code != 0;
+    key += code * kPack.Weight[i];
+  }
+  packed = all_coded;
+  if (packed) return key;
+  uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the characters
+  for (char c : call) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
+  return (hash ^ call.size()) | kUnpacked;
+}
+
+uint64_t Mix(uint64_t key) {
+  key ^= key >> 33;
+  key *= 0xFF51AFD7ED558CCDull;
+  key ^= key >> 33;
+  key *= 0xC4CEB9FE1A85EC53ull;
+  return key ^ (key >> 33);
 }
 
 }  // namespace
 
-Directory::Directory() : arena_(std::pmr::new_delete_resource()) {}
+Directory::Directory() : arena_(LargeMemory::Get()) {}
 
-Directory::~Directory() = default;
+Directory::~Directory() {
+  FreeTable();
+}
 
 void Directory::Release() {
   stations_.clear();
   links_.clear();
-  table_.clear();
-  table_.shrink_to_fit();
+  FreeTable();
   station_count_ = 0;
   link_count_ = 0;
   arena_.release();
@@ -41,7 +84,6 @@ void Directory::Release() {
 
 void Directory::InitDirectory() {
   Release();
-  table_.assign(1024, 0);
   NewStation(Callsign("      "));
 }
 
@@ -57,36 +99,68 @@ StationId Directory::NewStation(const Callsign& call) {
   return id;
 }
 
-StationId Directory::FindOrAddStation(TextView call) {
-  Callsign key(call);
-  uint64_t hash = HashCallsign(key);
-  uint64_t mask = table_.size() - 1;
-  for (uint64_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    uint64_t entry = table_[slot];
-    if (entry == 0) {
-      StationId id = NewStation(key);
-      table_[slot] = (static_cast<uint64_t>(id) + 1) << 32 | static_cast<uint32_t>(hash);
-      if (static_cast<uint64_t>(station_count_) * 2 > table_.size()) GrowTable();
-      return id;
-    }
-    if (static_cast<uint32_t>(entry) == static_cast<uint32_t>(hash)) {
-      StationId id = static_cast<StationId>((entry >> 32) - 1);
-      if (SameCallsign(At(id).Call, key)) return id;
-    }
+void Directory::FreeTable() {
+  if (table_ != nullptr) LargeMemory::Get()->deallocate(table_, table_slots_ * sizeof(Slot));
+  table_ = nullptr;
+  table_slots_ = 0;
+  table_used_ = 0;
+}
+
+void Directory::ResizeTable(size_t slots) {
+  Slot* old = table_;
+  size_t old_slots = table_slots_;
+  table_ = static_cast<Slot*>(LargeMemory::Get()->allocate(slots * sizeof(Slot), alignof(Slot)));
+  std::memset(static_cast<void*>(table_), 0, slots * sizeof(Slot));
+  table_slots_ = slots;
+  table_used_ = 0;
+  for (size_t i = 0; i < old_slots; ++i) {
+    if (old[i].id != 0) Insert(old[i].key, old[i].id);
+  }
+  if (old != nullptr) LargeMemory::Get()->deallocate(old, old_slots * sizeof(Slot));
+}
+
+void Directory::Insert(uint64_t key, StationId id) {
+  size_t mask = table_slots_ - 1;
+  size_t slot = Mix(key) & mask;
+  while (table_[slot].id != 0) slot = (slot + 1) & mask;
+  table_[slot] = Slot{key, id, 0};
+  ++table_used_;
+}
+
+Directory::Key Directory::MakeKey(const Callsign& call) {
+  Key key;
+  key.Call = call;
+  key.Value = KeyOf(call, key.Packed);
+  return key;
+}
+
+void Directory::BuildTable() {
+  // The first lookup, or one after the walk began: index every station but the sentinel.
+  size_t slots = kInitialSlots;
+  while (slots * 7 < static_cast<size_t>(station_count_) * 10 + 10) slots *= 2;
+  ResizeTable(slots);
+  for (StationId id = 1; id < station_count_; ++id) {
+    bool packed;
+    Insert(KeyOf(At(id).Call, packed), id);
   }
 }
 
-void Directory::GrowTable() {
-  std::vector<uint64_t> old;
-  old.swap(table_);
-  table_.assign(old.size() * 2, 0);
-  uint64_t mask = table_.size() - 1;
-  for (uint64_t entry : old) {
-    if (entry == 0) continue;
-    uint64_t slot = static_cast<uint32_t>(entry) & mask;
-    while (table_[slot] != 0) slot = (slot + 1) & mask;
-    table_[slot] = entry;
+void Directory::PrefetchLookup(const Key& key) const {
+  if (table_ != nullptr) Prefetch(&table_[Mix(key.Value) & (table_slots_ - 1)]);
+}
+
+StationId Directory::FindOrAddStation(const Key& key) {
+  if (table_ == nullptr) BuildTable();
+  size_t mask = table_slots_ - 1;
+  for (size_t slot = Mix(key.Value) & mask;; slot = (slot + 1) & mask) {
+    const Slot& s = table_[slot];
+    if (s.id == 0) break;
+    if (s.key == key.Value && (key.Packed || At(s.id).Call == key.Call)) return s.id;
   }
+  StationId id = NewStation(key.Call);
+  if ((table_used_ + 1) * 10 > table_slots_ * 7) ResizeTable(table_slots_ * 2);
+  Insert(key.Value, id);
+  return id;
 }
 
 LinkId Directory::AppendLink(StationId station) {
@@ -128,7 +202,8 @@ void Directory::SetComment(Station& s, TextView comment) {
   s.Comment = room;
 }
 
-std::vector<StationId> Directory::SortedStations() const {
+std::vector<StationId> Directory::SortedStations() {
+  FreeTable();
   // Sort keys: the first 8 characters big-endian, then the 9th and the length. Unused room
   // is zero, so comparing keys compares the texts, a proper prefix sorting first.
   struct Key {

@@ -4,6 +4,8 @@
 // The parser fills it through FindOrAddStation and AppendLink; the cross-check walks it in
 // ascending callsign order (unsigned codes, a prefix first) with SortedStations. Stations are
 // found through a hash table and sorted once for the walk, so a lookup costs O(1) on average.
+// A callsign of callsign characters is packed into the table slot itself (9 characters of 38
+// codes fit 48 bits), so a lookup touches one slot and no station.
 //
 // All records come from one arena owned by the directory and are released together by
 // Release or the destructor; none is freed alone. Records refer to each other by 32-bit ids,
@@ -15,6 +17,7 @@
 #include <memory_resource>
 #include <vector>
 
+#include "common/large_memory.h"
 #include "common/short_text.h"
 
 namespace zorcheck {
@@ -59,11 +62,23 @@ class Directory {
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
 
+  // A callsign made ready for lookups: its first 9 characters and their table key.
+  struct Key {
+    Callsign Call;
+    uint64_t Value;
+    bool Packed;
+  };
+  static Key MakeKey(TextView call) { return MakeKey(Callsign(call)); }
+  static Key MakeKey(const Callsign& call);
+
   // Creates the sentinel: a blank station whose Call is six blanks. Any earlier content is
   // released first.
   void InitDirectory();
   // The station whose Call is the first 9 characters of call, added blank if there is none.
-  StationId FindOrAddStation(TextView call);
+  StationId FindOrAddStation(TextView call) { return FindOrAddStation(MakeKey(call)); }
+  StationId FindOrAddStation(const Key& key);
+  // Asks for the memory a lookup of key will read, so that several lookups overlap.
+  void PrefetchLookup(const Key& key) const;
   // A new blank entry at the end of the station's own link list.
   LinkId AppendLink(StationId station);
   // Releases every record at once; the directory is empty until InitDirectory.
@@ -78,8 +93,9 @@ class Directory {
   // Stores a comment of at most kMaxCommentLength characters.
   void SetComment(Station& s, TextView comment);
 
-  // The stations after the sentinel in ascending callsign order.
-  std::vector<StationId> SortedStations() const;
+  // The stations after the sentinel in ascending callsign order. Lookups are over once the
+  // walk begins: the lookup table is released here (a later lookup rebuilds it).
+  std::vector<StationId> SortedStations();
   uint32_t StationCount() const { return station_count_; }  // the sentinel included
 
  private:
@@ -87,17 +103,28 @@ class Directory {
   static constexpr uint32_t kChunkSize = 1u << kChunkBits;
   static constexpr uint32_t kChunkMask = kChunkSize - 1;
 
+  // A slot of the lookup table; id 0 (the sentinel, never looked up) marks it empty.
+  struct Slot {
+    uint64_t key;  // the packed callsign, or a hash of it with the top bit set
+    uint32_t id;
+    uint32_t unused;
+  };
+
   StationId NewStation(const Callsign& call);
-  void GrowTable();
+  void Insert(uint64_t key, StationId id);
+  void BuildTable();
+  void ResizeTable(size_t slots);
+  void FreeTable();
 
   std::pmr::monotonic_buffer_resource arena_;
   std::vector<Station*> stations_;  // chunks of kChunkSize stations
   std::vector<LinkEntry*> links_;   // chunks of kChunkSize link entries
   uint32_t station_count_ = 0;
   uint32_t link_count_ = 0;
-  // Open addressing: each slot holds (StationId + 1) << 32 | low 32 bits of the hash; 0 is
-  // empty. At most half the slots are used.
-  std::vector<uint64_t> table_;
+  // Open addressing with linear probing, at most 70% full.
+  Slot* table_ = nullptr;
+  size_t table_slots_ = 0;  // a power of two
+  size_t table_used_ = 0;
 };
 
 }  // namespace zorcheck

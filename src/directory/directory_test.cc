@@ -10,7 +10,7 @@
 namespace zorcheck {
 namespace {
 
-std::vector<std::string> Calls(const Directory& d) {
+std::vector<std::string> Calls(Directory& d) {
   std::vector<std::string> calls;
   for (StationId id : d.SortedStations()) calls.emplace_back(d.At(id).Call.View());
   return calls;

@@ -78,6 +78,7 @@ int RunCheck(const Arguments& arguments, Platform& platform) {
     ++run.RecordCount;
     parser.ParseRecord(CurrentLine);
   }
+  parser.Flush();
 
   platform.CloseInput();
   platform.CloseErrorFile();

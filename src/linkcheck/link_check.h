@@ -13,7 +13,7 @@
 namespace zorcheck {
 
 // Reports through ReportError at each station's EntryLine, which it stores in run.LineNo.
-void CheckLinks(const Directory& directory, RunState& run);
+void CheckLinks(Directory& directory, RunState& run);
 
 }  // namespace zorcheck
 

@@ -25,6 +25,7 @@ std::string CheckRecords(const std::vector<std::string>& records) {
     ++run.LineNo;
     parser.ParseRecord(record);
   }
+  parser.Flush();
   EXPECT_EQ(run.ErrorCount, 0) << "the first pass must be clean";
   CheckLinks(directory, run);
   out->Flush();

@@ -36,9 +36,12 @@ int HexValue(char c) {
   return -1;
 }
 
+// Below this, w * 10 + digit cannot pass the largest whole number.
+constexpr Whole kSafeWhole = (kLargestWhole - 9) / 10;
+
 // Adds a digit to w; false once w would pass the largest whole number.
 bool AddDigit(Whole& w, int digit) {
-  if (w > (kLargestWhole - digit) / 10) return false;
+  if (w > kSafeWhole && w > (kLargestWhole - digit) / 10) return false;
   w = w * 10 + digit;
   return true;
 }
@@ -47,8 +50,7 @@ bool AddDigit(Whole& w, int digit) {
 
 bool IsBadCallsign(TextView s) {
   for (char c : s) {
-    bool good = (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '-';
-    if (!good) return true;
+    if (!IsCallsignChar(c)) return true;
   }
   return false;
 }
@@ -107,7 +109,9 @@ NumberReading ReadNumber(TextView s) {
   // fraction_digits is at most 255, so k cannot overflow.
   int k = exponent - fraction_digits;
   if (k < kMinScale || k > kMaxScale) return fail;
-  double whole = static_cast<double>(w);
+  // Most whole numbers fit 64 bits, whose conversion is one instruction.
+  double whole =
+      (w >> 64) == 0 ? static_cast<double>(static_cast<uint64_t>(w)) : static_cast<double>(w);
   double value = k >= 0 ? whole * kPowersOfTen[k] : whole / kPowersOfTen[-k];
   if (std::fabs(value) > kLargest) return fail;
   if (std::fabs(value) < kSmallest) value = 0;

@@ -10,6 +10,10 @@ namespace zorcheck {
 // "-", the digits and the capital letters; the parser upper-cases before it tests.
 inline constexpr TextView CallsignChars = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
+inline bool IsCallsignChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
 // True if s holds a character outside CallsignChars; the empty text is not bad.
 bool IsBadCallsign(TextView s);
 

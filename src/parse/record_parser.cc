@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/prefetch.h"
 #include "parse/field_checks.h"
 #include "report/report.h"
 
@@ -9,6 +10,9 @@ namespace zorcheck {
 namespace {
 
 constexpr int kMaxLocatorLength = 6;
+// Every element but the last needs a character and its comma: a line has room for fewer.
+constexpr int kMaxLinks = kMaxTextLength / 2 + 1;
+constexpr int kBatch = 32;
 
 // Rest is the part of the line not yet consumed and Field the field cut off last; both are
 // views into the line, so cutting a field copies nothing.
@@ -25,6 +29,23 @@ struct Cursor {
   }
 };
 
+// The callsign a field names: upper-cased, its first 9 characters. bad tells whether the whole
+// field, upper-cased, holds a character outside CallsignChars.
+Callsign ReadCallsign(TextView field, bool& bad) {
+  Callsign call(field);
+  UpperCase(call);
+  bad = false;
+  for (char c : field) bad |= !IsCallsignChar(UpperCaseChar(c));
+  return call;
+}
+
+// The whole field upper-cased, as a report shows it.
+ShortText<kMaxTextLength> UpperCased(TextView field) {
+  ShortText<kMaxTextLength> text(field);
+  UpperCase(text);
+  return text;
+}
+
 // value truncated toward zero, if it fits a 32-bit signed number.
 bool TruncateToInt32(double value, int32_t& out) {
   double t = std::trunc(value);
@@ -35,28 +56,63 @@ bool TruncateToInt32(double value, int32_t& out) {
 
 }  // namespace
 
+struct RecordParser::PendingRecord {
+  // The fields a line stores, in order; a line stores those before its fault.
+  enum Stored { kNone, kLocator, kType, kFrequency, kRadius, kComment };
+
+  struct Link {
+    Directory::Key Target;
+    char LinkType;
+    bool HasTarget;  // false for an invalid callsign, which ends the list
+  };
+
+  int64_t EntryLine;
+  Directory::Key Call;
+  Stored StoredUpTo;
+  ShortText<6> Locator;
+  uint8_t StationType;
+  int32_t Frequency;
+  int16_t Radius;
+  ShortText<kMaxCommentLength> Comment;
+  int LinkCount;
+  Link Links[kMaxLinks];
+};
+
+RecordParser::RecordParser(RunState& run, Directory& directory)
+    : run_(run), directory_(directory), pending_(new PendingRecord[kBatch]) {}
+
+RecordParser::~RecordParser() = default;
+
 void RecordParser::ParseRecord(TextView line) {
+  if (!Scan(line, pending_[pending_count_])) return;
+  if (++pending_count_ == kBatch) Flush();
+}
+
+bool RecordParser::Scan(TextView line, PendingRecord& r) {
   Cursor c{line, TextView()};
 
   // Callsign.
   int P = Pos(c.Rest, ',');
   if (P < 2) {
     if (!run_.IsCommentLine) ReportError(run_, ErrorCode::CommaMissing);
-    return;
+    return false;
   }
   c.NextField(P);
-  ShortText<kMaxTextLength> call(c.Field);
-  UpperCase(call);
-  if (IsBadCallsign(call)) {
-    ReportError(run_, ErrorCode::InvalidCallsign, call);
-    return;
+  bool bad;
+  Callsign call = ReadCallsign(c.Field, bad);  // the station is known by its first 9 characters
+  if (bad) {
+    ReportError(run_, ErrorCode::InvalidCallsign, UpperCased(c.Field));
+    return false;
   }
-  StationId id = directory_.FindOrAddStation(call);
-  Station* S = &directory_.At(id);
-  if (HasPrevCall && S->Call == PrevCall) ReportError(run_, ErrorCode::DoubleEntry, call);
-  PrevCall = S->Call;
+  r.Call = Directory::MakeKey(call);
+  if (HasPrevCall && call == PrevCall) {
+    ReportError(run_, ErrorCode::DoubleEntry, UpperCased(c.Field));
+  }
+  PrevCall = r.Call.Call;
   HasPrevCall = true;
-  S->EntryLine = run_.LineNo;
+  r.EntryLine = run_.LineNo;
+  r.StoredUpTo = PendingRecord::kNone;
+  r.LinkCount = 0;
 
   // Locator, type and frequency each need their comma at the second position or later.
   auto next_checked_field = [&]() {
@@ -69,63 +125,63 @@ void RecordParser::ParseRecord(TextView line) {
     return true;
   };
 
-  if (!next_checked_field()) return;
+  if (!next_checked_field()) return true;
   if (c.Field.size() > kMaxLocatorLength) {
     ReportError(run_, ErrorCode::LocatorTooLong);
-    return;
+    return true;
   }
-  S->Locator = c.Field;
+  r.Locator.Assign(c.Field);
+  r.StoredUpTo = PendingRecord::kLocator;
 
-  if (!next_checked_field()) return;
+  if (!next_checked_field()) return true;
   NumberReading type = ReadNumber(c.Field);
   if (!type.Ok) {
     ReportError(run_, ErrorCode::TypeValueError);
-    return;
+    return true;
   }
   if (type.Value > 4.0 || type.Value < 1.0) {
     ReportError(run_, ErrorCode::WrongTypeValue, c.Field);
-    return;
+    return true;
   }
-  S->StationType = static_cast<uint8_t>(type.Value);
+  r.StationType = static_cast<uint8_t>(type.Value);
+  r.StoredUpTo = PendingRecord::kType;
 
-  if (!next_checked_field()) return;
-  if (c.Field.empty()) {
-    S->Frequency = 0;
-  } else {
+  if (!next_checked_field()) return true;
+  r.Frequency = 0;
+  if (!c.Field.empty()) {
     NumberReading frequency = ReadNumber(c.Field);
-    int32_t stored = 0;
-    if (!frequency.Ok || !TruncateToInt32(frequency.Value * 1000.0, stored)) {
+    if (!frequency.Ok || !TruncateToInt32(frequency.Value * 1000.0, r.Frequency)) {
       ReportError(run_, ErrorCode::FrequencyValueError);
-      return;
+      return true;
     }
-    S->Frequency = stored;
   }
+  r.StoredUpTo = PendingRecord::kFrequency;
 
   // Radius: its comma may stand anywhere, or be missing (then a later step fails).
   c.NextField(Pos(c.Rest, ','));
-  if (c.Field.empty()) {
-    S->Radius = 0;
-  } else {
+  r.Radius = 0;
+  if (!c.Field.empty()) {
     NumberReading radius = ReadNumber(c.Field);
     int32_t whole = 0;
     if (!radius.Ok || !TruncateToInt32(radius.Value, whole)) {
       ReportError(run_, ErrorCode::RadiusValueError);
-      return;
+      return true;
     }
-    S->Radius = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(whole)));
+    r.Radius = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(whole)));
   }
+  r.StoredUpTo = PendingRecord::kRadius;
 
   // Link list.
   TrimSpaces(c.Rest);
   if (c.Rest.empty() || c.Rest[0] != '(') {
     ReportError(run_, ErrorCode::OpenParenMissing);
-    return;
+    return true;
   }
   c.Rest = DropFront(c.Rest, 1);
   P = Pos(c.Rest, ')');
   if (P == 0) {
     ReportError(run_, ErrorCode::CloseParenMissing);
-    return;
+    return true;
   }
   c.NextField(P);
 
@@ -140,38 +196,75 @@ void RecordParser::ParseRecord(TextView line) {
     return at;
   };
   for (P = next_comma(); P > 1; P = next_comma()) {
-    LinkId link = directory_.AppendLink(id);
+    PendingRecord::Link& link = r.Links[r.LinkCount++];
     TextView element = Copy(list, 1, P - 1);
     if (P > static_cast<int>(list.size())) appended_comma = false;
     list = DropFront(list, P);
     TrimSpaces(element);
-    ShortText<kMaxTextLength> item(element);
-    UpperCase(item);
-    if (!item.Empty() && IsLinkTypeChar(item.At(item.Length()))) {
-      directory_.Link(link).LinkType = item.At(item.Length());
-      item.Truncate(item.Length() - 1);
+    link.LinkType = ' ';
+    if (!element.empty() && IsLinkTypeChar(element.back())) {  // marks are not letters
+      link.LinkType = element.back();
+      element.remove_suffix(1);
     }
-    if (IsBadCallsign(item)) {
-      ReportError(run_, ErrorCode::InvalidLinkCallsign, item);
-      return;
+    Callsign target = ReadCallsign(element, bad);
+    link.HasTarget = !bad;
+    if (bad) {
+      ReportError(run_, ErrorCode::InvalidLinkCallsign, UpperCased(element));
+      return true;  // the entry stays in the list without a target
     }
-    StationId target = directory_.FindOrAddStation(item);
-    directory_.Link(link).Target = target;
+    link.Target = Directory::MakeKey(target);
   }
 
   // Comment, after the first comma that follows the ")"; what stands before it is dropped.
   P = Pos(c.Rest, ',');
   if (P == 0) {
     ReportError(run_, ErrorCode::CommaMissing);
-    return;
+    return true;
   }
   TextView comment = DropFront(c.Rest, P);
   TrimSpaces(comment);
   if (comment.size() > kMaxCommentLength) {
     ReportError(run_, ErrorCode::CommentTooLong);
-    return;
+    return true;
   }
-  directory_.SetComment(directory_.At(id), comment);
+  r.Comment.Assign(comment);
+  r.StoredUpTo = PendingRecord::kComment;
+  return true;
+}
+
+void RecordParser::Enter(const PendingRecord& r, StationId id) {
+  Station& S = directory_.At(id);
+  S.EntryLine = r.EntryLine;
+  if (r.StoredUpTo >= PendingRecord::kLocator) S.Locator = r.Locator;
+  if (r.StoredUpTo >= PendingRecord::kType) S.StationType = r.StationType;
+  if (r.StoredUpTo >= PendingRecord::kFrequency) S.Frequency = r.Frequency;
+  if (r.StoredUpTo >= PendingRecord::kRadius) S.Radius = r.Radius;
+  // Links that an earlier record of the same callsign left in the list stay in front.
+  for (int i = 0; i < r.LinkCount; ++i) {
+    const PendingRecord::Link& link = r.Links[i];
+    LinkEntry& entry = directory_.Link(directory_.AppendLink(id));
+    entry.LinkType = link.LinkType;
+    if (link.HasTarget) entry.Target = directory_.FindOrAddStation(link.Target);
+  }
+  if (r.StoredUpTo >= PendingRecord::kComment) directory_.SetComment(S, r.Comment);
+}
+
+void RecordParser::Flush() {
+  // Ask for every table slot of the batch, then for every station, before using any.
+  for (int i = 0; i < pending_count_; ++i) {
+    const PendingRecord& r = pending_[i];
+    directory_.PrefetchLookup(r.Call);
+    for (int k = 0; k < r.LinkCount; ++k) {
+      if (r.Links[k].HasTarget) directory_.PrefetchLookup(r.Links[k].Target);
+    }
+  }
+  StationId ids[kBatch];
+  for (int i = 0; i < pending_count_; ++i) {
+    ids[i] = directory_.FindOrAddStation(pending_[i].Call);
+    Prefetch(&directory_.At(ids[i]));
+  }
+  for (int i = 0; i < pending_count_; ++i) Enter(pending_[i], ids[i]);
+  pending_count_ = 0;
 }
 
 }  // namespace zorcheck

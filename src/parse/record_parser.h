@@ -5,8 +5,15 @@
 //
 // A record:  callsign,locator,type,frequency,radius,(link[mark],...),comment
 //   AAA1,JO40AB,1,144.800,25,(BBB2!,CCC3),hilltop site
+//
+// Faults are reported at once. What a line enters into the directory may wait: lines are
+// entered in batches, so that the lookups of many lines overlap in memory. Nothing in a
+// line's checks depends on the directory, so the order of effects is unchanged; Flush enters
+// everything pending, and must be called before the directory is read.
 #ifndef ZORCHECK_PARSE_RECORD_PARSER_H_
 #define ZORCHECK_PARSE_RECORD_PARSER_H_
+
+#include <memory>
 
 #include "common/run_state.h"
 #include "common/short_text.h"
@@ -17,18 +24,31 @@ namespace zorcheck {
 class RecordParser {
  public:
   // Both are borrowed for the parser's life.
-  RecordParser(RunState& run, Directory& directory) : run_(run), directory_(directory) {}
+  RecordParser(RunState& run, Directory& directory);
+  ~RecordParser();
 
   // Parses one line; faults are reported at run.LineNo.
   void ParseRecord(TextView line);
+  // Enters every line parsed so far into the directory.
+  void Flush();
+
+  struct PendingRecord;  // one line's effects on the directory
 
  private:
+  // Checks the line, reporting its fault; fills record with what passed. False if the line
+  // stopped before its callsign was accepted, so that it changes nothing.
+  bool Scan(TextView line, PendingRecord& record);
+  void Enter(const PendingRecord& record, StationId station);
+
   RunState& run_;
   Directory& directory_;
   // The callsign of the last record whose callsign was accepted; none at the start of the
   // run, so the first record is never a double entry, even with the empty callsign.
   Callsign PrevCall;
   bool HasPrevCall = false;
+
+  std::unique_ptr<PendingRecord[]> pending_;
+  int pending_count_ = 0;
 };
 
 }  // namespace zorcheck

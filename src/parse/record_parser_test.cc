@@ -28,6 +28,7 @@ struct ParseRun {
       }
       parser.ParseRecord(line);
     }
+    parser.Flush();
     out->Flush();
   }
   const Station& Get(TextView call) { return directory.At(directory.FindOrAddStation(call)); }

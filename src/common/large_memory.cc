@@ -1,0 +1,43 @@
+#include "common/large_memory.h"
+
+#include <sys/mman.h>
+
+#include <new>
+
+namespace zorcheck {
+namespace {
+
+constexpr size_t kHugePage = 2 << 20;
+// Small blocks gain nothing from mapping; they come from the ordinary heap.
+constexpr size_t kMapFrom = 256 << 10;
+
+}  // namespace
+
+LargeMemory* LargeMemory::Get() {
+  static LargeMemory instance;
+  return &instance;
+}
+
+void* LargeMemory::do_allocate(size_t bytes, size_t alignment) {
+  if (bytes < kMapFrom) return ::operator new(bytes, std::align_val_t(alignment));
+  for (;;) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+      if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
+      return p;
+    }
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+void LargeMemory::do_deallocate(void* p, size_t bytes, size_t alignment) {
+  if (bytes < kMapFrom) {
+    ::operator delete(p, std::align_val_t(alignment));
+    return;
+  }
+  munmap(p, bytes);
+}
+
+}  // namespace zorcheck
