@@ -42,9 +42,12 @@ inline void CopyText(char* to, const char* from, size_t n) {
     std::memcpy(to, &head, 4);
     std::memcpy(to + n - 4, &tail, 4);
   } else {
-    char block[4];
-    for (size_t i = 0; i < n; ++i) block[i] = from[i];
-    for (size_t i = 0; i < n; ++i) to[i] = block[i];
+    if (n > 0) {  // 1 to 3 bytes: first, middle and last cover them
+      char first = from[0], middle = from[n / 2], last = from[n - 1];
+      to[0] = first;
+      to[n / 2] = middle;
+      to[n - 1] = last;
+    }
   }
 }
 
