@@ -141,7 +141,7 @@ class ShortText {
   char chars_[N];
 };
 
-inline char UpperCaseChar(char c) {
+constexpr char UpperCaseChar(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 

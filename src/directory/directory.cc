@@ -57,6 +57,11 @@ uint64_t KeyOf(TextView call, bool& packed) {
   return (hash ^ call.size()) | kUnpacked;
 }
 
+// Probes start at the first slot of a cache line of four, so that the line asked for ahead
+// of a lookup usually holds the whole probe.
+constexpr size_t kLineSlots = 4;
+constexpr size_t kTableAlignment = 64;
+
 uint64_t Mix(uint64_t key) {
   key ^= key >> 33;
   key *= 0xFF51AFD7ED558CCDull;
@@ -100,7 +105,9 @@ StationId Directory::NewStation(const Callsign& call) {
 }
 
 void Directory::FreeTable() {
-  if (table_ != nullptr) LargeMemory::Get()->deallocate(table_, table_slots_ * sizeof(Slot));
+  if (table_ != nullptr) {
+    LargeMemory::Get()->deallocate(table_, table_slots_ * sizeof(Slot), kTableAlignment);
+  }
   table_ = nullptr;
   table_slots_ = 0;
   table_used_ = 0;
@@ -109,19 +116,20 @@ void Directory::FreeTable() {
 void Directory::ResizeTable(size_t slots) {
   Slot* old = table_;
   size_t old_slots = table_slots_;
-  table_ = static_cast<Slot*>(LargeMemory::Get()->allocate(slots * sizeof(Slot), alignof(Slot)));
+  table_ = static_cast<Slot*>(LargeMemory::Get()->allocate(slots * sizeof(Slot), kTableAlignment));
   std::memset(static_cast<void*>(table_), 0, slots * sizeof(Slot));
   table_slots_ = slots;
   table_used_ = 0;
   for (size_t i = 0; i < old_slots; ++i) {
     if (old[i].id != 0) Insert(old[i].key, old[i].id);
   }
-  if (old != nullptr) LargeMemory::Get()->deallocate(old, old_slots * sizeof(Slot));
+  if (old != nullptr)
+    LargeMemory::Get()->deallocate(old, old_slots * sizeof(Slot), kTableAlignment);
 }
 
 void Directory::Insert(uint64_t key, StationId id) {
   size_t mask = table_slots_ - 1;
-  size_t slot = Mix(key) & mask;
+  size_t slot = Mix(key) & mask & ~(kLineSlots - 1);
   while (table_[slot].id != 0) slot = (slot + 1) & mask;
   table_[slot] = Slot{key, id, 0};
   ++table_used_;
@@ -146,13 +154,13 @@ void Directory::BuildTable() {
 }
 
 void Directory::PrefetchLookup(const Key& key) const {
-  if (table_ != nullptr) Prefetch(&table_[Mix(key.Value) & (table_slots_ - 1)]);
+  if (table_ != nullptr) Prefetch(&table_[Mix(key.Value) & (table_slots_ - 1) & ~(kLineSlots - 1)]);
 }
 
 StationId Directory::FindOrAddStation(const Key& key) {
   if (table_ == nullptr) BuildTable();
   size_t mask = table_slots_ - 1;
-  for (size_t slot = Mix(key.Value) & mask;; slot = (slot + 1) & mask) {
+  for (size_t slot = Mix(key.Value) & mask & ~(kLineSlots - 1);; slot = (slot + 1) & mask) {
     const Slot& s = table_[slot];
     if (s.id == 0) break;
     if (s.key == key.Value && (key.Packed || At(s.id).Call == key.Call)) return s.id;
@@ -203,31 +211,69 @@ void Directory::SetComment(Station& s, TextView comment) {
 }
 
 std::vector<StationId> Directory::SortedStations() {
-  FreeTable();
-  // Sort keys: the first 8 characters big-endian, then the 9th and the length. Unused room
-  // is zero, so comparing keys compares the texts, a proper prefix sorting first.
-  struct Key {
-    uint64_t high;
-    uint32_t low;
-    StationId id;
+  const size_t n = station_count_ > 0 ? station_count_ - 1 : 0;
+  // Callsigns of callsign characters sort as their packed keys do; any other text (the
+  // parser never enters one) makes the whole walk order fall back to comparing texts.
+  struct Entry {
+    uint64_t key;
+    uint64_t id;
   };
-  std::vector<Key> keys;
-  keys.reserve(station_count_ > 0 ? station_count_ - 1 : 0);
-  for (StationId id = 1; id < station_count_; ++id) {
-    const Callsign& call = At(id).Call;
-    const unsigned char* c = reinterpret_cast<const unsigned char*>(call.View().data());
-    unsigned char padded[9] = {};
-    std::memcpy(padded, c, call.Length());
-    uint64_t high = 0;
-    for (int i = 0; i < 8; ++i) high = high << 8 | padded[i];
-    keys.push_back({high, static_cast<uint32_t>(padded[8]) << 8 | call.Length(), id});
+  static_assert(sizeof(Entry) == sizeof(Slot), "sort entries take the table's room");
+  LargeMemory* memory = LargeMemory::Get();
+  Entry* entries = nullptr;
+  size_t entries_room = 0;
+  if (table_ != nullptr && table_slots_ >= n) {
+    // The lookups are over: the table's memory, already in use, takes the sort.
+    entries = reinterpret_cast<Entry*>(table_);
+    entries_room = table_slots_;
+    table_ = nullptr;
+    table_slots_ = 0;
+    table_used_ = 0;
+  } else {
+    FreeTable();
+    entries_room = n > 0 ? n : 1;
+    entries = static_cast<Entry*>(memory->allocate(entries_room * sizeof(Entry), kTableAlignment));
   }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    return a.high != b.high ? a.high < b.high : a.low < b.low;
-  });
-  std::vector<StationId> order;
-  order.reserve(keys.size());
-  for (const Key& k : keys) order.push_back(k.id);
+  bool all_packed = true;
+  for (size_t i = 0; i < n; ++i) {
+    bool packed;
+    entries[i] = Entry{KeyOf(At(static_cast<StationId>(i + 1)).Call, packed), i + 1};
+    all_packed &= packed;
+  }
+
+  if (all_packed) {
+    // Least significant digit first, 12 bits a pass over the 48 bits of a packed key.
+    constexpr int kDigitBits = 12;
+    constexpr size_t kBuckets = size_t{1} << kDigitBits;
+    static_assert(38ull * 38 * 38 * 38 * 38 * 38 * 38 * 38 * 38 < (1ull << 48), "keys fit");
+    Entry* spare =
+        static_cast<Entry*>(memory->allocate((n > 0 ? n : 1) * sizeof(Entry), kTableAlignment));
+    std::vector<size_t> count(kBuckets);
+    Entry* from = entries;
+    Entry* to = spare;
+    for (int shift = 0; shift < 48; shift += kDigitBits) {
+      std::fill(count.begin(), count.end(), 0);
+      for (size_t i = 0; i < n; ++i) ++count[(from[i].key >> shift) & (kBuckets - 1)];
+      size_t sum = 0;
+      for (size_t& c : count) {
+        size_t here = c;
+        c = sum;
+        sum += here;
+      }
+      for (size_t i = 0; i < n; ++i) to[count[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
+      std::swap(from, to);
+    }
+    // Four passes: the sorted entries are back in their first buffer.
+    memory->deallocate(spare, (n > 0 ? n : 1) * sizeof(Entry), kTableAlignment);
+  } else {
+    std::sort(entries, entries + n, [this](const Entry& a, const Entry& b) {
+      return At(static_cast<StationId>(a.id)).Call.View() <
+             At(static_cast<StationId>(b.id)).Call.View();
+    });
+  }
+  std::vector<StationId> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<StationId>(entries[i].id);
+  memory->deallocate(entries, entries_room * sizeof(Entry), kTableAlignment);
   return order;
 }
 

@@ -41,6 +41,9 @@ struct LinkEntry {
   StationId Target = kNoRecord;  // none while the linked callsign was invalid
   LinkId Next = kNoRecord;       // next link of the same station, in the order written
   char LinkType = ' ';
+  // Left to the cross-check, which notes here the mark of an answer it has already found.
+  bool AnswerKnown = false;
+  char AnswerType = ' ';
 };
 
 struct Station {

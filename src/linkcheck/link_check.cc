@@ -14,7 +14,18 @@ LinkId FirstLinkTo(const Directory& directory, const Station& t, StationId p) {
   return kNoRecord;
 }
 
-void CheckStation(const Directory& directory, StationId p, RunState& run) {
+// Whether an entry before l in the list starting at first targets t.
+bool EarlierLinkTo(const Directory& directory, LinkId first, LinkId l, StationId t) {
+  for (LinkId q = first; q != l; q = directory.Link(q).Next) {
+    if (directory.Link(q).Target == t) return true;
+  }
+  return false;
+}
+
+// A link is checked from both ends. When p's first link L to t finds its answer Q (t's first
+// link to p), L is in turn Q's answer; Q notes L's mark, and when the walk reaches t, Q needs
+// no search: neither p nor its list is read again.
+void CheckStation(Directory& directory, StationId p, RunState& run) {
   const Station& station = directory.At(p);
   run.LineNo = station.EntryLine;
   if (station.EntryLine == 0) {
@@ -24,13 +35,26 @@ void CheckStation(const Directory& directory, StationId p, RunState& run) {
   for (LinkId l = station.Links; l != kNoRecord; l = directory.Link(l).Next) {
     const LinkEntry& link = directory.Link(l);
     if (link.Target == kNoRecord) continue;
+    if (link.AnswerKnown) {
+      if (link.LinkType != link.AnswerType) {
+        ReportError(run, ErrorCode::WrongLinkType, station.Call, directory.At(link.Target).Call);
+      }
+      continue;
+    }
     const Station& t = directory.At(link.Target);
     if (t.EntryLine == 0) continue;  // t gets its own "no entry" line
     LinkId answer = FirstLinkTo(directory, t, p);
     if (answer == kNoRecord) {
       ReportError(run, ErrorCode::NotInLinklist, station.Call, t.Call);
-    } else if (link.LinkType != directory.Link(answer).LinkType) {
+      continue;
+    }
+    LinkEntry& q = directory.Link(answer);
+    if (link.LinkType != q.LinkType) {
       ReportError(run, ErrorCode::WrongLinkType, station.Call, t.Call);
+    }
+    if (answer != l && !EarlierLinkTo(directory, station.Links, l, link.Target)) {
+      q.AnswerKnown = true;
+      q.AnswerType = link.LinkType;
     }
   }
 }
@@ -41,12 +65,13 @@ void CheckStation(const Directory& directory, StationId p, RunState& run) {
 constexpr size_t kStageDistance = 4;
 constexpr int kMaxPrefetchedLinks = 8;
 
+// Visits the targets of s's first links whose answer is not known yet.
 template <typename Visit>
-void ForLinks(const Directory& directory, const Station& s, Visit visit) {
+void ForUnansweredLinks(const Directory& directory, const Station& s, Visit visit) {
   int n = 0;
   for (LinkId l = s.Links; l != kNoRecord && n < kMaxPrefetchedLinks; ++n) {
     const LinkEntry& link = directory.Link(l);
-    if (link.Target != kNoRecord) visit(directory.At(link.Target));
+    if (link.Target != kNoRecord && !link.AnswerKnown) visit(directory.At(link.Target));
     l = link.Next;
   }
 }
@@ -64,10 +89,11 @@ void CheckLinks(Directory& directory, RunState& run) {
       if (s.Links != kNoRecord) Prefetch(&directory.Link(s.Links));
     }
     if (i + 2 * d < n) {
-      ForLinks(directory, directory.At(order[i + 2 * d]), [](const Station& t) { Prefetch(&t); });
+      ForUnansweredLinks(directory, directory.At(order[i + 2 * d]),
+                         [](const Station& t) { Prefetch(&t); });
     }
     if (i + d < n) {
-      ForLinks(directory, directory.At(order[i + d]), [&](const Station& t) {
+      ForUnansweredLinks(directory, directory.At(order[i + d]), [&](const Station& t) {
         if (t.Links != kNoRecord) Prefetch(&directory.Link(t.Links));
       });
     }

@@ -36,17 +36,42 @@ int HexValue(char c) {
   return -1;
 }
 
-// Below this, w * 10 + digit cannot pass the largest whole number.
-constexpr Whole kSafeWhole = (kLargestWhole - 9) / 10;
+// The whole number of a reading, kept in 64 bits while it has at most 18 digits (leading
+// zeros not counted) and in 128 bits after that.
+struct Accumulator {
+  uint64_t small = 0;
+  Whole big = 0;
+  bool is_big = false;
 
-// Adds a digit to w; false once w would pass the largest whole number.
-bool AddDigit(Whole& w, int digit) {
-  if (w > kSafeWhole && w > (kLargestWhole - digit) / 10) return false;
-  w = w * 10 + digit;
-  return true;
+  // Adds a digit; false once the number would pass the largest whole number.
+  bool Add(int digit) {
+    if (!is_big) {
+      if (small < 100000000000000000ull) {
+        small = small * 10 + digit;
+        return true;
+      }
+      big = small;
+      is_big = true;
+    }
+    if (big > (kLargestWhole - digit) / 10) return false;
+    big = big * 10 + digit;
+    return true;
+  }
+  double Nearest() const { return is_big ? static_cast<double>(big) : static_cast<double>(small); }
+};
+
+constexpr std::array<char, 256> MakeUpperCallsignTable() {
+  std::array<char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    char upper = UpperCaseChar(static_cast<char>(c));
+    t[c] = IsCallsignChar(upper) ? upper : 0;
+  }
+  return t;
 }
 
 }  // namespace
+
+constexpr std::array<char, 256> kUpperCallsignChar = MakeUpperCallsignTable();
 
 bool IsBadCallsign(TextView s) {
   for (char c : s) {
@@ -64,10 +89,10 @@ NumberReading ReadNumber(TextView s) {
   bool negative = false;
   if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
 
-  Whole w = 0;
+  Accumulator w;
   bool whole_digits = false;
   while (i < n && IsDigit(s[i])) {
-    if (!AddDigit(w, s[i++] - '0')) return fail;
+    if (!w.Add(s[i++] - '0')) return fail;
     whole_digits = true;
   }
   bool point = false;
@@ -76,7 +101,7 @@ NumberReading ReadNumber(TextView s) {
     point = true;
     ++i;
     while (i < n && IsDigit(s[i])) {
-      if (!AddDigit(w, s[i++] - '0')) return fail;
+      if (!w.Add(s[i++] - '0')) return fail;
       ++fraction_digits;
     }
   }
@@ -109,9 +134,7 @@ NumberReading ReadNumber(TextView s) {
   // fraction_digits is at most 255, so k cannot overflow.
   int k = exponent - fraction_digits;
   if (k < kMinScale || k > kMaxScale) return fail;
-  // Most whole numbers fit 64 bits, whose conversion is one instruction.
-  double whole =
-      (w >> 64) == 0 ? static_cast<double>(static_cast<uint64_t>(w)) : static_cast<double>(w);
+  double whole = w.Nearest();
   double value = k >= 0 ? whole * kPowersOfTen[k] : whole / kPowersOfTen[-k];
   if (std::fabs(value) > kLargest) return fail;
   if (std::fabs(value) < kSmallest) value = 0;

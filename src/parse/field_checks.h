@@ -3,6 +3,8 @@
 #ifndef ZORCHECK_PARSE_FIELD_CHECKS_H_
 #define ZORCHECK_PARSE_FIELD_CHECKS_H_
 
+#include <array>
+
 #include "common/short_text.h"
 
 namespace zorcheck {
@@ -10,12 +12,16 @@ namespace zorcheck {
 // "-", the digits and the capital letters; the parser upper-cases before it tests.
 inline constexpr TextView CallsignChars = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-inline bool IsCallsignChar(char c) {
+constexpr bool IsCallsignChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
 // True if s holds a character outside CallsignChars; the empty text is not bad.
 bool IsBadCallsign(TextView s);
+
+// Each byte's capital (a to z upper-cased, all else as it is) where that is in
+// CallsignChars, 0 where it is not: upper-casing and testing a callsign in one look-up.
+extern const std::array<char, 256> kUpperCallsignChar;
 
 struct NumberReading {
   double Value = 0;  // 0 when the reading failed

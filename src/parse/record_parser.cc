@@ -32,11 +32,14 @@ struct Cursor {
 // The callsign a field names: upper-cased, its first 9 characters. bad tells whether the whole
 // field, upper-cased, holds a character outside CallsignChars.
 Callsign ReadCallsign(TextView field, bool& bad) {
-  Callsign call(field);
-  UpperCase(call);
-  bad = false;
-  for (char c : field) bad |= !IsCallsignChar(UpperCaseChar(c));
-  return call;
+  char upper[kMaxTextLength];
+  bool any_bad = false;
+  for (size_t i = 0; i < field.size(); ++i) {
+    upper[i] = kUpperCallsignChar[static_cast<uint8_t>(field[i])];
+    any_bad |= upper[i] == 0;
+  }
+  bad = any_bad;
+  return Callsign(TextView(upper, field.size()));  // only a good callsign is used
 }
 
 // The whole field upper-cased, as a report shows it.

@@ -1,0 +1,74 @@
+// A whole run, both passes, over an in-memory data file: the error file is well formed and
+// agrees with the screen's counts. The same bytes then go through the parser and the
+// cross-check by hand, to check the directory: strictly ascending in callsign order, and
+// every link entry has a target after a first pass without faults.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/string_sink.h"
+#include "directory/directory.h"
+#include "driver/fake_platform.h"
+#include "driver/run_check.h"
+#include "fuzz_support.h"
+#include "linkcheck/link_check.h"
+#include "parse/record_parser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zorcheck;
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+
+  auto platform = std::make_unique<FakePlatform>();
+  platform->read_size = 5;
+  platform->files["ZORBELT.DAT"] = bytes;
+  Arguments arguments;
+  if (RunCheck(arguments, *platform) != 0) Fail("status", bytes);
+  std::string screen = platform->ScreenText();
+  std::string file = platform->files["ZORBELT.ERR"];
+  long lines = CheckErrorFile(file, "ZORBELT.DAT");
+  bool general = StartsWith(file, "General");
+  std::string summary = lines == 0 ? "No errors found\r\n"
+                                   : std::to_string(lines) +
+                                         (general ? " errors found" : " linklist errors found") +
+                                         "\r\n  (See ZORBELT.ERR for Details)\r\n";
+  if (!EndsWith(screen, summary)) Fail("screen summary", screen);
+  if (general && lines == 0) Fail("empty general list", file);
+
+  // The directory, built as the run builds it.
+  StringSink sink;
+  auto out = std::make_unique<Output>(&sink);
+  RunState run;
+  run.ErrorFile = out.get();
+  Directory directory;
+  directory.InitDirectory();
+  RecordParser parser(run, directory);
+  LineReader reader(*platform);
+  platform->OpenInput("ZORBELT.DAT");
+  while (!reader.AtEnd()) {
+    ++run.LineNo;
+    run.IsCommentLine = false;
+    TextView line = reader.ReadLine();
+    TrimSpaces(line);
+    if (!line.empty() && line[0] == '#') {
+      run.IsCommentLine = true;
+      line.remove_prefix(1);
+    }
+    parser.ParseRecord(line);
+  }
+  parser.Flush();
+  bool clean = run.ErrorCount == 0;
+  if (clean == general) Fail("first pass disagrees with the run", file);
+  for (StationId id = 1; id < directory.StationCount(); ++id) {
+    for (LinkId l = directory.At(id).Links; l != kNoRecord; l = directory.Link(l).Next) {
+      if (clean && directory.Link(l).Target == kNoRecord) Fail("link without target", bytes);
+    }
+  }
+  std::vector<StationId> order = directory.SortedStations();
+  if (order.size() + 1 != directory.StationCount()) Fail("walk misses stations", bytes);
+  for (size_t i = 1; i < order.size(); ++i) {
+    if (!(directory.At(order[i - 1]).Call.View() < directory.At(order[i]).Call.View())) {
+      Fail("walk not strictly ascending", bytes);
+    }
+  }
+  return 0;
+}
