@@ -101,7 +101,7 @@ void BM_SortedStations(benchmark::State& state) {
   Directory directory;
   directory.InitDirectory();
   for (uint64_t i = 0; i < n; ++i) directory.FindOrAddStation(CallOf(i * 7919));
-  for (auto _ : state) benchmark::DoNotOptimize(directory.SortedStations());
+  for (auto _ : state) directory.PrepareWalk();
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_SortedStations)->Arg(1000000)->Unit(benchmark::kMillisecond);

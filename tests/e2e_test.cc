@@ -12,10 +12,27 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <functional>
+
 #include "e2e_support.h"
 
 namespace zorcheck {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 const char kThreeLines[] =
     "AAA1,JO40AB,1,144.800,25,(BBB2!),first\r\n"
@@ -186,27 +203,81 @@ TEST(WholeRun, RefusesToOverwriteTheDataFile) {
   EXPECT_EQ(hard_linked.Read("NET.DAT"), kThreeLines);
 }
 
-TEST(WholeRun, RuntimeErrorStops) {
+// Failures of the machine: each row prepares a fresh directory holding the three-line data
+// file, runs the binary and compares the screen and the status. In every row the data file
+// stays byte-identical, and the error file never holds a list that claims success.
+TEST(WholeRun, FaultTable) {
+  signal(SIGPIPE, SIG_IGN);  // a row that ends the run early must not end the test with it
+  const std::string many_stations = [] {
+    std::string data;
+    for (int i = 0; i < 400000; ++i) data += "S" + std::to_string(i) + ",JO40AB,1, ,,(),x\r\n";
+    return data;
+  }();
   struct Case {
     const char* name;
-    void (*prepare)(TempDir&);
-    std::string out;
+    std::string data;
+    std::function<void(TempDir&)> prepare;
+    std::function<void()> in_child;  // limits set before the binary starts
+    std::function<void(pid_t, TempDir&)> while_running;
+    std::string out;  // the screen, or its last line when starting with "..."
     int status;
   } cases[] = {
-      {"error file on a full device",
+      {"error file on a full device", kThreeLines,
        [](TempDir& d) { ASSERT_EQ(symlink("/dev/full", (d.path + "/ZORBELT.ERR").c_str()), 0); },
+       nullptr, nullptr,
        "Processing ZORBELT.DAT\r\n1\r2\r3\rRuntime error 101 at write ZORBELT.ERR.\r\n", 101},
-      {"error file is a directory", [](TempDir& d) { d.MakeDir("ZORBELT.ERR"); },
-       "Runtime error 005 at create ZORBELT.ERR.\r\n", 5},
+      {"error file is a directory", kThreeLines, [](TempDir& d) { d.MakeDir("ZORBELT.ERR"); },
+       nullptr, nullptr, "Runtime error 005 at create ZORBELT.ERR.\r\n", 5},
+      {"data file is a directory", "", [](TempDir& d) { d.MakeDir("ZORBELT.DAT"); }, nullptr,
+       nullptr, "File ZORBELT.DAT not found\r\n", 0},
+      {"read error in the data file", "",
+       [](TempDir& d) { ASSERT_EQ(symlink("/proc/self/mem", (d.path + "/ZORBELT.DAT").c_str()), 0); },
+       nullptr, nullptr, "Processing ZORBELT.DAT\r\nRuntime error 162 at read ZORBELT.DAT.\r\n", 162},
+      {"out of memory", many_stations, nullptr,
+       [] {
+         rlimit limit{48 << 20, 48 << 20};
+         setrlimit(RLIMIT_AS, &limit);
+       },
+       nullptr, "...Runtime error 203 at memory.\r\n", 203},
+      {"interrupted", "",
+       [](TempDir& d) { ASSERT_EQ(mkfifo((d.path + "/ZORBELT.DAT").c_str(), 0644), 0); }, nullptr,
+       [](pid_t pid, TempDir& d) {
+         // Feed a few lines, wait until they are read, then interrupt.
+         int fd = open((d.path + "/ZORBELT.DAT").c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(write(fd, kThreeLines, sizeof kThreeLines - 1), (ssize_t)sizeof kThreeLines - 1);
+         usleep(200 * 1000);
+         kill(pid, SIGINT);
+         usleep(100 * 1000);
+         close(fd);
+       },
+       "", 255},
   };
   for (const Case& c : cases) {
+    if (std::string(c.name) == "out of memory" && kSanitized) continue;  // sanitizers need room
     TempDir dir;
-    dir.Write("ZORBELT.DAT", kThreeLines);
-    c.prepare(dir);
-    RunResult r = RunZorcheck(dir, {});
-    EXPECT_EQ(r.out, c.out) << c.name;
+    const std::string data_name = "ZORBELT.DAT";
+    if (!c.data.empty()) dir.Write(data_name, c.data);
+    if (c.prepare) c.prepare(dir);
+    const std::vector<std::string> arguments;
+    std::function<void(pid_t)> parent;
+    if (c.while_running) parent = [&](pid_t pid) { c.while_running(pid, dir); };
+    RunResult r = RunZorcheck(dir, arguments, c.in_child, parent);
+    if (c.out.rfind("...", 0) == 0) {
+      std::string tail = c.out.substr(3);
+      ASSERT_GE(r.out.size(), tail.size()) << c.name;
+      EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << c.name;
+      EXPECT_EQ(r.out.find("errors found"), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(r.out, c.out) << c.name;
+    }
     EXPECT_EQ(r.status, c.status) << c.name;
-    EXPECT_EQ(dir.Read("ZORBELT.DAT"), kThreeLines) << c.name;
+    if (!c.data.empty()) {
+      EXPECT_EQ(dir.Read(data_name), c.data) << c.name;
+    }
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.path + "/ZORBELT.ERR"))) {
+      EXPECT_EQ(dir.Read("ZORBELT.ERR").find("Linklist error list"), std::string::npos) << c.name;
+    }
   }
 }
 

@@ -79,6 +79,9 @@ Directory::~Directory() {
 }
 
 void Directory::Release() {
+  walk_order_.clear();
+  walk_order_.shrink_to_fit();
+  walk_prepared_ = false;
   stations_.clear();
   links_.clear();
   FreeTable();
@@ -158,7 +161,11 @@ void Directory::PrefetchLookup(const Key& key) const {
 }
 
 StationId Directory::FindOrAddStation(const Key& key) {
-  if (table_ == nullptr) BuildTable();
+  if (table_ == nullptr) {
+    BuildTable();
+    walk_prepared_ = false;
+    walk_order_.clear();
+  }
   size_t mask = table_slots_ - 1;
   for (size_t slot = Mix(key.Value) & mask & ~(kLineSlots - 1);; slot = (slot + 1) & mask) {
     const Slot& s = table_[slot];
@@ -210,7 +217,12 @@ void Directory::SetComment(Station& s, TextView comment) {
   s.Comment = room;
 }
 
-std::vector<StationId> Directory::SortedStations() {
+const std::vector<StationId>& Directory::SortedStations() {
+  if (!walk_prepared_) PrepareWalk();
+  return walk_order_;
+}
+
+void Directory::PrepareWalk() {
   const size_t n = station_count_ > 0 ? station_count_ - 1 : 0;
   // Callsigns of callsign characters sort as their packed keys do; any other text (the
   // parser never enters one) makes the whole walk order fall back to comparing texts.
@@ -271,10 +283,10 @@ std::vector<StationId> Directory::SortedStations() {
              At(static_cast<StationId>(b.id)).Call.View();
     });
   }
-  std::vector<StationId> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = static_cast<StationId>(entries[i].id);
+  walk_order_.resize(n);
+  for (size_t i = 0; i < n; ++i) walk_order_[i] = static_cast<StationId>(entries[i].id);
   memory->deallocate(entries, entries_room * sizeof(Entry), kTableAlignment);
-  return order;
+  walk_prepared_ = true;
 }
 
 }  // namespace zorcheck

@@ -96,9 +96,12 @@ class Directory {
   // Stores a comment of at most kMaxCommentLength characters.
   void SetComment(Station& s, TextView comment);
 
-  // The stations after the sentinel in ascending callsign order. Lookups are over once the
-  // walk begins: the lookup table is released here (a later lookup rebuilds it).
-  std::vector<StationId> SortedStations();
+  // Sorts the stations for the walk; lookups are over then, and the lookup table is released
+  // (a later lookup rebuilds it and drops the order). The driver calls it before it rewrites
+  // the error file, so that running out of memory here cannot leave a list that looks complete.
+  void PrepareWalk();
+  // The stations after the sentinel in ascending callsign order, prepared if need be.
+  const std::vector<StationId>& SortedStations();
   uint32_t StationCount() const { return station_count_; }  // the sentinel included
 
  private:
@@ -128,6 +131,8 @@ class Directory {
   Slot* table_ = nullptr;
   size_t table_slots_ = 0;  // a power of two
   size_t table_used_ = 0;
+  std::vector<StationId> walk_order_;
+  bool walk_prepared_ = false;
 };
 
 }  // namespace zorcheck

@@ -7,12 +7,14 @@ namespace zorcheck {
 constexpr char kCtrlZ = 26;
 
 LineReader::LineReader(InputSource& source, size_t buffer_size)
-    : source_(source), buffer_(buffer_size > 0 ? buffer_size : 1) {}
+    : source_(source),
+      buffer_(new char[buffer_size > 0 ? buffer_size : 1]),
+      buffer_size_(buffer_size > 0 ? buffer_size : 1) {}
 
 bool LineReader::Fill() {
   if (pos_ < end_) return true;
   if (end_of_file_) return false;
-  size_t n = source_.Read(buffer_.data(), buffer_.size());
+  size_t n = source_.Read(buffer_.get(), buffer_size_);
   if (n == 0) {
     end_of_file_ = true;
     return false;
@@ -32,7 +34,7 @@ bool LineReader::AtEnd() {
 TextView LineReader::ReadLine() {
   length_ = 0;
   while (!stopped_ && Fill()) {
-    const char* p = buffer_.data() + pos_;
+    const char* p = buffer_.get() + pos_;
     size_t available = end_ - pos_;
     const char* cr = static_cast<const char*>(std::memchr(p, '\r', available));
     size_t segment = cr ? static_cast<size_t>(cr - p) : available;

@@ -9,7 +9,7 @@
 #define ZORCHECK_DRIVER_LINE_READER_H_
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #include "common/short_text.h"
 
@@ -37,7 +37,8 @@ class LineReader {
   bool Fill();
 
   InputSource& source_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t buffer_size_;
   size_t pos_ = 0;
   size_t end_ = 0;
   bool end_of_file_ = false;

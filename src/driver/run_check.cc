@@ -94,6 +94,7 @@ int RunCheck(const Arguments& arguments, Platform& platform) {
     screen.Put(" errors found");
     screen.EndLine();
   } else {
+    directory->PrepareWalk();
     platform.CreateErrorFile(run.ErrorName);
     WriteListHeader(*run.ErrorFile, kLinklistHeader, run.InputName);
     CheckLinks(*directory, run);

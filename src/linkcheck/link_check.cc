@@ -79,7 +79,7 @@ void ForUnansweredLinks(const Directory& directory, const Station& s, Visit visi
 }  // namespace
 
 void CheckLinks(Directory& directory, RunState& run) {
-  const std::vector<StationId> order = directory.SortedStations();
+  const std::vector<StationId>& order = directory.SortedStations();
   const size_t n = order.size();
   const size_t d = kStageDistance;
   for (size_t i = 0; i < n; ++i) {
