@@ -2,20 +2,18 @@
 // error file bytes and exit status, as a user sees them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <signal.h>
-#include <sys/resource.h>
-
-#include <functional>
 
 #include "e2e_support.h"
 
@@ -231,8 +229,11 @@ TEST(WholeRun, FaultTable) {
       {"data file is a directory", "", [](TempDir& d) { d.MakeDir("ZORBELT.DAT"); }, nullptr,
        nullptr, "File ZORBELT.DAT not found\r\n", 0},
       {"read error in the data file", "",
-       [](TempDir& d) { ASSERT_EQ(symlink("/proc/self/mem", (d.path + "/ZORBELT.DAT").c_str()), 0); },
-       nullptr, nullptr, "Processing ZORBELT.DAT\r\nRuntime error 162 at read ZORBELT.DAT.\r\n", 162},
+       [](TempDir& d) {
+         ASSERT_EQ(symlink("/proc/self/mem", (d.path + "/ZORBELT.DAT").c_str()), 0);
+       },
+       nullptr, nullptr, "Processing ZORBELT.DAT\r\nRuntime error 162 at read ZORBELT.DAT.\r\n",
+       162},
       {"out of memory", many_stations, nullptr,
        [] {
          rlimit limit{48 << 20, 48 << 20};
@@ -275,7 +276,8 @@ TEST(WholeRun, FaultTable) {
     if (!c.data.empty()) {
       EXPECT_EQ(dir.Read(data_name), c.data) << c.name;
     }
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.path + "/ZORBELT.ERR"))) {
+    if (std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(dir.path + "/ZORBELT.ERR"))) {
       EXPECT_EQ(dir.Read("ZORBELT.ERR").find("Linklist error list"), std::string::npos) << c.name;
     }
   }
