@@ -63,7 +63,7 @@ inline TextView Copy(TextView s, int i, int k) {
   const int length = static_cast<int>(s.size());
   if (k <= 0 || i < 1 || i > length) return TextView();
   if (k > length - i + 1) k = length - i + 1;
-  return s.substr(i - 1, k);
+  return TextView(s.data() + i - 1, k);
 }
 
 // The text after its first k characters; Copy's counterpart for a view, as deleting k
@@ -71,7 +71,7 @@ inline TextView Copy(TextView s, int i, int k) {
 inline TextView DropFront(TextView s, int k) {
   if (k <= 0) return s;
   if (static_cast<size_t>(k) >= s.size()) return TextView(s.data() + s.size(), 0);
-  return s.substr(k);
+  return TextView(s.data() + k, s.size() - k);
 }
 
 // Removes blanks (code 32 only) from both ends; tabs and other characters stay.
@@ -79,7 +79,7 @@ inline void TrimSpaces(TextView& s) {
   size_t begin = 0, end = s.size();
   while (begin < end && s[begin] == ' ') ++begin;
   while (end > begin && s[end - 1] == ' ') --end;
-  s = s.substr(begin, end - begin);
+  s = TextView(s.data() + begin, end - begin);
 }
 
 template <int N>
@@ -96,8 +96,13 @@ class ShortText {
   // two equal texts are equal byte for byte (the directory hashes them that way).
   void Assign(TextView s) {
     length_ = static_cast<uint8_t>(s.size() < static_cast<size_t>(N) ? s.size() : N);
-    CopyText<N>(chars_, s.data(), length_);
-    if constexpr (N <= 16) std::memset(chars_ + length_, 0, N - length_);
+    if constexpr (N <= 16) {
+      char block[16] = {};  // fixed-size moves: cheaper than a copy and a fill of unknown size
+      CopyText<N>(block, s.data(), length_);
+      std::memcpy(chars_, block, N);
+    } else {
+      CopyText<N>(chars_, s.data(), length_);
+    }
   }
 
   // Joining keeps the first N characters of the whole.

@@ -44,13 +44,14 @@ constexpr PackTables kPack = MakePackTables();
 // The table key of a callsign of at most 9 characters.
 uint64_t KeyOf(TextView call, bool& packed) {
   uint64_t key = 0;
-  bool all_coded = true;
-  for (size_t i = 0; i < call.size(); ++i) {
-    uint8_t code = kPack.Code[static_cast<uint8_t>(call[i])];
-    all_coded &= code != 0;
+  unsigned missing = 0;
+  const size_t n = call.size() < 9 ? call.size() : 9;  // a callsign is at most 9 characters
+  for (size_t i = 0; i < n; ++i) {
+    unsigned code = kPack.Code[static_cast<uint8_t>(call[i])];
+    missing |= code == 0;
     key += code * kPack.Weight[i];
   }
-  packed = all_coded;
+  packed = missing == 0;
   if (packed) return key;
   uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the characters
   for (char c : call) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
@@ -142,6 +143,7 @@ Directory::Key Directory::MakeKey(const Callsign& call) {
   Key key;
   key.Call = call;
   key.Value = KeyOf(call, key.Packed);
+  key.Hash = Mix(key.Value);
   return key;
 }
 
@@ -157,7 +159,7 @@ void Directory::BuildTable() {
 }
 
 void Directory::PrefetchLookup(const Key& key) const {
-  if (table_ != nullptr) Prefetch(&table_[Mix(key.Value) & (table_slots_ - 1) & ~(kLineSlots - 1)]);
+  if (table_ != nullptr) Prefetch(&table_[key.Hash & (table_slots_ - 1) & ~(kLineSlots - 1)]);
 }
 
 StationId Directory::FindOrAddStation(const Key& key) {
@@ -167,7 +169,7 @@ StationId Directory::FindOrAddStation(const Key& key) {
     walk_order_.clear();
   }
   size_t mask = table_slots_ - 1;
-  for (size_t slot = Mix(key.Value) & mask & ~(kLineSlots - 1);; slot = (slot + 1) & mask) {
+  for (size_t slot = key.Hash & mask & ~(kLineSlots - 1);; slot = (slot + 1) & mask) {
     const Slot& s = table_[slot];
     if (s.id == 0) break;
     if (s.key == key.Value && (key.Packed || At(s.id).Call == key.Call)) return s.id;

@@ -65,11 +65,12 @@ class Directory {
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
 
-  // A callsign made ready for lookups: its first 9 characters and their table key.
+  // A callsign made ready for lookups: its first 9 characters, their table key and its hash.
   struct Key {
     Callsign Call;
-    uint64_t Value;
     bool Packed;
+    uint64_t Value;
+    uint64_t Hash;
   };
   static Key MakeKey(TextView call) { return MakeKey(Callsign(call)); }
   static Key MakeKey(const Callsign& call);

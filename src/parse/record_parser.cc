@@ -32,14 +32,18 @@ struct Cursor {
 // The callsign a field names: upper-cased, its first 9 characters. bad tells whether the whole
 // field, upper-cased, holds a character outside CallsignChars.
 Callsign ReadCallsign(TextView field, bool& bad) {
-  char upper[kMaxTextLength];
-  bool any_bad = false;
-  for (size_t i = 0; i < field.size(); ++i) {
+  char upper[9];
+  const size_t n = field.size() < 9 ? field.size() : 9;
+  unsigned missing = 0;
+  for (size_t i = 0; i < n; ++i) {
     upper[i] = kUpperCallsignChar[static_cast<uint8_t>(field[i])];
-    any_bad |= upper[i] == 0;
+    missing |= upper[i] == 0;
   }
-  bad = any_bad;
-  return Callsign(TextView(upper, field.size()));  // only a good callsign is used
+  for (size_t i = n; i < field.size(); ++i) {
+    missing |= kUpperCallsignChar[static_cast<uint8_t>(field[i])] == 0;
+  }
+  bad = missing != 0;
+  return Callsign(TextView(upper, n));  // used only when good
 }
 
 // The whole field upper-cased, as a report shows it.
