@@ -68,6 +68,42 @@ TEST(CheckLinks, ReportsUnansweredAndMismatchedLinks) {
   for (const Case& c : cases) EXPECT_EQ(CheckRecords(c.records), c.errors) << c.name;
 }
 
+// A hub named by many records has a long list, which the check indexes; the reports must be
+// those of searching every list from its start.
+TEST(CheckLinks, LongListsGiveTheSameReports) {
+  std::vector<std::string> records;
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    std::string partner = "P" + std::to_string(1000 + i);
+    // The hub lists every partner; partners answer with the same mark, another mark, or not.
+    const char* mark = i % 3 == 1 ? "!" : "";
+    records.push_back("ZHUB,L,1, ,,(" + partner + mark + "),h");
+    std::string back = i % 3 == 2 ? "" : "ZHUB";
+    records.push_back(partner + ",L,1, ,,(" + back + "),p");
+  }
+  records.push_back("ZHUB,L,1, ,,(P1000!),again");  // a second link to P1000, another mark
+  for (int i = 0; i < 300; ++i) {
+    std::string partner = "P" + std::to_string(1000 + i);
+    int line = 2 * i + 2;
+    std::string number = std::string(line < 10     ? "   "
+                                     : line < 100  ? "  "
+                                     : line < 1000 ? " "
+                                                   : "") +
+                         std::to_string(line);
+    if (i % 3 == 1) expected += number + ": " + partner + ": wrong linktyp to ZHUB\r\n";
+  }
+  // The hub's record line is its last; its links come in the order written.
+  std::string hub;
+  for (int i = 0; i < 300; ++i) {
+    std::string partner = "P" + std::to_string(1000 + i);
+    if (i % 3 == 1) hub += " 601: ZHUB: wrong linktyp to " + partner + "\r\n";
+    if (i % 3 == 2) hub += " 601: ZHUB: not in " + partner + "'s linklist\r\n";
+  }
+  hub += " 601: ZHUB: wrong linktyp to P1000\r\n";
+  // The hub sorts last: every partner searches its long list before the hub is reached.
+  EXPECT_EQ(CheckRecords(records), expected + hub);
+}
+
 TEST(CheckLinks, PassesOverEntriesWithoutTarget) {
   StringSink sink;
   auto out = std::make_unique<Output>(&sink);
