@@ -32,9 +32,9 @@ class RecordParser {
   // Enters every line parsed so far into the directory.
   void Flush();
 
+ private:
   struct PendingRecord;  // one line's effects on the directory
 
- private:
   // Checks the line, reporting its fault; fills record with what passed. False if the line
   // stopped before its callsign was accepted, so that it changes nothing.
   bool Scan(TextView line, PendingRecord& record);
