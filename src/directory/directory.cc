@@ -256,29 +256,30 @@ void Directory::PrepareWalk() {
   }
 
   if (all_packed) {
-    // Least significant digit first, 12 bits a pass over the 48 bits of a packed key.
-    constexpr int kDigitBits = 12;
-    constexpr size_t kBuckets = size_t{1} << kDigitBits;
+    // In place, so that the walk needs no room beyond the table's: one pass puts the entries
+    // into buckets by the top 12 bits of their 48-bit keys, then each bucket is sorted alone.
+    constexpr int kShift = 36;
+    constexpr size_t kBuckets = size_t{1} << 12;
     static_assert(38ull * 38 * 38 * 38 * 38 * 38 * 38 * 38 * 38 < (1ull << 48), "keys fit");
-    Entry* spare =
-        static_cast<Entry*>(memory->allocate((n > 0 ? n : 1) * sizeof(Entry), kTableAlignment));
-    std::vector<size_t> count(kBuckets);
-    Entry* from = entries;
-    Entry* to = spare;
-    for (int shift = 0; shift < 48; shift += kDigitBits) {
-      std::fill(count.begin(), count.end(), 0);
-      for (size_t i = 0; i < n; ++i) ++count[(from[i].key >> shift) & (kBuckets - 1)];
-      size_t sum = 0;
-      for (size_t& c : count) {
-        size_t here = c;
-        c = sum;
-        sum += here;
-      }
-      for (size_t i = 0; i < n; ++i) to[count[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
-      std::swap(from, to);
+    auto bucket = [](const Entry& e) { return static_cast<size_t>(e.key >> kShift); };
+    std::vector<size_t> next(kBuckets + 1, 0), end(kBuckets, 0);
+    for (size_t i = 0; i < n; ++i) ++next[bucket(entries[i]) + 1];
+    for (size_t b = 0; b < kBuckets; ++b) {
+      next[b + 1] += next[b];
+      end[b] = next[b + 1];
     }
-    // Four passes: the sorted entries are back in their first buffer.
-    memory->deallocate(spare, (n > 0 ? n : 1) * sizeof(Entry), kTableAlignment);
+    std::vector<size_t> start(next.begin(), next.end() - 1);
+    for (size_t b = 0; b < kBuckets; ++b) {
+      while (next[b] < end[b]) {
+        Entry e = entries[next[b]];
+        for (size_t d = bucket(e); d != b; d = bucket(e)) std::swap(e, entries[next[d]++]);
+        entries[next[b]++] = e;
+      }
+    }
+    for (size_t b = 0; b < kBuckets; ++b) {
+      std::sort(entries + start[b], entries + end[b],
+                [](const Entry& x, const Entry& y) { return x.key < y.key; });
+    }
   } else {
     std::sort(entries, entries + n, [this](const Entry& a, const Entry& b) {
       return At(static_cast<StationId>(a.id)).Call.View() <
