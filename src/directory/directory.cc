@@ -12,6 +12,9 @@ static_assert(sizeof(Callsign) == 10, "a callsign is a length byte and 9 charact
 
 constexpr uint64_t kUnpacked = 1ull << 63;
 constexpr size_t kInitialSlots = 1024;
+// An expected count sizes the table at most this far (256 MB of slots); past it the table
+// grows as stations come, so a large file of few stations costs no large table.
+constexpr uint64_t kMaxExpectedStations = uint64_t{1} << 23;
 
 // Codes 1 to 37 for "-", digits and letters, in the order of their character codes; 0 for
 // anything else, and as the padding of a shorter callsign, so that packed keys compare as
@@ -44,14 +47,16 @@ constexpr PackTables kPack = MakePackTables();
 // The table key of a callsign of at most 9 characters.
 uint64_t KeyOf(TextView call, bool& packed) {
   uint64_t key = 0;
-  unsigned missing = 0;
   const size_t n = call.size() < 9 ? call.size() : 9;  // a callsign is at most 9 characters
+  packed = true;
   for (size_t i = 0; i < n; ++i) {
     unsigned code = kPack.Code[static_cast<uint8_t>(call[i])];
-    missing |= code == 0;
+    if (code == 0) {
+      packed = false;
+      break;
+    }
     key += code * kPack.Weight[i];
   }
-  packed = missing == 0;
   if (packed) return key;
   uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the characters
   for (char c : call) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
@@ -91,9 +96,10 @@ void Directory::Release() {
   arena_.release();
 }
 
-void Directory::InitDirectory() {
+void Directory::InitDirectory(uint64_t expected_stations) {
   Release();
   NewStation(Callsign("      "));
+  BuildTable(expected_stations);
 }
 
 StationId Directory::NewStation(const Callsign& call) {
@@ -147,10 +153,12 @@ Directory::Key Directory::MakeKey(const Callsign& call) {
   return key;
 }
 
-void Directory::BuildTable() {
-  // The first lookup, or one after the walk began: index every station but the sentinel.
+void Directory::BuildTable(uint64_t expected_stations) {
+  // At the start, or at a lookup after the walk began: index every station but the sentinel.
+  uint64_t wanted =
+      std::max<uint64_t>(station_count_, std::min(expected_stations, kMaxExpectedStations));
   size_t slots = kInitialSlots;
-  while (slots * 7 < static_cast<size_t>(station_count_) * 10 + 10) slots *= 2;
+  while (slots * 7 < wanted * 10 + 10) slots *= 2;
   ResizeTable(slots);
   for (StationId id = 1; id < station_count_; ++id) {
     bool packed;
@@ -164,7 +172,7 @@ void Directory::PrefetchLookup(const Key& key) const {
 
 StationId Directory::FindOrAddStation(const Key& key) {
   if (table_ == nullptr) {
-    BuildTable();
+    BuildTable(0);
     walk_prepared_ = false;
     walk_order_.clear();
   }

@@ -76,8 +76,8 @@ class Directory {
   static Key MakeKey(const Callsign& call);
 
   // Creates the sentinel: a blank station whose Call is six blanks. Any earlier content is
-  // released first.
-  void InitDirectory();
+  // released first. expected_stations sizes the lookup table ahead (it grows past it).
+  void InitDirectory(uint64_t expected_stations = 0);
   // The station whose Call is the first 9 characters of call, added blank if there is none.
   StationId FindOrAddStation(TextView call) { return FindOrAddStation(MakeKey(call)); }
   StationId FindOrAddStation(const Key& key);
@@ -119,7 +119,7 @@ class Directory {
 
   StationId NewStation(const Callsign& call);
   void Insert(uint64_t key, StationId id);
-  void BuildTable();
+  void BuildTable(uint64_t expected_stations);
   void ResizeTable(size_t slots);
   void FreeTable();
 

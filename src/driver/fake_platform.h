@@ -29,6 +29,7 @@ class FakePlatform : public Platform {
     read_pos_ += n;
     return n;
   }
+  uint64_t InputSize() override { return input_.size(); }
   void CloseInput() override {}
   bool IsInputFile(TextView name) override { return links_to_input.count(std::string(name)) > 0; }
   void CreateErrorFile(TextView name) override {

@@ -6,6 +6,8 @@
 #ifndef ZORCHECK_DRIVER_PLATFORM_H_
 #define ZORCHECK_DRIVER_PLATFORM_H_
 
+#include <cstdint>
+
 #include "common/output.h"
 #include "common/short_text.h"
 #include "driver/line_reader.h"
@@ -18,7 +20,8 @@ class Platform : public InputSource {
   // Opens the data file for reading; false if that fails for any reason, the name being a
   // directory included.
   virtual bool OpenInput(TextView name) = 0;
-  // InputSource::Read reads the open data file.
+  // InputSource::Read reads the open data file. Its size in bytes, 0 where unknown (a pipe).
+  virtual uint64_t InputSize() = 0;
   virtual void CloseInput() = 0;
   // True if an existing file at name is the open data file (through a link, say).
   virtual bool IsInputFile(TextView name) = 0;

@@ -230,6 +230,10 @@ size_t PosixPlatform::Read(char* buffer, size_t size) {
   }
 }
 
+uint64_t PosixPlatform::InputSize() {
+  return S_ISREG(input_stat_.st_mode) ? static_cast<uint64_t>(input_stat_.st_size) : 0;
+}
+
 void PosixPlatform::CloseInput() {
   if (input_fd_ < 0) return;
   if (close(input_fd_) != 0) Stop(RuntimeErrorNumber(errno, false), "close", input_name_);

@@ -38,6 +38,7 @@ class PosixPlatform : public Platform {
 
   bool OpenInput(TextView name) override;
   size_t Read(char* buffer, size_t size) override;
+  uint64_t InputSize() override;
   void CloseInput() override;
   bool IsInputFile(TextView name) override;
   void CreateErrorFile(TextView name) override;

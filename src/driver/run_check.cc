@@ -54,8 +54,10 @@ int RunCheck(const Arguments& arguments, Platform& platform) {
   run.ErrorFile = &platform.ErrorOutput();
   WriteListHeader(*run.ErrorFile, kGeneralListHeader, run.InputName);
 
+  // A typical record takes about a hundred bytes and names about one new station.
+  constexpr uint64_t kBytesPerStation = 100;
   auto directory = std::make_unique<Directory>();
-  directory->InitDirectory();
+  directory->InitDirectory(platform.InputSize() / kBytesPerStation);
   RecordParser parser(run, *directory);
 
   run.LineNo = 0;

@@ -33,17 +33,16 @@ struct Cursor {
 // field, upper-cased, holds a character outside CallsignChars.
 Callsign ReadCallsign(TextView field, bool& bad) {
   char upper[9];
-  const size_t n = field.size() < 9 ? field.size() : 9;
-  unsigned missing = 0;
-  for (size_t i = 0; i < n; ++i) {
-    upper[i] = kUpperCallsignChar[static_cast<uint8_t>(field[i])];
-    missing |= upper[i] == 0;
+  for (size_t i = 0; i < field.size(); ++i) {
+    char c = kUpperCallsignChar[static_cast<uint8_t>(field[i])];
+    if (c == 0) {  // one bad character decides
+      bad = true;
+      return Callsign();
+    }
+    if (i < 9) upper[i] = c;
   }
-  for (size_t i = n; i < field.size(); ++i) {
-    missing |= kUpperCallsignChar[static_cast<uint8_t>(field[i])] == 0;
-  }
-  bad = missing != 0;
-  return Callsign(TextView(upper, n));  // used only when good
+  bad = false;
+  return Callsign(TextView(upper, field.size() < 9 ? field.size() : 9));
 }
 
 // The whole field upper-cased, as a report shows it.
