@@ -1,7 +1,8 @@
 // A whole run, both passes, over an in-memory data file: the error file is well formed and
 // agrees with the screen's counts. The same bytes then go through the parser and the
 // cross-check by hand, to check the directory: strictly ascending in callsign order, and
-// every link entry has a target after a first pass without faults.
+// every link entry has a target after a first pass without faults; and the cross-check gives
+// the same list as searching every link list from its start.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "fuzz_support.h"
 #include "linkcheck/link_check.h"
 #include "parse/record_parser.h"
+#include "report/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zorcheck;
@@ -69,6 +71,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(directory.At(order[i - 1]).Call.View() < directory.At(order[i]).Call.View())) {
       Fail("walk not strictly ascending", bytes);
     }
+  }
+  if (!clean) return 0;
+
+  // The cross-check done the plain way: every list searched from its start.
+  StringSink plain_sink;
+  auto plain_out = std::make_unique<Output>(&plain_sink);
+  RunState plain;
+  plain.ErrorFile = plain_out.get();
+  for (StationId p : order) {
+    const Station& s = directory.At(p);
+    plain.LineNo = s.EntryLine;
+    if (s.EntryLine == 0) {
+      ReportError(plain, ErrorCode::NoEntry, s.Call);
+      continue;
+    }
+    for (LinkId l = s.Links; l != kNoRecord; l = directory.Link(l).Next) {
+      const Station& t = directory.At(directory.Link(l).Target);
+      if (t.EntryLine == 0) continue;
+      LinkId q = t.Links;
+      while (q != kNoRecord && directory.Link(q).Target != p) q = directory.Link(q).Next;
+      if (q == kNoRecord) {
+        ReportError(plain, ErrorCode::NotInLinklist, s.Call, t.Call);
+      } else if (directory.Link(l).LinkType != directory.Link(q).LinkType) {
+        ReportError(plain, ErrorCode::WrongLinkType, s.Call, t.Call);
+      }
+    }
+  }
+  plain_out->Flush();
+  CheckLinks(directory, run);
+  out->Flush();
+  if (sink.text != plain_sink.text) Fail("cross-check differs from the plain search", bytes);
+  if (file.substr(file.find("\r\n\r\n") + 4) != plain_sink.text) {
+    Fail("run's linklist differs from the plain search", bytes);
   }
   return 0;
 }
