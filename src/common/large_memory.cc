@@ -13,6 +13,11 @@ constexpr size_t kMapFrom = 256 << 10;
 
 }  // namespace
 
+void OutOfMemory() {
+  if (std::new_handler handler = std::get_new_handler()) handler();
+  throw std::bad_alloc();
+}
+
 LargeMemory* LargeMemory::Get() {
   static LargeMemory instance;
   return &instance;
@@ -28,7 +33,7 @@ void* LargeMemory::do_allocate(size_t bytes, size_t alignment) {
     }
     std::new_handler handler = std::get_new_handler();
     if (handler == nullptr) throw std::bad_alloc();
-    handler();
+    handler();  // may free memory; then the mapping is tried again
   }
 }
 

@@ -12,6 +12,10 @@
 
 namespace zorcheck {
 
+// Memory is exhausted: runs the new-handler, as a failed operator new would, and throws
+// std::bad_alloc if there is none or it returns.
+[[noreturn]] void OutOfMemory();
+
 class LargeMemory : public std::pmr::memory_resource {
  public:
   // The one instance; it holds no state of its own.

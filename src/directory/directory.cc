@@ -103,7 +103,7 @@ void Directory::InitDirectory(uint64_t expected_stations) {
 }
 
 StationId Directory::NewStation(const Callsign& call) {
-  if (station_count_ == kNoRecord) throw std::bad_alloc();  // ids are exhausted
+  if (station_count_ == kNoRecord) OutOfMemory();  // ids are exhausted
   if ((station_count_ & kChunkMask) == 0) {
     void* chunk = arena_.allocate(sizeof(Station) * kChunkSize, alignof(Station));
     stations_.push_back(static_cast<Station*>(chunk));
@@ -189,7 +189,7 @@ StationId Directory::FindOrAddStation(const Key& key) {
 }
 
 LinkId Directory::AppendLink(StationId station) {
-  if (link_count_ == kNoRecord) throw std::bad_alloc();
+  if (link_count_ == kNoRecord) OutOfMemory();  // ids are exhausted
   if ((link_count_ & kChunkMask) == 0) {
     void* chunk = arena_.allocate(sizeof(LinkEntry) * kChunkSize, alignof(LinkEntry));
     links_.push_back(static_cast<LinkEntry*>(chunk));
