@@ -226,6 +226,9 @@ TEST(WholeRun, FaultTable) {
        "Processing ZORBELT.DAT\r\n1\r2\r3\rRuntime error 101 at write ZORBELT.ERR.\r\n", 101},
       {"error file is a directory", kThreeLines, [](TempDir& d) { d.MakeDir("ZORBELT.ERR"); },
        nullptr, nullptr, "Runtime error 005 at create ZORBELT.ERR.\r\n", 5},
+      {"error file in a read-only directory", kThreeLines,
+       [](TempDir& d) { ASSERT_EQ(chmod(d.path.c_str(), 0555), 0); }, nullptr, nullptr,
+       "Runtime error 005 at create ZORBELT.ERR.\r\n", 5},
       {"data file is a directory", "", [](TempDir& d) { d.MakeDir("ZORBELT.DAT"); }, nullptr,
        nullptr, "File ZORBELT.DAT not found\r\n", 0},
       {"read error in the data file", "",
@@ -256,6 +259,8 @@ TEST(WholeRun, FaultTable) {
   };
   for (const Case& c : cases) {
     if (std::string(c.name) == "out of memory" && kSanitized) continue;  // sanitizers need room
+    // Permissions do not bind root.
+    if (std::string(c.name) == "error file in a read-only directory" && geteuid() == 0) continue;
     TempDir dir;
     const std::string data_name = "ZORBELT.DAT";
     if (!c.data.empty()) dir.Write(data_name, c.data);
