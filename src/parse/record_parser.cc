@@ -90,7 +90,13 @@ RecordParser::RecordParser(RunState& run, Directory& directory)
 RecordParser::~RecordParser() = default;
 
 void RecordParser::ParseRecord(TextView line) {
-  if (!Scan(line, pending_[pending_count_])) return;
+  PendingRecord& r = pending_[pending_count_];
+  if (!Scan(line, r)) return;
+  // Ask for the table slots now: they arrive while the next lines are read and checked.
+  directory_.PrefetchLookup(r.Call);
+  for (int k = 0; k < r.LinkCount; ++k) {
+    if (r.Links[k].HasTarget) directory_.PrefetchLookup(r.Links[k].Target);
+  }
   if (++pending_count_ == kBatch) Flush();
 }
 
@@ -256,14 +262,7 @@ void RecordParser::Enter(const PendingRecord& r, StationId id) {
 }
 
 void RecordParser::Flush() {
-  // Ask for every table slot of the batch, then for every station, before using any.
-  for (int i = 0; i < pending_count_; ++i) {
-    const PendingRecord& r = pending_[i];
-    directory_.PrefetchLookup(r.Call);
-    for (int k = 0; k < r.LinkCount; ++k) {
-      if (r.Links[k].HasTarget) directory_.PrefetchLookup(r.Links[k].Target);
-    }
-  }
+  // The slots were asked for as each line was parsed; ask for every station before using any.
   StationId ids[kBatch];
   for (int i = 0; i < pending_count_; ++i) {
     ids[i] = directory_.FindOrAddStation(pending_[i].Call);
