@@ -89,6 +89,9 @@ void BM_CheckLinks(benchmark::State& state) {
   RunState run;
   run.ErrorFile = out.get();
   for (auto _ : state) {
+    state.PauseTiming();  // the check notes answers in the entries: start each round afresh
+    for (LinkId l = 0; l < n * 2; ++l) directory.Link(l).AnswerKnown = false;
+    state.ResumeTiming();
     CheckLinks(directory, run);
   }
   state.SetItemsProcessed(state.iterations() * n * 2);
