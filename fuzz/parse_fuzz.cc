@@ -9,6 +9,7 @@
 #include "common/string_sink.h"
 #include "directory/directory.h"
 #include "driver/line_reader.h"
+#include "driver/run_check.h"
 #include "fuzz_support.h"
 #include "parse/record_parser.h"
 
@@ -48,15 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LineReader reader(source, 16);
   while (!reader.AtEnd()) {
     ++run.LineNo;
-    run.IsCommentLine = false;
     TextView line = reader.ReadLine();
     if (line.size() > 255) Fail("line longer than 255", line);
-    TrimSpaces(line);
-    if (!line.empty() && line[0] == '#') {
-      run.IsCommentLine = true;
-      line.remove_prefix(1);
-    }
-    parser.ParseRecord(line);
+    parser.ParseRecord(PrepareLine(line, run.IsCommentLine));
   }
   parser.Flush();
   out->Flush();

@@ -48,14 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform->OpenInput("ZORBELT.DAT");
   while (!reader.AtEnd()) {
     ++run.LineNo;
-    run.IsCommentLine = false;
     TextView line = reader.ReadLine();
-    TrimSpaces(line);
-    if (!line.empty() && line[0] == '#') {
-      run.IsCommentLine = true;
-      line.remove_prefix(1);
-    }
-    parser.ParseRecord(line);
+    parser.ParseRecord(PrepareLine(line, run.IsCommentLine));
   }
   parser.Flush();
   bool clean = run.ErrorCount == 0;

@@ -22,6 +22,13 @@ void WriteListHeader(Output& out, TextView header, TextView input_name) {
 
 }  // namespace
 
+TextView PrepareLine(TextView line, bool& is_comment_line) {
+  TrimSpaces(line);
+  is_comment_line = !line.empty() && line[0] == '#';
+  if (is_comment_line) line.remove_prefix(1);
+  return line;
+}
+
 int RunCheck(const Arguments& arguments, Platform& platform) {
   RunState run;
   Screen& screen = platform.ScreenOutput();
@@ -68,15 +75,10 @@ int RunCheck(const Arguments& arguments, Platform& platform) {
 
   LineReader reader(platform);
   while (!reader.AtEnd()) {
-    run.IsCommentLine = false;
     ++run.LineNo;
     TextView CurrentLine = reader.ReadLine();
     screen.PutCounter(run.LineNo);
-    TrimSpaces(CurrentLine);
-    if (!CurrentLine.empty() && CurrentLine[0] == '#') {
-      run.IsCommentLine = true;
-      CurrentLine.remove_prefix(1);
-    }
+    CurrentLine = PrepareLine(CurrentLine, run.IsCommentLine);
     ++run.RecordCount;
     parser.ParseRecord(CurrentLine);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/string_sink.h"
+#include "driver/run_check.h"
 
 namespace zorcheck {
 namespace {
@@ -18,15 +19,8 @@ struct ParseRun {
     run.ErrorFile = out.get();
     directory.InitDirectory();
     for (const std::string& text : lines) {
-      TextView line = TextView(text).substr(0, kMaxTextLength);
       ++run.LineNo;
-      run.IsCommentLine = false;
-      TrimSpaces(line);
-      if (!line.empty() && line[0] == '#') {
-        run.IsCommentLine = true;
-        line.remove_prefix(1);
-      }
-      parser.ParseRecord(line);
+      parser.ParseRecord(PrepareLine(TextView(text).substr(0, kMaxTextLength), run.IsCommentLine));
     }
     parser.Flush();
     out->Flush();
