@@ -85,19 +85,22 @@ struct RecordParser::PendingRecord {
 };
 
 RecordParser::RecordParser(RunState& run, Directory& directory)
-    : run_(run), directory_(directory), pending_(new PendingRecord[kBatch]) {}
+    : run_(run),
+      directory_(directory),
+      pending_(new PendingRecord[2 * kBatch]),
+      resolved_ids_(new StationId[kBatch]) {}
 
 RecordParser::~RecordParser() = default;
 
 void RecordParser::ParseRecord(TextView line) {
-  PendingRecord& r = pending_[pending_count_];
+  PendingRecord& r = pending_[current_ * kBatch + pending_count_];
   if (!Scan(line, r)) return;
   // Ask for the table slots now: they arrive while the next lines are read and checked.
   directory_.PrefetchLookup(r.Call);
   for (int k = 0; k < r.LinkCount; ++k) {
     if (r.Links[k].HasTarget) directory_.PrefetchLookup(r.Links[k].Target);
   }
-  if (++pending_count_ == kBatch) Flush();
+  if (++pending_count_ == kBatch) Advance();
 }
 
 bool RecordParser::Scan(TextView line, PendingRecord& r) {
@@ -261,15 +264,29 @@ void RecordParser::Enter(const PendingRecord& r, StationId id) {
   if (r.StoredUpTo >= PendingRecord::kComment) directory_.SetComment(S, r.Comment);
 }
 
-void RecordParser::Flush() {
-  // The slots were asked for as each line was parsed; ask for every station before using any.
-  StationId ids[kBatch];
+void RecordParser::EnterResolved() {
+  const PendingRecord* batch = &pending_[(current_ ^ 1) * kBatch];
+  for (int i = 0; i < resolved_count_; ++i) Enter(batch[i], resolved_ids_[i]);
+  resolved_count_ = 0;
+}
+
+void RecordParser::Advance() {
+  EnterResolved();
+  // The slots were asked for as each line was parsed; now ask for the stations, which are
+  // used when the next batch is full.
+  const PendingRecord* batch = &pending_[current_ * kBatch];
   for (int i = 0; i < pending_count_; ++i) {
-    ids[i] = directory_.FindOrAddStation(pending_[i].Call);
-    Prefetch(&directory_.At(ids[i]));
+    resolved_ids_[i] = directory_.FindOrAddStation(batch[i].Call);
+    Prefetch(&directory_.At(resolved_ids_[i]));
   }
-  for (int i = 0; i < pending_count_; ++i) Enter(pending_[i], ids[i]);
+  resolved_count_ = pending_count_;
   pending_count_ = 0;
+  current_ ^= 1;
+}
+
+void RecordParser::Flush() {
+  Advance();
+  EnterResolved();
 }
 
 }  // namespace zorcheck

@@ -39,6 +39,9 @@ class RecordParser {
   // stopped before its callsign was accepted, so that it changes nothing.
   bool Scan(TextView line, PendingRecord& record);
   void Enter(const PendingRecord& record, StationId station);
+  // Enters the batch resolved before, then finds the stations of the current one.
+  void Advance();
+  void EnterResolved();
 
   RunState& run_;
   Directory& directory_;
@@ -47,8 +50,13 @@ class RecordParser {
   Callsign PrevCall;
   bool HasPrevCall = false;
 
+  // Two batches: lines being parsed, and lines whose stations are found and on their way into
+  // the cache, entered when the next batch is full.
   std::unique_ptr<PendingRecord[]> pending_;
+  int current_ = 0;  // which half of pending_ takes new lines
   int pending_count_ = 0;
+  int resolved_count_ = 0;
+  std::unique_ptr<StationId[]> resolved_ids_;
 };
 
 }  // namespace zorcheck
