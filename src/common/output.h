@@ -32,9 +32,6 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  void SetSink(ByteSink* sink) { sink_ = sink; }
-  bool HasSink() const { return sink_ != nullptr; }
-
   void Put(TextView s) {
     if (s.size() > kCapacity - used_) {
       PutLarge(s);
@@ -55,9 +52,6 @@ class Output {
 
   // Hands everything buffered to the sink.
   void Flush();
-  // Forgets what is buffered, for a file that has been closed or failed.
-  void Discard() { used_ = 0; }
-  size_t Buffered() const { return used_; }
 
  private:
   void PutLarge(TextView s);

@@ -33,8 +33,8 @@ inline constexpr int kMaxCommentLength = 70;
 // The link type marks; a link without one has the blank.
 inline constexpr TextView LinkTypeChars = "!#$%&@";
 
-inline bool IsLinkTypeChar(char c) {
-  return c == '!' || c == '#' || c == '$' || c == '%' || c == '&' || c == '@';
+constexpr bool IsLinkTypeChar(char c) {
+  return LinkTypeChars.find(c) != TextView::npos;
 }
 
 struct LinkEntry {

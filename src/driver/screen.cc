@@ -18,7 +18,7 @@ void Screen::EndLine() {
 }
 
 void Screen::PutCounter(int64_t n) {
-  if (n == counter_ + 1 && counter_ >= 0) {
+  if (counter_ >= 0 && n == counter_ + 1) {
     int i = counter_length_ - 1;
     while (i >= 0 && counter_digits_[i] == '9') counter_digits_[i--] = '0';
     if (i >= 0) {
@@ -31,7 +31,7 @@ void Screen::PutCounter(int64_t n) {
   } else {
     counter_length_ = FormatNumber(n, counter_digits_);
   }
-  counter_ = n < 0 ? -2 : n;  // a negative value is formatted afresh next time
+  counter_ = n;
   out_.Put(TextView(counter_digits_, counter_length_));
   out_.PutChar('\r');
   if (terminal_) {
