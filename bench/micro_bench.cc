@@ -98,17 +98,6 @@ void BM_CheckLinks(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckLinks)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// Sorting the stations for the walk, per station.
-void BM_SortedStations(benchmark::State& state) {
-  const uint64_t n = state.range(0);
-  Directory directory;
-  directory.InitDirectory();
-  for (uint64_t i = 0; i < n; ++i) directory.FindOrAddStation(CallOf(i * 7919));
-  for (auto _ : state) directory.PrepareWalk();
-  state.SetItemsProcessed(state.iterations() * n);
-}
-BENCHMARK(BM_SortedStations)->Arg(1000000)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 }  // namespace zorcheck
 

@@ -85,9 +85,6 @@ Directory::~Directory() {
 }
 
 void Directory::Release() {
-  walk_order_.clear();
-  walk_order_.shrink_to_fit();
-  walk_prepared_ = false;
   stations_.clear();
   links_.clear();
   FreeTable();
@@ -154,28 +151,17 @@ Directory::Key Directory::MakeKey(const Callsign& call) {
 }
 
 void Directory::BuildTable(uint64_t expected_stations) {
-  // At the start, or at a lookup after the walk began: index every station but the sentinel.
-  uint64_t wanted =
-      std::max<uint64_t>(station_count_, std::min(expected_stations, kMaxExpectedStations));
+  uint64_t wanted = std::min(expected_stations, kMaxExpectedStations);
   size_t slots = kInitialSlots;
   while (slots * 7 < wanted * 10 + 10) slots *= 2;
   ResizeTable(slots);
-  for (StationId id = 1; id < station_count_; ++id) {
-    bool packed;
-    Insert(KeyOf(At(id).Call, packed), id);
-  }
 }
 
 void Directory::PrefetchLookup(const Key& key) const {
-  if (table_ != nullptr) Prefetch(&table_[key.Hash & (table_slots_ - 1) & ~(kLineSlots - 1)]);
+  Prefetch(&table_[key.Hash & (table_slots_ - 1) & ~(kLineSlots - 1)]);
 }
 
 StationId Directory::FindOrAddStation(const Key& key) {
-  if (table_ == nullptr) {
-    BuildTable(0);
-    walk_prepared_ = false;
-    walk_order_.clear();
-  }
   size_t mask = table_slots_ - 1;
   for (size_t slot = key.Hash & mask & ~(kLineSlots - 1);; slot = (slot + 1) & mask) {
     const Slot& s = table_[slot];
@@ -227,77 +213,12 @@ void Directory::SetComment(Station& s, TextView comment) {
   s.Comment = room;
 }
 
-const std::vector<StationId>& Directory::SortedStations() {
-  if (!walk_prepared_) PrepareWalk();
-  return walk_order_;
-}
-
-void Directory::PrepareWalk() {
-  const size_t n = station_count_ > 0 ? station_count_ - 1 : 0;
-  // Callsigns of callsign characters sort as their packed keys do; any other text (the
-  // parser never enters one) makes the whole walk order fall back to comparing texts.
-  struct Entry {
-    uint64_t key;
-    uint64_t id;
-  };
-  static_assert(sizeof(Entry) == sizeof(Slot), "sort entries take the table's room");
-  LargeMemory* memory = LargeMemory::Get();
-  Entry* entries = nullptr;
-  size_t entries_room = 0;
-  if (table_ != nullptr && table_slots_ >= n) {
-    // The lookups are over: the table's memory, already in use, takes the sort.
-    entries = reinterpret_cast<Entry*>(table_);
-    entries_room = table_slots_;
-    table_ = nullptr;
-    table_slots_ = 0;
-    table_used_ = 0;
-  } else {
-    FreeTable();
-    entries_room = n > 0 ? n : 1;
-    entries = static_cast<Entry*>(memory->allocate(entries_room * sizeof(Entry), kTableAlignment));
-  }
-  bool all_packed = true;
-  for (size_t i = 0; i < n; ++i) {
-    bool packed;
-    entries[i] = Entry{KeyOf(At(static_cast<StationId>(i + 1)).Call, packed), i + 1};
-    all_packed &= packed;
-  }
-
-  if (all_packed) {
-    // In place, so that the walk needs no room beyond the table's: one pass puts the entries
-    // into buckets by the top 12 bits of their 48-bit keys, then each bucket is sorted alone.
-    constexpr int kShift = 36;
-    constexpr size_t kBuckets = size_t{1} << 12;
-    static_assert(38ull * 38 * 38 * 38 * 38 * 38 * 38 * 38 * 38 < (1ull << 48), "keys fit");
-    auto bucket = [](const Entry& e) { return static_cast<size_t>(e.key >> kShift); };
-    std::vector<size_t> next(kBuckets + 1, 0), end(kBuckets, 0);
-    for (size_t i = 0; i < n; ++i) ++next[bucket(entries[i]) + 1];
-    for (size_t b = 0; b < kBuckets; ++b) {
-      next[b + 1] += next[b];
-      end[b] = next[b + 1];
-    }
-    std::vector<size_t> start(next.begin(), next.end() - 1);
-    for (size_t b = 0; b < kBuckets; ++b) {
-      while (next[b] < end[b]) {
-        Entry e = entries[next[b]];
-        for (size_t d = bucket(e); d != b; d = bucket(e)) std::swap(e, entries[next[d]++]);
-        entries[next[b]++] = e;
-      }
-    }
-    for (size_t b = 0; b < kBuckets; ++b) {
-      std::sort(entries + start[b], entries + end[b],
-                [](const Entry& x, const Entry& y) { return x.key < y.key; });
-    }
-  } else {
-    std::sort(entries, entries + n, [this](const Entry& a, const Entry& b) {
-      return At(static_cast<StationId>(a.id)).Call.View() <
-             At(static_cast<StationId>(b.id)).Call.View();
-    });
-  }
-  walk_order_.resize(n);
-  for (size_t i = 0; i < n; ++i) walk_order_[i] = static_cast<StationId>(entries[i].id);
-  memory->deallocate(entries, entries_room * sizeof(Entry), kTableAlignment);
-  walk_prepared_ = true;
+std::vector<StationId> Directory::SortedStations() const {
+  std::vector<StationId> order;
+  for (StationId id = 1; id < station_count_; ++id) order.push_back(id);
+  std::sort(order.begin(), order.end(),
+            [this](StationId a, StationId b) { return At(a).Call.View() < At(b).Call.View(); });
+  return order;
 }
 
 }  // namespace zorcheck

@@ -1,9 +1,10 @@
 // The station directory: every station the data file names, as the subject of a record or
 // inside a link list, exactly once, each with its fields and its links in the order written.
 //
-// The parser fills it through FindOrAddStation and AppendLink; the cross-check walks it in
-// ascending callsign order (unsigned codes, a prefix first) with SortedStations. Stations are
-// found through a hash table and sorted once for the walk, so a lookup costs O(1) on average.
+// The parser fills it through FindOrAddStation and AppendLink; the cross-check reads it.
+// Its order is ascending callsign order (unsigned codes, a prefix first), which
+// SortedStations gives. Stations are found through a hash table, so a lookup costs O(1) on
+// average, and kept in the order they were made.
 // A callsign of callsign characters is packed into the table slot itself (9 characters of 38
 // codes fit 48 bits), so a lookup touches one slot and no station.
 //
@@ -97,12 +98,8 @@ class Directory {
   // Stores a comment of at most kMaxCommentLength characters.
   void SetComment(Station& s, TextView comment);
 
-  // Sorts the stations for the walk; lookups are over then, and the lookup table is released
-  // (a later lookup rebuilds it and drops the order). The driver calls it before it rewrites
-  // the error file, so that running out of memory here cannot leave a list that looks complete.
-  void PrepareWalk();
-  // The stations after the sentinel in ascending callsign order, prepared if need be.
-  const std::vector<StationId>& SortedStations();
+  // The stations after the sentinel in ascending callsign order: the directory order.
+  std::vector<StationId> SortedStations() const;
   uint32_t StationCount() const { return station_count_; }  // the sentinel included
 
  private:
@@ -132,8 +129,6 @@ class Directory {
   Slot* table_ = nullptr;
   size_t table_slots_ = 0;  // a power of two
   size_t table_used_ = 0;
-  std::vector<StationId> walk_order_;
-  bool walk_prepared_ = false;
 };
 
 }  // namespace zorcheck

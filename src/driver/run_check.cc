@@ -98,10 +98,12 @@ int RunCheck(const Arguments& arguments, Platform& platform) {
     screen.Put(" errors found");
     screen.EndLine();
   } else {
-    directory->PrepareWalk();
+    // Found before the error file is rewritten: running out of memory in the walk must not
+    // leave a bare header, which reads as a clean network.
+    std::vector<LinkFault> faults = FindLinkFaults(*directory);
     platform.CreateErrorFile(run.ErrorName);
     WriteListHeader(*run.ErrorFile, kLinklistHeader, run.InputName);
-    CheckLinks(*directory, run);
+    ReportLinkFaults(faults, *directory, run);
     platform.CloseErrorFile();
     if (run.ErrorCount > 0) {
       screen.PutNumber(run.ErrorCount);

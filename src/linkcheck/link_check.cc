@@ -1,9 +1,9 @@
 #include "linkcheck/link_check.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "common/prefetch.h"
-#include "report/report.h"
 
 namespace zorcheck {
 namespace {
@@ -48,33 +48,32 @@ class AnswerFinder {
 // A link is checked from both ends. When p's first link L to t finds its answer Q (t's first
 // link to p), L is in turn Q's answer; Q notes L's mark, and when the walk reaches t, Q needs
 // no search: neither p nor its list is read again.
-void CheckStation(Directory& directory, AnswerFinder& finder, StationId p, RunState& run) {
+void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
+                  std::vector<LinkFault>& faults) {
   const Station& station = directory.At(p);
-  run.LineNo = station.EntryLine;
+  auto fault = [&](ErrorCode code, StationId target) {
+    faults.push_back(LinkFault{station.Call, code, p, target});
+  };
   if (station.EntryLine == 0) {
-    ReportError(run, ErrorCode::NoEntry, station.Call);
+    fault(ErrorCode::NoEntry, kNoRecord);
     return;
   }
   for (LinkId l = station.Links; l != kNoRecord; l = directory.Link(l).Next) {
     const LinkEntry& link = directory.Link(l);
     if (link.Target == kNoRecord) continue;
     if (link.AnswerKnown) {
-      if (link.LinkType != link.AnswerType) {
-        ReportError(run, ErrorCode::WrongLinkType, station.Call, directory.At(link.Target).Call);
-      }
+      if (link.LinkType != link.AnswerType) fault(ErrorCode::WrongLinkType, link.Target);
       continue;
     }
     const Station& t = directory.At(link.Target);
     if (t.EntryLine == 0) continue;  // t gets its own "no entry" line
     LinkId answer = finder.FirstLinkTo(link.Target, t, p);
     if (answer == kNoRecord) {
-      ReportError(run, ErrorCode::NotInLinklist, station.Call, t.Call);
+      fault(ErrorCode::NotInLinklist, link.Target);
       continue;
     }
     LinkEntry& q = directory.Link(answer);
-    if (link.LinkType != q.LinkType) {
-      ReportError(run, ErrorCode::WrongLinkType, station.Call, t.Call);
-    }
+    if (link.LinkType != q.LinkType) fault(ErrorCode::WrongLinkType, link.Target);
     // (When L is not p's first link to t, Q's answer is that earlier link, not L.)
     if (answer != l && finder.FirstLinkTo(p, station, link.Target) == l) {
       q.AnswerKnown = true;
@@ -83,10 +82,11 @@ void CheckStation(Directory& directory, AnswerFinder& finder, StationId p, RunSt
   }
 }
 
-// The walk reaches stations and link entries scattered over the whole directory. Memory is
-// asked for ahead, in stages one step of the chain apart: the station, its first link entry,
-// its targets, their first link entries; by the time a station is checked, all of it is near.
-constexpr size_t kStageDistance = 4;
+// The walk reaches link entries and linked stations scattered over the whole directory.
+// Memory is asked for ahead, in stages one step of the chain apart: the station's first link
+// entry, its targets, their first link entries; by the time a station is checked, all of it
+// is near. (The stations themselves are read in order.)
+constexpr StationId kStageDistance = 4;
 constexpr int kMaxPrefetchedLinks = 8;
 
 // Visits the targets of s's first links whose answer is not known yet.
@@ -102,28 +102,48 @@ void ForUnansweredLinks(const Directory& directory, const Station& s, Visit visi
 
 }  // namespace
 
-void CheckLinks(Directory& directory, RunState& run) {
-  const std::vector<StationId>& order = directory.SortedStations();
-  const size_t n = order.size();
+std::vector<LinkFault> FindLinkFaults(Directory& directory) {
+  std::vector<LinkFault> faults;
   AnswerFinder finder(directory);
-  const size_t d = kStageDistance;
-  for (size_t i = 0; i < n; ++i) {
-    if (i + 4 * d < n) Prefetch(&directory.At(order[i + 4 * d]));
-    if (i + 3 * d < n) {
-      const Station& s = directory.At(order[i + 3 * d]);
+  const StationId n = directory.StationCount();
+  const StationId d = kStageDistance;
+  for (StationId p = 1; p < n; ++p) {  // the sentinel is not checked
+    if (p + 3 * d < n) {
+      const Station& s = directory.At(p + 3 * d);
       if (s.Links != kNoRecord) Prefetch(&directory.Link(s.Links));
     }
-    if (i + 2 * d < n) {
-      ForUnansweredLinks(directory, directory.At(order[i + 2 * d]),
+    if (p + 2 * d < n) {
+      ForUnansweredLinks(directory, directory.At(p + 2 * d),
                          [](const Station& t) { Prefetch(&t); });
     }
-    if (i + d < n) {
-      ForUnansweredLinks(directory, directory.At(order[i + d]), [&](const Station& t) {
+    if (p + d < n) {
+      ForUnansweredLinks(directory, directory.At(p + d), [&](const Station& t) {
         if (t.Links != kNoRecord) Prefetch(&directory.Link(t.Links));
       });
     }
-    CheckStation(directory, finder, order[i], run);
+    CheckStation(directory, finder, p, faults);
   }
+  // Callsigns are unique, so equal ones are the faults of one station, kept in link order.
+  std::stable_sort(faults.begin(), faults.end(), [](const LinkFault& a, const LinkFault& b) {
+    return a.Call.View() < b.Call.View();
+  });
+  return faults;
+}
+
+void ReportLinkFaults(const std::vector<LinkFault>& faults, const Directory& directory,
+                      RunState& run) {
+  for (const LinkFault& fault : faults) {
+    run.LineNo = directory.At(fault.Station).EntryLine;
+    if (fault.Code == ErrorCode::NoEntry) {
+      ReportError(run, fault.Code, fault.Call);
+    } else {
+      ReportError(run, fault.Code, fault.Call, directory.At(fault.Target).Call);
+    }
+  }
+}
+
+void CheckLinks(Directory& directory, RunState& run) {
+  ReportLinkFaults(FindLinkFaults(directory), directory, run);
 }
 
 }  // namespace zorcheck

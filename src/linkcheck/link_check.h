@@ -1,18 +1,42 @@
-// The cross-check, the second pass: walks the directory in callsign order and reports every
-// station without a record of its own, every link the linked station does not answer with a
-// link back, and every link whose answer carries another link type.
+// The cross-check, the second pass: reports, in callsign order, every station without a
+// record of its own, every link the linked station does not answer with a link back, and
+// every link whose answer carries another link type.
 //
 // It runs only after a first pass without faults, so every link entry has a target; an
 // entry without one is passed over all the same.
+//
+// The walk visits the stations in the order they were made, which keeps it near in memory;
+// only the faults it finds are put into callsign order. Finding and reporting are apart, so
+// that the driver can find the faults, and take all the memory that needs, before it
+// rewrites the error file.
 #ifndef ZORCHECK_LINKCHECK_LINK_CHECK_H_
 #define ZORCHECK_LINKCHECK_LINK_CHECK_H_
 
+#include <vector>
+
 #include "common/run_state.h"
 #include "directory/directory.h"
+#include "report/report.h"
 
 namespace zorcheck {
 
-// Reports through ReportError at each station's EntryLine, which it stores in run.LineNo.
+// One fault of the walk: reported on Station's line, about Target for a link fault.
+struct LinkFault {
+  Callsign Call;  // Station's callsign, which orders the list
+  ErrorCode Code;
+  StationId Station;
+  StationId Target;
+};
+
+// The faults in the order they are reported: by the station's callsign, and for one station
+// in the order of its links. Notes found answers in the link entries.
+std::vector<LinkFault> FindLinkFaults(Directory& directory);
+
+// Reports each fault through ReportError at its station's EntryLine, stored in run.LineNo.
+void ReportLinkFaults(const std::vector<LinkFault>& faults, const Directory& directory,
+                      RunState& run);
+
+// Both at once.
 void CheckLinks(Directory& directory, RunState& run);
 
 }  // namespace zorcheck

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,13 +69,19 @@ TEST(CheckLinks, ReportsUnansweredAndMismatchedLinks) {
   for (const Case& c : cases) EXPECT_EQ(CheckRecords(c.records), c.errors) << c.name;
 }
 
+std::string Partner(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "P%d", 1000 + i);
+  return name;
+}
+
 // A hub named by many records has a long list, which the check indexes; the reports must be
 // those of searching every list from its start.
 TEST(CheckLinks, LongListsGiveTheSameReports) {
   std::vector<std::string> records;
   std::string expected;
   for (int i = 0; i < 300; ++i) {
-    std::string partner = "P" + std::to_string(1000 + i);
+    std::string partner = Partner(i);
     // The hub lists every partner; partners answer with the same mark, another mark, or not.
     const char* mark = i % 3 == 1 ? "!" : "";
     records.push_back("ZHUB,L,1, ,,(" + partner + mark + "),h");
@@ -83,7 +90,7 @@ TEST(CheckLinks, LongListsGiveTheSameReports) {
   }
   records.push_back("ZHUB,L,1, ,,(P1000!),again");  // a second link to P1000, another mark
   for (int i = 0; i < 300; ++i) {
-    std::string partner = "P" + std::to_string(1000 + i);
+    std::string partner = Partner(i);
     int line = 2 * i + 2;
     std::string number = std::string(line < 10     ? "   "
                                      : line < 100  ? "  "
@@ -95,7 +102,7 @@ TEST(CheckLinks, LongListsGiveTheSameReports) {
   // The hub's record line is its last; its links come in the order written.
   std::string hub;
   for (int i = 0; i < 300; ++i) {
-    std::string partner = "P" + std::to_string(1000 + i);
+    std::string partner = Partner(i);
     if (i % 3 == 1) hub += " 601: ZHUB: wrong linktyp to " + partner + "\r\n";
     if (i % 3 == 2) hub += " 601: ZHUB: not in " + partner + "'s linklist\r\n";
   }
