@@ -136,6 +136,9 @@ class ShortText {
   // The character at position i (1-based); i must lie inside the text.
   char At(int i) const { return chars_[i - 1]; }
   char* MutableChars() { return chars_; }
+  // For a writer of MutableChars: the text is the first length characters. In a short text
+  // the room after them must be zero, as it is in a new one.
+  void SetLength(int length) { length_ = static_cast<uint8_t>(length); }
   TextView View() const { return TextView(chars_, length_); }
   operator TextView() const { return View(); }  // NOLINT: every text reads as a view
 

@@ -142,12 +142,22 @@ void Directory::Insert(uint64_t key, StationId id) {
   ++table_used_;
 }
 
-Directory::Key Directory::MakeKey(const Callsign& call) {
-  Key key;
-  key.Call = call;
-  key.Value = KeyOf(call, key.Packed);
-  key.Hash = Mix(key.Value);
-  return key;
+void Directory::CompleteKey(Key& key) {
+  // The room after a callsign is zero and packs as the padding, so all nine positions are
+  // taken alike; the key is packed when every character of the callsign had a code.
+  const char* c = key.Call.MutableChars();
+  uint64_t value = 0;
+  int coded = 0;
+  for (int i = 0; i < 9; ++i) {
+    unsigned code = kPack.Code[static_cast<uint8_t>(c[i])];
+    value = value * 38 + code;
+    coded += code != 0;
+  }
+  if (coded != key.Call.Length()) {
+    bool packed;
+    value = KeyOf(key.Call, packed);
+  }
+  key.Value = value;
 }
 
 void Directory::BuildTable(uint64_t expected_stations) {
@@ -158,15 +168,16 @@ void Directory::BuildTable(uint64_t expected_stations) {
 }
 
 void Directory::PrefetchLookup(const Key& key) const {
-  Prefetch(&table_[key.Hash & (table_slots_ - 1) & ~(kLineSlots - 1)]);
+  Prefetch(&table_[Mix(key.Value) & (table_slots_ - 1) & ~(kLineSlots - 1)]);
 }
 
 StationId Directory::FindOrAddStation(const Key& key) {
   size_t mask = table_slots_ - 1;
-  for (size_t slot = key.Hash & mask & ~(kLineSlots - 1);; slot = (slot + 1) & mask) {
+  const bool packed = (key.Value & kUnpacked) == 0;
+  for (size_t slot = Mix(key.Value) & mask & ~(kLineSlots - 1);; slot = (slot + 1) & mask) {
     const Slot& s = table_[slot];
     if (s.id == 0) break;
-    if (s.key == key.Value && (key.Packed || At(s.id).Call == key.Call)) return s.id;
+    if (s.key == key.Value && (packed || At(s.id).Call == key.Call)) return s.id;
   }
   StationId id = NewStation(key.Call);
   if ((table_used_ + 1) * 10 > table_slots_ * 7) ResizeTable(table_slots_ * 2);
@@ -197,20 +208,13 @@ TextView Directory::CommentOf(const Station& s) const {
   return TextView(reinterpret_cast<const char*>(s.Comment + 1), s.Comment[0]);
 }
 
-void Directory::SetComment(Station& s, TextView comment) {
+const uint8_t* Directory::StoreComment(TextView comment) {
   if (comment.size() > kMaxCommentLength) comment = comment.substr(0, kMaxCommentLength);
-  if (comment.empty()) {
-    s.Comment = nullptr;
-    return;
-  }
-  // A later record of the same station reuses the room when its comment fits.
-  uint8_t* room = const_cast<uint8_t*>(s.Comment);
-  if (room == nullptr || room[0] < comment.size()) {
-    room = static_cast<uint8_t*>(arena_.allocate(comment.size() + 1, 1));
-  }
+  if (comment.empty()) return nullptr;
+  uint8_t* room = static_cast<uint8_t*>(arena_.allocate(comment.size() + 1, 1));
   room[0] = static_cast<uint8_t>(comment.size());
-  std::memcpy(room + 1, comment.data(), comment.size());
-  s.Comment = room;
+  CopyText<kMaxCommentLength>(reinterpret_cast<char*>(room + 1), comment.data(), comment.size());
+  return room;
 }
 
 std::vector<StationId> Directory::SortedStations() const {

@@ -66,15 +66,22 @@ class Directory {
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
 
-  // A callsign made ready for lookups: its first 9 characters, their table key and its hash.
+  // A callsign made ready for lookups: its first 9 characters and their table key, the packed
+  // callsign or, for a text of other characters, a hash of it with the top bit set.
   struct Key {
     Callsign Call;
-    bool Packed;
     uint64_t Value;
-    uint64_t Hash;
   };
   static Key MakeKey(TextView call) { return MakeKey(Callsign(call)); }
-  static Key MakeKey(const Callsign& call);
+  static Key MakeKey(const Callsign& call) {
+    Key key;
+    key.Call = call;
+    CompleteKey(key);
+    return key;
+  }
+  // Fills in the rest of a key whose Call is set: for a reader that writes the callsign
+  // straight into the key.
+  static void CompleteKey(Key& key);
 
   // Creates the sentinel: a blank station whose Call is six blanks. Any earlier content is
   // released first. expected_stations sizes the lookup table ahead (it grows past it).
@@ -95,8 +102,10 @@ class Directory {
   const LinkEntry& Link(LinkId id) const { return links_[id >> kChunkBits][id & kChunkMask]; }
 
   TextView CommentOf(const Station& s) const;
-  // Stores a comment of at most kMaxCommentLength characters.
-  void SetComment(Station& s, TextView comment);
+  // Stores a comment in the arena, cut to kMaxCommentLength characters, for a station's
+  // Comment: a length byte and the characters; none for the empty comment.
+  const uint8_t* StoreComment(TextView comment);
+  void SetComment(Station& s, TextView comment) { s.Comment = StoreComment(comment); }
 
   // The stations after the sentinel in ascending callsign order: the directory order.
   std::vector<StationId> SortedStations() const;

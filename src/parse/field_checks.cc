@@ -80,8 +80,36 @@ bool IsBadCallsign(TextView s) {
   return false;
 }
 
+namespace {
+
+// Most fields are plain: digits with at most one point, as in 144.800, 25 or 1. Up to 18
+// digits their whole number is exact in 64 bits, and the general reading comes to the same
+// value; anything else is left to it.
+bool ReadPlainNumber(TextView s, double& value) {
+  const size_t n = s.size();
+  if (n == 0 || n > 18) return false;
+  uint64_t whole = 0;
+  size_t point = n;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned digit = static_cast<unsigned char>(s[i]) - '0';
+    if (digit <= 9) {
+      whole = whole * 10 + digit;
+    } else if (s[i] == '.' && point == n) {
+      point = i;
+    } else {
+      return false;
+    }
+  }
+  const int fraction_digits = point == n ? 0 : static_cast<int>(n - 1 - point);
+  value = static_cast<double>(whole) / kPowersOfTen[fraction_digits];
+  return true;
+}
+
+}  // namespace
+
 NumberReading ReadNumber(TextView s) {
   const NumberReading fail;
+  if (double plain; ReadPlainNumber(s, plain)) return NumberReading{plain, true};
   size_t i = 0;
   const size_t n = s.size();
   while (i < n && s[i] == ' ') ++i;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 
 namespace zorcheck {
@@ -83,6 +85,23 @@ TEST(ReadNumber, RejectedTexts) {
   // k below -74 fails even for zero.
   EXPECT_FALSE(ReadNumber("0." + std::string(75, '0')).Ok);
   EXPECT_TRUE(ReadNumber("0." + std::string(74, '0')).Ok);
+}
+
+// Plain fields (digits and one point) take a shorter way; a leading blank sends the same
+// text the general way, which must give the same double, bit for bit.
+TEST(ReadNumber, PlainFieldsReadAsTheGeneralWay) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string s(1 + random() % 19, '0');
+    for (char& c : s) c = static_cast<char>('0' + random() % 10);
+    if (random() % 4 != 0) s[random() % s.size()] = '.';
+    NumberReading plain = ReadNumber(s), general = ReadNumber(" " + s);
+    ASSERT_EQ(plain.Ok, general.Ok) << s;
+    ASSERT_EQ(std::memcmp(&plain.Value, &general.Value, sizeof(double)), 0) << s;
+  }
+  EXPECT_EQ(ReadNumber(".").Ok, ReadNumber(" .").Ok);
+  EXPECT_EQ(ReadNumber("5.").Value, 5.0);
+  EXPECT_EQ(ReadNumber(".5").Value, 0.5);
 }
 
 }  // namespace

@@ -10,9 +10,6 @@ namespace zorcheck {
 namespace {
 
 constexpr int kMaxLocatorLength = 6;
-// Every element but the last needs a character and its comma: a line has room for fewer.
-constexpr int kMaxLinks = kMaxTextLength / 2 + 1;
-constexpr int kBatch = 32;
 
 // Rest is the part of the line not yet consumed and Field the field cut off last; both are
 // views into the line, so cutting a field copies nothing.
@@ -29,20 +26,20 @@ struct Cursor {
   }
 };
 
-// The callsign a field names: upper-cased, its first 9 characters. bad tells whether the whole
-// field, upper-cased, holds a character outside CallsignChars.
-Callsign ReadCallsign(TextView field, bool& bad) {
-  char upper[9];
-  for (size_t i = 0; i < field.size(); ++i) {
+// Reads the callsign a field names into key: upper-cased, its first 9 characters. False if
+// the whole field, upper-cased, holds a character outside CallsignChars.
+bool ReadCallsign(TextView field, Directory::Key& key) {
+  key.Call = Callsign();
+  char* upper = key.Call.MutableChars();  // written in place: no copy of a fresh text follows
+  const size_t n = field.size();
+  for (size_t i = 0; i < n; ++i) {
     char c = kUpperCallsignChar[static_cast<uint8_t>(field[i])];
-    if (c == 0) {  // one bad character decides
-      bad = true;
-      return Callsign();
-    }
+    if (c == 0) return false;  // one bad character decides
     if (i < 9) upper[i] = c;
   }
-  bad = false;
-  return Callsign(TextView(upper, field.size() < 9 ? field.size() : 9));
+  key.Call.SetLength(n < 9 ? static_cast<int>(n) : 9);
+  Directory::CompleteKey(key);
+  return true;
 }
 
 // The whole field upper-cased, as a report shows it.
@@ -62,48 +59,56 @@ bool TruncateToInt32(double value, int32_t& out) {
 
 }  // namespace
 
+struct RecordParser::PendingLink {
+  Directory::Key Target;
+  char LinkType;
+  bool HasTarget;  // false for an invalid callsign, which ends the list
+};
+
 struct RecordParser::PendingRecord {
   // The fields a line stores, in order; a line stores those before its fault.
-  enum Stored { kNone, kLocator, kType, kFrequency, kRadius, kComment };
-
-  struct Link {
-    Directory::Key Target;
-    char LinkType;
-    bool HasTarget;  // false for an invalid callsign, which ends the list
-  };
+  enum Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComment };
 
   int64_t EntryLine;
   Directory::Key Call;
-  Stored StoredUpTo;
-  ShortText<6> Locator;
-  uint8_t StationType;
+  const uint8_t* Comment;  // already in the directory's arena
   int32_t Frequency;
   int16_t Radius;
-  ShortText<kMaxCommentLength> Comment;
-  int LinkCount;
-  Link Links[kMaxLinks];
+  uint8_t StationType;
+  Stored StoredUpTo;
+  ShortText<6> Locator;
+  uint16_t LinkCount;
+  uint32_t FirstLink;  // the record's links, in its batch's links
+};
+
+struct RecordParser::Batch {
+  PendingRecord Records[kBatch];
+  PendingLink Links[kBatchLinks];
+  int RecordCount = 0;
+  int LinkCount = 0;
 };
 
 RecordParser::RecordParser(RunState& run, Directory& directory)
-    : run_(run),
-      directory_(directory),
-      pending_(new PendingRecord[2 * kBatch]),
-      resolved_ids_(new StationId[kBatch]) {}
+    : run_(run), directory_(directory), batches_(new Batch[2]) {}
 
 RecordParser::~RecordParser() = default;
 
 void RecordParser::ParseRecord(TextView line) {
-  PendingRecord& r = pending_[current_ * kBatch + pending_count_];
-  if (!Scan(line, r)) return;
+  Batch& batch = batches_[current_];
+  PendingRecord& r = batch.Records[batch.RecordCount];
+  PendingLink* links = &batch.Links[batch.LinkCount];
+  if (!Scan(line, r, links)) return;
   // Ask for the table slots now: they arrive while the next lines are read and checked.
   directory_.PrefetchLookup(r.Call);
   for (int k = 0; k < r.LinkCount; ++k) {
-    if (r.Links[k].HasTarget) directory_.PrefetchLookup(r.Links[k].Target);
+    if (links[k].HasTarget) directory_.PrefetchLookup(links[k].Target);
   }
-  if (++pending_count_ == kBatch) Advance();
+  r.FirstLink = static_cast<uint32_t>(batch.LinkCount);
+  batch.LinkCount += r.LinkCount;
+  if (++batch.RecordCount == kBatch || batch.LinkCount > kBatchLinks - kMaxLinks) Advance();
 }
 
-bool RecordParser::Scan(TextView line, PendingRecord& r) {
+bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
   Cursor c{line, TextView()};
 
   // Callsign.
@@ -113,14 +118,12 @@ bool RecordParser::Scan(TextView line, PendingRecord& r) {
     return false;
   }
   c.NextField(P);
-  bool bad;
-  Callsign call = ReadCallsign(c.Field, bad);  // the station is known by its first 9 characters
-  if (bad) {
+  // The station is known by the first 9 characters of its callsign.
+  if (!ReadCallsign(c.Field, r.Call)) {
     ReportError(run_, ErrorCode::InvalidCallsign, UpperCased(c.Field));
     return false;
   }
-  r.Call = Directory::MakeKey(call);
-  if (HasPrevCall && call == PrevCall) {
+  if (HasPrevCall && r.Call.Call == PrevCall) {
     ReportError(run_, ErrorCode::DoubleEntry, UpperCased(c.Field));
   }
   PrevCall = r.Call.Call;
@@ -211,7 +214,7 @@ bool RecordParser::Scan(TextView line, PendingRecord& r) {
     return at;
   };
   for (P = next_comma(); P > 1; P = next_comma()) {
-    PendingRecord::Link& link = r.Links[r.LinkCount++];
+    PendingLink& link = links[r.LinkCount++];
     TextView element = Copy(list, 1, P - 1);
     if (P > static_cast<int>(list.size())) appended_comma = false;
     list = DropFront(list, P);
@@ -221,13 +224,11 @@ bool RecordParser::Scan(TextView line, PendingRecord& r) {
       link.LinkType = element.back();
       element.remove_suffix(1);
     }
-    Callsign target = ReadCallsign(element, bad);
-    link.HasTarget = !bad;
-    if (bad) {
+    link.HasTarget = ReadCallsign(element, link.Target);
+    if (!link.HasTarget) {
       ReportError(run_, ErrorCode::InvalidLinkCallsign, UpperCased(element));
       return true;  // the entry stays in the list without a target
     }
-    link.Target = Directory::MakeKey(target);
   }
 
   // Comment, after the first comma that follows the ")"; what stands before it is dropped.
@@ -242,12 +243,12 @@ bool RecordParser::Scan(TextView line, PendingRecord& r) {
     ReportError(run_, ErrorCode::CommentTooLong);
     return true;
   }
-  r.Comment.Assign(comment);
+  r.Comment = directory_.StoreComment(comment);
   r.StoredUpTo = PendingRecord::kComment;
   return true;
 }
 
-void RecordParser::Enter(const PendingRecord& r, StationId id) {
+void RecordParser::Enter(const PendingRecord& r, const PendingLink* links, StationId id) {
   Station& S = directory_.At(id);
   S.EntryLine = r.EntryLine;
   if (r.StoredUpTo >= PendingRecord::kLocator) S.Locator = r.Locator;
@@ -256,31 +257,33 @@ void RecordParser::Enter(const PendingRecord& r, StationId id) {
   if (r.StoredUpTo >= PendingRecord::kRadius) S.Radius = r.Radius;
   // Links that an earlier record of the same callsign left in the list stay in front.
   for (int i = 0; i < r.LinkCount; ++i) {
-    const PendingRecord::Link& link = r.Links[i];
+    const PendingLink& link = links[i];
     LinkEntry& entry = directory_.Link(directory_.AppendLink(id));
     entry.LinkType = link.LinkType;
     if (link.HasTarget) entry.Target = directory_.FindOrAddStation(link.Target);
   }
-  if (r.StoredUpTo >= PendingRecord::kComment) directory_.SetComment(S, r.Comment);
+  if (r.StoredUpTo >= PendingRecord::kComment) S.Comment = r.Comment;
 }
 
 void RecordParser::EnterResolved() {
-  const PendingRecord* batch = &pending_[(current_ ^ 1) * kBatch];
-  for (int i = 0; i < resolved_count_; ++i) Enter(batch[i], resolved_ids_[i]);
-  resolved_count_ = 0;
+  Batch& batch = batches_[current_ ^ 1];
+  for (int i = 0; i < batch.RecordCount; ++i) {
+    const PendingRecord& r = batch.Records[i];
+    Enter(r, &batch.Links[r.FirstLink], resolved_ids_[i]);
+  }
+  batch.RecordCount = 0;
+  batch.LinkCount = 0;
 }
 
 void RecordParser::Advance() {
   EnterResolved();
   // The slots were asked for as each line was parsed; now ask for the stations, which are
   // used when the next batch is full.
-  const PendingRecord* batch = &pending_[current_ * kBatch];
-  for (int i = 0; i < pending_count_; ++i) {
-    resolved_ids_[i] = directory_.FindOrAddStation(batch[i].Call);
+  const Batch& batch = batches_[current_];
+  for (int i = 0; i < batch.RecordCount; ++i) {
+    resolved_ids_[i] = directory_.FindOrAddStation(batch.Records[i].Call);
     Prefetch(&directory_.At(resolved_ids_[i]));
   }
-  resolved_count_ = pending_count_;
-  pending_count_ = 0;
   current_ ^= 1;
 }
 

@@ -33,12 +33,18 @@ class RecordParser {
   void Flush();
 
  private:
-  struct PendingRecord;  // one line's effects on the directory
+  // Every element but the last needs a character and its comma: a line has room for fewer.
+  static constexpr int kMaxLinks = kMaxTextLength / 2 + 1;
+  static constexpr int kBatch = 32;
+  static constexpr int kBatchLinks = 4 * kMaxLinks;  // a batch is full before it runs out
+  struct PendingRecord;                              // one line's effects on the directory
+  struct PendingLink;
+  struct Batch;  // lines whose effects wait, and their links
 
-  // Checks the line, reporting its fault; fills record with what passed. False if the line
-  // stopped before its callsign was accepted, so that it changes nothing.
-  bool Scan(TextView line, PendingRecord& record);
-  void Enter(const PendingRecord& record, StationId station);
+  // Checks the line, reporting its fault; fills record and links with what passed. False if
+  // the line stopped before its callsign was accepted, so that it changes nothing.
+  bool Scan(TextView line, PendingRecord& record, PendingLink* links);
+  void Enter(const PendingRecord& record, const PendingLink* links, StationId station);
   // Enters the batch resolved before, then finds the stations of the current one.
   void Advance();
   void EnterResolved();
@@ -50,13 +56,12 @@ class RecordParser {
   Callsign PrevCall;
   bool HasPrevCall = false;
 
-  // Two batches: lines being parsed, and lines whose stations are found and on their way into
-  // the cache, entered when the next batch is full.
-  std::unique_ptr<PendingRecord[]> pending_;
-  int current_ = 0;  // which half of pending_ takes new lines
-  int pending_count_ = 0;
-  int resolved_count_ = 0;
-  std::unique_ptr<StationId[]> resolved_ids_;
+  // Two batches, kept small so that they stay in the cache beside the memory asked for: the
+  // lines being parsed, and the lines whose stations are found and on their way into the
+  // cache, entered when the current batch is full.
+  std::unique_ptr<Batch[]> batches_;
+  int current_ = 0;  // which batch takes new lines
+  StationId resolved_ids_[kBatch];
 };
 
 }  // namespace zorcheck
