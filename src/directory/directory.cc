@@ -16,46 +16,18 @@ constexpr size_t kInitialSlots = 1024;
 // grows as stations come, so a large file of few stations costs no large table.
 constexpr uint64_t kMaxExpectedStations = uint64_t{1} << 23;
 
-// Codes 1 to 37 for "-", digits and letters, in the order of their character codes; 0 for
-// anything else, and as the padding of a shorter callsign, so that packed keys compare as
-// the callsigns do.
-constexpr uint8_t PackCode(char c) {
-  if (c == '-') return 1;
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(2 + c - '0');
-  if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(12 + c - 'A');
-  return 0;
-}
-
-struct PackTables {
-  uint8_t Code[256];
-  uint64_t Weight[9];  // 38 to the power 8 - position
-};
-
-constexpr PackTables MakePackTables() {
-  PackTables t{};
-  for (int c = 0; c < 256; ++c) t.Code[c] = PackCode(static_cast<char>(c));
-  uint64_t weight = 1;
-  for (int i = 8; i >= 0; --i) {
-    t.Weight[i] = weight;
-    weight *= 38;
-  }
-  return t;
-}
-
-constexpr PackTables kPack = MakePackTables();
-
 // The table key of a callsign of at most 9 characters.
 uint64_t KeyOf(TextView call, bool& packed) {
   uint64_t key = 0;
   const size_t n = call.size() < 9 ? call.size() : 9;  // a callsign is at most 9 characters
   packed = true;
   for (size_t i = 0; i < n; ++i) {
-    unsigned code = kPack.Code[static_cast<uint8_t>(call[i])];
+    unsigned code = kPackCode[static_cast<uint8_t>(call[i])];
     if (code == 0) {
       packed = false;
       break;
     }
-    key += code * kPack.Weight[i];
+    key += code * kPowersOf38[8 - i];
   }
   if (packed) return key;
   uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the characters
@@ -149,7 +121,7 @@ void Directory::CompleteKey(Key& key) {
   uint64_t value = 0;
   int coded = 0;
   for (int i = 0; i < 9; ++i) {
-    unsigned code = kPack.Code[static_cast<uint8_t>(c[i])];
+    unsigned code = kPackCode[static_cast<uint8_t>(c[i])];
     value = value * 38 + code;
     coded += code != 0;
   }

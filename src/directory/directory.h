@@ -14,6 +14,7 @@
 #ifndef ZORCHECK_DIRECTORY_DIRECTORY_H_
 #define ZORCHECK_DIRECTORY_DIRECTORY_H_
 
+#include <array>
 #include <cstdint>
 #include <memory_resource>
 #include <vector>
@@ -59,6 +60,21 @@ struct Station {
   uint8_t StationType = 0;
 };
 
+// The code each character packs into in a table key; 0 for a character outside callsigns.
+inline constexpr auto kPackCode = [] {
+  std::array<uint8_t, 256> code{};
+  code['-'] = 1;
+  for (int c = '0'; c <= '9'; ++c) code[c] = static_cast<uint8_t>(2 + c - '0');
+  for (int c = 'A'; c <= 'Z'; ++c) code[c] = static_cast<uint8_t>(12 + c - 'A');
+  return code;
+}();
+inline constexpr auto kPowersOf38 = [] {
+  std::array<uint64_t, 10> power{};
+  power[0] = 1;
+  for (int i = 1; i < 10; ++i) power[i] = power[i - 1] * 38;
+  return power;
+}();
+
 class Directory {
  public:
   Directory();
@@ -79,9 +95,34 @@ class Directory {
     CompleteKey(key);
     return key;
   }
-  // Fills in the rest of a key whose Call is set: for a reader that writes the callsign
-  // straight into the key.
+  // Fills in the rest of a key whose Call is set.
   static void CompleteKey(Key& key);
+
+  // Builds a key while a reader goes through a callsign: for the parser, which upper-cases
+  // and checks each character as it reads it. Callsign characters ("-", digits, letters)
+  // pack into codes 1 to 37, in the order of their character codes, base 38 from the left.
+  class KeyBuilder {
+   public:
+    explicit KeyBuilder(Key& key) : key_(key) { key.Call = Callsign(); }
+    // The next of the first 9 characters.
+    void Add(char c) {
+      key_.Call.MutableChars()[length_++] = c;
+      unsigned code = kPackCode[static_cast<uint8_t>(c)];
+      value_ = value_ * 38 + code;
+      unpacked_ |= code == 0;
+    }
+    void Finish() {
+      key_.Call.SetLength(length_);
+      key_.Value = value_ * kPowersOf38[9 - length_];
+      if (unpacked_) CompleteKey(key_);
+    }
+
+   private:
+    Key& key_;
+    uint64_t value_ = 0;
+    int length_ = 0;
+    bool unpacked_ = false;
+  };
 
   // Creates the sentinel: a blank station whose Call is six blanks. Any earlier content is
   // released first. expected_stations sizes the lookup table ahead (it grows past it).

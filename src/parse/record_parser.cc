@@ -29,16 +29,14 @@ struct Cursor {
 // Reads the callsign a field names into key: upper-cased, its first 9 characters. False if
 // the whole field, upper-cased, holds a character outside CallsignChars.
 bool ReadCallsign(TextView field, Directory::Key& key) {
-  key.Call = Callsign();
-  char* upper = key.Call.MutableChars();  // written in place: no copy of a fresh text follows
+  Directory::KeyBuilder builder(key);
   const size_t n = field.size();
   for (size_t i = 0; i < n; ++i) {
     char c = kUpperCallsignChar[static_cast<uint8_t>(field[i])];
     if (c == 0) return false;  // one bad character decides
-    if (i < 9) upper[i] = c;
+    if (i < 9) builder.Add(c);
   }
-  key.Call.SetLength(n < 9 ? static_cast<int>(n) : 9);
-  Directory::CompleteKey(key);
+  builder.Finish();
   return true;
 }
 
