@@ -1,7 +1,9 @@
 #include "directory/directory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "common/prefetch.h"
 
@@ -10,30 +12,10 @@ namespace {
 
 static_assert(sizeof(Callsign) == 10, "a callsign is a length byte and 9 characters");
 
-constexpr uint64_t kUnpacked = 1ull << 63;
 constexpr size_t kInitialSlots = 1024;
 // An expected count sizes the table at most this far (256 MB of slots); past it the table
 // grows as stations come, so a large file of few stations costs no large table.
 constexpr uint64_t kMaxExpectedStations = uint64_t{1} << 23;
-
-// The table key of a callsign of at most 9 characters.
-uint64_t KeyOf(TextView call, bool& packed) {
-  uint64_t key = 0;
-  const size_t n = call.size() < 9 ? call.size() : 9;  // a callsign is at most 9 characters
-  packed = true;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned code = kPackCode[static_cast<uint8_t>(call[i])];
-    if (code == 0) {
-      packed = false;
-      break;
-    }
-    key += code * kPowersOf38[8 - i];
-  }
-  if (packed) return key;
-  uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the characters
-  for (char c : call) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
-  return (hash ^ call.size()) | kUnpacked;
-}
 
 // Probes start at the first slot of a cache line of four, so that the line asked for ahead
 // of a lookup usually holds the whole probe.
@@ -100,36 +82,32 @@ void Directory::ResizeTable(size_t slots) {
   table_slots_ = slots;
   table_used_ = 0;
   for (size_t i = 0; i < old_slots; ++i) {
-    if (old[i].id != 0) Insert(old[i].key, old[i].id);
+    if (old[i].id != 0) Insert(old[i]);
   }
   if (old != nullptr)
     LargeMemory::Get()->deallocate(old, old_slots * sizeof(Slot), kTableAlignment);
 }
 
-void Directory::Insert(uint64_t key, StationId id) {
-  size_t mask = table_slots_ - 1;
-  size_t slot = Mix(key) & mask & ~(kLineSlots - 1);
-  while (table_[slot].id != 0) slot = (slot + 1) & mask;
-  table_[slot] = Slot{key, id, 0};
-  ++table_used_;
+Directory::Slot Directory::SlotOf(const Callsign& call) {
+  static_assert(sizeof(Callsign) == 10 && std::is_trivially_copyable_v<Callsign>,
+                "a callsign is a length byte and 9 characters");
+  Slot slot{};
+  std::memcpy(&slot.head, &call, 8);
+  std::memcpy(&slot.tail, reinterpret_cast<const char*>(&call) + 8, 2);
+  return slot;
 }
 
-void Directory::CompleteKey(Key& key) {
-  // The room after a callsign is zero and packs as the padding, so all nine positions are
-  // taken alike; the key is packed when every character of the callsign had a code.
-  const char* c = key.Call.MutableChars();
-  uint64_t value = 0;
-  int coded = 0;
-  for (int i = 0; i < 9; ++i) {
-    unsigned code = kPackCode[static_cast<uint8_t>(c[i])];
-    value = value * 38 + code;
-    coded += code != 0;
-  }
-  if (coded != key.Call.Length()) {
-    bool packed;
-    value = KeyOf(key.Call, packed);
-  }
-  key.Value = value;
+size_t Directory::HomeSlot(const Slot& slot) const {
+  uint64_t hash = Mix(slot.head ^ (uint64_t{slot.tail} * 0x9E3779B97F4A7C15ull));
+  return hash & (table_slots_ - 1) & ~(kLineSlots - 1);
+}
+
+void Directory::Insert(const Slot& slot) {
+  size_t mask = table_slots_ - 1;
+  size_t i = HomeSlot(slot);
+  while (table_[i].id != 0) i = (i + 1) & mask;
+  table_[i] = slot;
+  ++table_used_;
 }
 
 void Directory::BuildTable(uint64_t expected_stations) {
@@ -139,22 +117,28 @@ void Directory::BuildTable(uint64_t expected_stations) {
   ResizeTable(slots);
 }
 
-void Directory::PrefetchLookup(const Key& key) const {
-  Prefetch(&table_[Mix(key.Value) & (table_slots_ - 1) & ~(kLineSlots - 1)]);
+void Directory::PrefetchLookup(const Callsign& call) const {
+  Prefetch(&table_[HomeSlot(SlotOf(call))]);
 }
 
-StationId Directory::FindOrAddStation(const Key& key) {
+StationId Directory::FindOrAddStation(const Callsign& call) {
+  Slot wanted = SlotOf(call);
   size_t mask = table_slots_ - 1;
-  const bool packed = (key.Value & kUnpacked) == 0;
-  for (size_t slot = Mix(key.Value) & mask & ~(kLineSlots - 1);; slot = (slot + 1) & mask) {
-    const Slot& s = table_[slot];
+  size_t i = HomeSlot(wanted);
+  for (;; i = (i + 1) & mask) {
+    const Slot& s = table_[i];
     if (s.id == 0) break;
-    if (s.key == key.Value && (packed || At(s.id).Call == key.Call)) return s.id;
+    if (s.head == wanted.head && s.tail == wanted.tail) return s.id;
   }
-  StationId id = NewStation(key.Call);
-  if ((table_used_ + 1) * 10 > table_slots_ * 7) ResizeTable(table_slots_ * 2);
-  Insert(key.Value, id);
-  return id;
+  wanted.id = NewStation(call);
+  if ((table_used_ + 1) * 10 > table_slots_ * 7) {
+    ResizeTable(table_slots_ * 2);
+    Insert(wanted);
+  } else {
+    table_[i] = wanted;  // the free slot the search ended at
+    ++table_used_;
+  }
+  return wanted.id;
 }
 
 LinkId Directory::AppendLink(StationId station) {

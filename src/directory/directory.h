@@ -5,8 +5,7 @@
 // Its order is ascending callsign order (unsigned codes, a prefix first), which
 // SortedStations gives. Stations are found through a hash table, so a lookup costs O(1) on
 // average, and kept in the order they were made.
-// A callsign of callsign characters is packed into the table slot itself (9 characters of 38
-// codes fit 48 bits), so a lookup touches one slot and no station.
+// A callsign is stored in the table slot itself, so a lookup touches one slot and no station.
 //
 // All records come from one arena owned by the directory and are released together by
 // Release or the destructor; none is freed alone. Records refer to each other by 32-bit ids,
@@ -14,7 +13,6 @@
 #ifndef ZORCHECK_DIRECTORY_DIRECTORY_H_
 #define ZORCHECK_DIRECTORY_DIRECTORY_H_
 
-#include <array>
 #include <cstdint>
 #include <memory_resource>
 #include <vector>
@@ -60,21 +58,6 @@ struct Station {
   uint8_t StationType = 0;
 };
 
-// The code each character packs into in a table key; 0 for a character outside callsigns.
-inline constexpr auto kPackCode = [] {
-  std::array<uint8_t, 256> code{};
-  code['-'] = 1;
-  for (int c = '0'; c <= '9'; ++c) code[c] = static_cast<uint8_t>(2 + c - '0');
-  for (int c = 'A'; c <= 'Z'; ++c) code[c] = static_cast<uint8_t>(12 + c - 'A');
-  return code;
-}();
-inline constexpr auto kPowersOf38 = [] {
-  std::array<uint64_t, 10> power{};
-  power[0] = 1;
-  for (int i = 1; i < 10; ++i) power[i] = power[i - 1] * 38;
-  return power;
-}();
-
 class Directory {
  public:
   Directory();
@@ -82,56 +65,14 @@ class Directory {
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
 
-  // A callsign made ready for lookups: its first 9 characters and their table key, the packed
-  // callsign or, for a text of other characters, a hash of it with the top bit set.
-  struct Key {
-    Callsign Call;
-    uint64_t Value;
-  };
-  static Key MakeKey(TextView call) { return MakeKey(Callsign(call)); }
-  static Key MakeKey(const Callsign& call) {
-    Key key;
-    key.Call = call;
-    CompleteKey(key);
-    return key;
-  }
-  // Fills in the rest of a key whose Call is set.
-  static void CompleteKey(Key& key);
-
-  // Builds a key while a reader goes through a callsign: for the parser, which upper-cases
-  // and checks each character as it reads it. Callsign characters ("-", digits, letters)
-  // pack into codes 1 to 37, in the order of their character codes, base 38 from the left.
-  class KeyBuilder {
-   public:
-    explicit KeyBuilder(Key& key) : key_(key) { key.Call = Callsign(); }
-    // The next of the first 9 characters.
-    void Add(char c) {
-      key_.Call.MutableChars()[length_++] = c;
-      unsigned code = kPackCode[static_cast<uint8_t>(c)];
-      value_ = value_ * 38 + code;
-      unpacked_ |= code == 0;
-    }
-    void Finish() {
-      key_.Call.SetLength(length_);
-      key_.Value = value_ * kPowersOf38[9 - length_];
-      if (unpacked_) CompleteKey(key_);
-    }
-
-   private:
-    Key& key_;
-    uint64_t value_ = 0;
-    int length_ = 0;
-    bool unpacked_ = false;
-  };
-
   // Creates the sentinel: a blank station whose Call is six blanks. Any earlier content is
   // released first. expected_stations sizes the lookup table ahead (it grows past it).
   void InitDirectory(uint64_t expected_stations = 0);
   // The station whose Call is the first 9 characters of call, added blank if there is none.
-  StationId FindOrAddStation(TextView call) { return FindOrAddStation(MakeKey(call)); }
-  StationId FindOrAddStation(const Key& key);
-  // Asks for the memory a lookup of key will read, so that several lookups overlap.
-  void PrefetchLookup(const Key& key) const;
+  StationId FindOrAddStation(TextView call) { return FindOrAddStation(Callsign(call)); }
+  StationId FindOrAddStation(const Callsign& call);
+  // Asks for the memory a lookup of call will read, so that several lookups overlap.
+  void PrefetchLookup(const Callsign& call) const;
   // A new blank entry at the end of the station's own link list.
   LinkId AppendLink(StationId station);
   // Releases every record at once; the directory is empty until InitDirectory.
@@ -157,15 +98,19 @@ class Directory {
   static constexpr uint32_t kChunkSize = 1u << kChunkBits;
   static constexpr uint32_t kChunkMask = kChunkSize - 1;
 
-  // A slot of the lookup table; id 0 (the sentinel, never looked up) marks it empty.
+  // A slot of the lookup table holds a callsign's own ten bytes, length and characters, which
+  // are unique to it; id 0 (the sentinel, never looked up) marks it empty.
   struct Slot {
-    uint64_t key;  // the packed callsign, or a hash of it with the top bit set
+    uint64_t head;  // the length and the first 7 characters
+    uint16_t tail;  // the 8th and 9th characters
+    uint16_t unused;
     uint32_t id;
-    uint32_t unused;
   };
 
   StationId NewStation(const Callsign& call);
-  void Insert(uint64_t key, StationId id);
+  static Slot SlotOf(const Callsign& call);  // without its id
+  size_t HomeSlot(const Slot& slot) const;   // where the search for it starts
+  void Insert(const Slot& slot);
   void BuildTable(uint64_t expected_stations);
   void ResizeTable(size_t slots);
   void FreeTable();

@@ -96,22 +96,5 @@ TEST(Directory, ManyKeysStayUniqueAndSorted) {
   EXPECT_TRUE(d.SortedStations().empty());
 }
 
-// A key built character by character is the key of the whole callsign, packed or not.
-TEST(Directory, BuiltKeysEqualMadeKeys) {
-  std::mt19937 random(3);
-  const char chars[] = "-09AZ a#";
-  for (int round = 0; round < 5000; ++round) {
-    std::string call(random() % 10, ' ');
-    for (char& c : call) c = chars[random() % (round % 2 == 0 ? 5 : 8)];
-    Directory::Key built;
-    Directory::KeyBuilder builder(built);
-    for (char c : call) builder.Add(c);
-    builder.Finish();
-    Directory::Key made = Directory::MakeKey(call);
-    ASSERT_EQ(built.Call.View(), made.Call.View()) << call;
-    ASSERT_EQ(built.Value, made.Value) << call;
-  }
-}
-
 }  // namespace
 }  // namespace zorcheck

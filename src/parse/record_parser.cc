@@ -1,6 +1,8 @@
 #include "parse/record_parser.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "common/prefetch.h"
 #include "parse/field_checks.h"
@@ -26,17 +28,29 @@ struct Cursor {
   }
 };
 
-// Reads the callsign a field names into key: upper-cased, its first 9 characters. False if
+// Reads the callsign a field names into call: upper-cased, its first 9 characters. False if
 // the whole field, upper-cased, holds a character outside CallsignChars.
-bool ReadCallsign(TextView field, Directory::Key& key) {
-  Directory::KeyBuilder builder(key);
+bool ReadCallsign(TextView field, Callsign& call) {
+  // The characters gather in registers and are stored at once: stored one by one, they
+  // could alias the loop's own state, and a wide read right after narrow stores stalls.
+  uint64_t head = 0;  // the first 8 characters, the first in the lowest byte
+  char ninth = 0;
   const size_t n = field.size();
   for (size_t i = 0; i < n; ++i) {
     char c = kUpperCallsignChar[static_cast<uint8_t>(field[i])];
     if (c == 0) return false;  // one bad character decides
-    if (i < 9) builder.Add(c);
+    if (i < 8) {
+      head |= uint64_t{static_cast<uint8_t>(c)} << (8 * i);
+    } else if (i == 8) {
+      ninth = c;
+    }
   }
-  builder.Finish();
+  static_assert(std::endian::native == std::endian::little, "head is stored as it is");
+  call = Callsign();
+  char* chars = call.MutableChars();
+  std::memcpy(chars, &head, 8);
+  chars[8] = ninth;
+  call.SetLength(n < 9 ? static_cast<int>(n) : 9);
   return true;
 }
 
@@ -58,7 +72,7 @@ bool TruncateToInt32(double value, int32_t& out) {
 }  // namespace
 
 struct RecordParser::PendingLink {
-  Directory::Key Target;
+  Callsign Target;
   char LinkType;
   bool HasTarget;  // false for an invalid callsign, which ends the list
 };
@@ -68,7 +82,7 @@ struct RecordParser::PendingRecord {
   enum Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComment };
 
   int64_t EntryLine;
-  Directory::Key Call;
+  Callsign Call;
   const uint8_t* Comment;  // already in the directory's arena
   int32_t Frequency;
   int16_t Radius;
@@ -121,10 +135,10 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
     ReportError(run_, ErrorCode::InvalidCallsign, UpperCased(c.Field));
     return false;
   }
-  if (HasPrevCall && r.Call.Call == PrevCall) {
+  if (HasPrevCall && r.Call == PrevCall) {
     ReportError(run_, ErrorCode::DoubleEntry, UpperCased(c.Field));
   }
-  PrevCall = r.Call.Call;
+  PrevCall = r.Call;
   HasPrevCall = true;
   r.EntryLine = run_.LineNo;
   r.StoredUpTo = PendingRecord::kNone;
