@@ -141,22 +141,28 @@ StationId Directory::FindOrAddStation(const Callsign& call) {
   return wanted.id;
 }
 
-LinkId Directory::AppendLink(StationId station) {
-  if (link_count_ == kNoRecord) OutOfMemory();  // ids are exhausted
-  if ((link_count_ & kChunkMask) == 0) {
+LinkId Directory::AppendLinks(StationId station, uint32_t count) {
+  if (count == 0) return kNoRecord;
+  if (count > kNoRecord - link_count_) OutOfMemory();  // ids are exhausted
+  const LinkId first = link_count_;
+  while (links_.size() << kChunkBits < uint64_t{first} + count) {
     void* chunk = arena_.allocate(sizeof(LinkEntry) * kChunkSize, alignof(LinkEntry));
     links_.push_back(static_cast<LinkEntry*>(chunk));
   }
-  LinkId id = link_count_++;
-  new (&Link(id)) LinkEntry();
+  link_count_ += count;
+  const LinkId last = first + count - 1;
+  for (LinkId id = first; id <= last; ++id) {
+    LinkEntry* entry = new (&Link(id)) LinkEntry();
+    if (id != last) entry->Next = id + 1;
+  }
   Station& s = At(station);
   if (s.LastLink == kNoRecord) {
-    s.Links = id;
+    s.Links = first;
   } else {
-    Link(s.LastLink).Next = id;
+    Link(s.LastLink).Next = first;
   }
-  s.LastLink = id;
-  return id;
+  s.LastLink = last;
+  return first;
 }
 
 TextView Directory::CommentOf(const Station& s) const {

@@ -33,8 +33,16 @@ inline constexpr int kMaxCommentLength = 70;
 // The link type marks; a link without one has the blank.
 inline constexpr TextView LinkTypeChars = "!#$%&@";
 
+// The marks all lie within "!" to "@", so one mask of that range answers.
+inline constexpr uint32_t kLinkTypeMask = [] {
+  uint32_t mask = 0;
+  for (char c : LinkTypeChars) mask |= uint32_t{1} << (c - '!');
+  return mask;
+}();
+
 constexpr bool IsLinkTypeChar(char c) {
-  return LinkTypeChars.find(c) != TextView::npos;
+  const unsigned offset = static_cast<unsigned char>(c) - static_cast<unsigned>('!');
+  return offset < 32 && (kLinkTypeMask >> offset & 1) != 0;
 }
 
 struct LinkEntry {
@@ -74,7 +82,10 @@ class Directory {
   // Asks for the memory a lookup of call will read, so that several lookups overlap.
   void PrefetchLookup(const Callsign& call) const;
   // A new blank entry at the end of the station's own link list.
-  LinkId AppendLink(StationId station);
+  LinkId AppendLink(StationId station) { return AppendLinks(station, 1); }
+  // count new blank entries, ids first to first + count - 1, at the end of the list; none
+  // for a count of 0.
+  LinkId AppendLinks(StationId station, uint32_t count);
   // Releases every record at once; the directory is empty until InitDirectory.
   void Release();
 

@@ -59,6 +59,30 @@ TEST(Directory, AppendLinkKeepsTheOrderWritten) {
   EXPECT_EQ(d.Link(appended[0]).LinkType, '!');
 }
 
+// Runs of entries appended at once, across the blocks they are kept in, interleaved with
+// another station's, keep each list in the order written.
+TEST(Directory, AppendLinksKeepsEachListInOrder) {
+  Directory d;
+  d.InitDirectory();
+  StationId a = d.FindOrAddStation("AAA1"), b = d.FindOrAddStation("BBB2");
+  std::vector<LinkId> expected_a, expected_b;
+  auto append = [&](StationId s, uint32_t n, std::vector<LinkId>& expected) {
+    LinkId first = d.AppendLinks(s, n);
+    for (uint32_t i = 0; i < n; ++i) expected.push_back(first + i);
+  };
+  append(a, 3, expected_a);
+  append(b, 5000, expected_b);
+  append(a, 0, expected_a);
+  append(a, 2, expected_a);
+  append(b, 1, expected_b);
+  for (auto [s, expected] : {std::pair{a, expected_a}, std::pair{b, expected_b}}) {
+    std::vector<LinkId> walked;
+    for (LinkId l = d.At(s).Links; l != kNoRecord; l = d.Link(l).Next) walked.push_back(l);
+    EXPECT_EQ(walked, expected);
+  }
+  EXPECT_EQ(d.Link(expected_b[4999]).Target, kNoRecord);
+}
+
 TEST(Directory, CommentsAreStoredAndReplaced) {
   Directory d;
   d.InitDirectory();
@@ -94,6 +118,13 @@ TEST(Directory, ManyKeysStayUniqueAndSorted) {
   d.Release();
   d.InitDirectory();
   EXPECT_TRUE(d.SortedStations().empty());
+}
+
+TEST(Directory, LinkTypeCharsAreTheSixMarks) {
+  for (int c = 0; c < 256; ++c) {
+    bool mark = LinkTypeChars.find(static_cast<char>(c)) != TextView::npos;
+    EXPECT_EQ(IsLinkTypeChar(static_cast<char>(c)), mark) << c;
+  }
 }
 
 }  // namespace

@@ -268,9 +268,10 @@ void RecordParser::Enter(const PendingRecord& r, const PendingLink* links, Stati
   if (r.StoredUpTo >= PendingRecord::kFrequency) S.Frequency = r.Frequency;
   if (r.StoredUpTo >= PendingRecord::kRadius) S.Radius = r.Radius;
   // Links that an earlier record of the same callsign left in the list stay in front.
+  const LinkId first = directory_.AppendLinks(id, r.LinkCount);
   for (int i = 0; i < r.LinkCount; ++i) {
     const PendingLink& link = links[i];
-    LinkEntry& entry = directory_.Link(directory_.AppendLink(id));
+    LinkEntry& entry = directory_.Link(first + i);
     entry.LinkType = link.LinkType;
     if (link.HasTarget) entry.Target = directory_.FindOrAddStation(link.Target);
   }
