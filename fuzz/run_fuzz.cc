@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool clean = run.ErrorCount == 0;
   if (clean == general) Fail("first pass disagrees with the run", file);
   for (StationId id = 1; id < directory.StationCount(); ++id) {
-    for (LinkId l = directory.At(id).Links; l != kNoRecord; l = directory.Link(l).Next) {
+    const Station& s = directory.At(id);
+    for (LinkId l = s.Links; l != s.Links + s.LinkCount; ++l) {
       if (clean && directory.Link(l).Target == kNoRecord) Fail("link without target", bytes);
     }
   }
@@ -80,12 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReportError(plain, ErrorCode::NoEntry, s.Call);
       continue;
     }
-    for (LinkId l = s.Links; l != kNoRecord; l = directory.Link(l).Next) {
+    for (LinkId l = s.Links; l != s.Links + s.LinkCount; ++l) {
       const Station& t = directory.At(directory.Link(l).Target);
       if (t.EntryLine == 0) continue;
+      const LinkId end = t.Links + t.LinkCount;
       LinkId q = t.Links;
-      while (q != kNoRecord && directory.Link(q).Target != p) q = directory.Link(q).Next;
-      if (q == kNoRecord) {
+      while (q != end && directory.Link(q).Target != p) ++q;
+      if (q == end) {
         ReportError(plain, ErrorCode::NotInLinklist, s.Call, t.Call);
       } else if (directory.Link(l).LinkType != directory.Link(q).LinkType) {
         ReportError(plain, ErrorCode::WrongLinkType, s.Call, t.Call);

@@ -41,6 +41,7 @@ Directory::~Directory() {
 void Directory::Release() {
   stations_.clear();
   links_.clear();
+  link_room_.clear();
   FreeTable();
   station_count_ = 0;
   link_count_ = 0;
@@ -141,8 +142,7 @@ StationId Directory::FindOrAddStation(const Callsign& call) {
   return wanted.id;
 }
 
-LinkId Directory::AppendLinks(StationId station, uint32_t count) {
-  if (count == 0) return kNoRecord;
+LinkId Directory::NewLinks(uint32_t count) {
   if (count > kNoRecord - link_count_) OutOfMemory();  // ids are exhausted
   const LinkId first = link_count_;
   while (links_.size() << kChunkBits < uint64_t{first} + count) {
@@ -150,19 +150,37 @@ LinkId Directory::AppendLinks(StationId station, uint32_t count) {
     links_.push_back(static_cast<LinkEntry*>(chunk));
   }
   link_count_ += count;
-  const LinkId last = first + count - 1;
-  for (LinkId id = first; id <= last; ++id) {
-    LinkEntry* entry = new (&Link(id)) LinkEntry();
-    if (id != last) entry->Next = id + 1;
-  }
-  Station& s = At(station);
-  if (s.LastLink == kNoRecord) {
-    s.Links = first;
-  } else {
-    Link(s.LastLink).Next = first;
-  }
-  s.LastLink = last;
+  for (LinkId id = first; id != first + count; ++id) new (&Link(id)) LinkEntry();
   return first;
+}
+
+LinkId Directory::AppendLinks(StationId station, uint32_t count) {
+  if (count == 0) return kNoRecord;
+  Station& s = At(station);
+  const uint32_t had = s.LinkCount;
+  if (count > kNoRecord - had) OutOfMemory();
+  if (had == 0) {  // nearly every station: one record, one run
+    s.Links = NewLinks(count);
+    s.LinkCount = count;
+    return s.Links;
+  }
+  auto room = link_room_.find(station);
+  if (s.Links + had == link_count_) {  // the list ends where the next ids begin
+    NewLinks(count);
+    if (room != link_room_.end()) room->second = std::max(room->second, had + count);
+  } else {
+    if (room == link_room_.end() || uint64_t{room->second} < uint64_t{had} + count) {
+      // Moves the list to the end, with room for as many entries again.
+      uint64_t wanted = std::min<uint64_t>(2 * (uint64_t{had} + count), kNoRecord - link_count_);
+      uint32_t size = static_cast<uint32_t>(std::max<uint64_t>(wanted, had + count));
+      LinkId moved = NewLinks(size);
+      for (uint32_t i = 0; i < had; ++i) Link(moved + i) = Link(s.Links + i);
+      s.Links = moved;
+      link_room_[station] = size;
+    }
+  }
+  s.LinkCount = had + count;
+  return s.Links + had;
 }
 
 TextView Directory::CommentOf(const Station& s) const {

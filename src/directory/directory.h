@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory_resource>
+#include <unordered_map>
 #include <vector>
 
 #include "common/large_memory.h"
@@ -45,9 +46,11 @@ constexpr bool IsLinkTypeChar(char c) {
   return offset < 32 && (kLinkTypeMask >> offset & 1) != 0;
 }
 
+// A station's link list is a run of consecutive entries, in the order written: ids Links to
+// Links + LinkCount - 1. A list that must grow where the next ids are taken moves to the end,
+// with room to spare, so that appending stays cheap; entries keep their order.
 struct LinkEntry {
   StationId Target = kNoRecord;  // none while the linked callsign was invalid
-  LinkId Next = kNoRecord;       // next link of the same station, in the order written
   char LinkType = ' ';
   // Left to the cross-check, which notes here the mark of an answer it has already found.
   bool AnswerKnown = false;
@@ -55,9 +58,9 @@ struct LinkEntry {
 };
 
 struct Station {
-  int64_t EntryLine = 0;        // line of the record naming this station; 0: known from links only
-  LinkId Links = kNoRecord;     // first entry of the link list
-  LinkId LastLink = kNoRecord;  // last entry, so that appending does not walk the list
+  int64_t EntryLine = 0;     // line of the record naming this station; 0: known from links only
+  LinkId Links = kNoRecord;  // first entry of the link list
+  uint32_t LinkCount = 0;
   const uint8_t* Comment = nullptr;  // length byte and characters in the arena; none if empty
   Callsign Call;
   ShortText<6> Locator;
@@ -83,8 +86,8 @@ class Directory {
   void PrefetchLookup(const Callsign& call) const;
   // A new blank entry at the end of the station's own link list.
   LinkId AppendLink(StationId station) { return AppendLinks(station, 1); }
-  // count new blank entries, ids first to first + count - 1, at the end of the list; none
-  // for a count of 0.
+  // count new blank entries at the end of the list, ids first to first + count - 1; none for
+  // a count of 0. Ids of the station's earlier entries may change; their order does not.
   LinkId AppendLinks(StationId station, uint32_t count);
   // Releases every record at once; the directory is empty until InitDirectory.
   void Release();
@@ -122,6 +125,7 @@ class Directory {
   static Slot SlotOf(const Callsign& call);  // without its id
   size_t HomeSlot(const Slot& slot) const;   // where the search for it starts
   void Insert(const Slot& slot);
+  LinkId NewLinks(uint32_t count);  // count blank entries with consecutive ids
   void BuildTable(uint64_t expected_stations);
   void ResizeTable(size_t slots);
   void FreeTable();
@@ -131,6 +135,8 @@ class Directory {
   std::vector<LinkEntry*> links_;   // chunks of kChunkSize link entries
   uint32_t station_count_ = 0;
   uint32_t link_count_ = 0;
+  // The room of the lists that were moved to grow, by station; other lists have no spare room.
+  std::unordered_map<StationId, uint32_t> link_room_;
   // Open addressing with linear probing, at most 70% full.
   Slot* table_ = nullptr;
   size_t table_slots_ = 0;  // a power of two

@@ -44,43 +44,60 @@ TEST(Directory, KeysAreCutToNine) {
   EXPECT_EQ(d.At(a).Call.View(), "ABCDEFGHI");
 }
 
+// The targets of a station's list, in list order.
+std::vector<StationId> Targets(const Directory& d, StationId s) {
+  std::vector<StationId> targets;
+  const Station& station = d.At(s);
+  for (LinkId l = station.Links; l != station.Links + station.LinkCount; ++l) {
+    targets.push_back(d.Link(l).Target);
+  }
+  return targets;
+}
+
 TEST(Directory, AppendLinkKeepsTheOrderWritten) {
   Directory d;
   d.InitDirectory();
   StationId s = d.FindOrAddStation("AAA1");
-  std::vector<LinkId> appended;
-  for (int i = 0; i < 3; ++i) appended.push_back(d.AppendLink(s));
-  d.Link(appended[0]).LinkType = '!';
-  std::vector<LinkId> walked;
-  for (LinkId l = d.At(s).Links; l != kNoRecord; l = d.Link(l).Next) walked.push_back(l);
-  EXPECT_EQ(walked, appended);
-  EXPECT_EQ(d.Link(appended[2]).Target, kNoRecord);
-  EXPECT_EQ(d.Link(appended[2]).LinkType, ' ');
-  EXPECT_EQ(d.Link(appended[0]).LinkType, '!');
+  for (StationId i = 0; i < 3; ++i) {
+    LinkEntry& entry = d.Link(d.AppendLink(s));
+    EXPECT_EQ(entry.Target, kNoRecord);
+    EXPECT_EQ(entry.LinkType, ' ');
+    entry.Target = 10 + i;
+  }
+  EXPECT_EQ(Targets(d, s), (std::vector<StationId>{10, 11, 12}));
 }
 
-// Runs of entries appended at once, across the blocks they are kept in, interleaved with
-// another station's, keep each list in the order written.
+// Runs of entries appended at once, across the blocks they are kept in and interleaved with
+// another station's, keep each list in the order written, also when a list has to move.
 TEST(Directory, AppendLinksKeepsEachListInOrder) {
   Directory d;
   d.InitDirectory();
   StationId a = d.FindOrAddStation("AAA1"), b = d.FindOrAddStation("BBB2");
-  std::vector<LinkId> expected_a, expected_b;
-  auto append = [&](StationId s, uint32_t n, std::vector<LinkId>& expected) {
+  std::vector<StationId> expected_a, expected_b;
+  StationId next_target = 100;
+  auto append = [&](StationId s, uint32_t n, std::vector<StationId>& expected) {
     LinkId first = d.AppendLinks(s, n);
-    for (uint32_t i = 0; i < n; ++i) expected.push_back(first + i);
+    for (uint32_t i = 0; i < n; ++i) {
+      d.Link(first + i).Target = next_target;
+      d.Link(first + i).LinkType = '!';
+      expected.push_back(next_target++);
+    }
   };
   append(a, 3, expected_a);
   append(b, 5000, expected_b);
   append(a, 0, expected_a);
-  append(a, 2, expected_a);
+  append(a, 2, expected_a);  // moves a's list past b's
+  append(a, 4, expected_a);  // into its room
   append(b, 1, expected_b);
-  for (auto [s, expected] : {std::pair{a, expected_a}, std::pair{b, expected_b}}) {
-    std::vector<LinkId> walked;
-    for (LinkId l = d.At(s).Links; l != kNoRecord; l = d.Link(l).Next) walked.push_back(l);
-    EXPECT_EQ(walked, expected);
+  append(a, 1, expected_a);
+  for (int i = 0; i < 40; ++i) {  // alternating records: lists move seldom, by doubling
+    append(a, 3, expected_a);
+    append(b, 2, expected_b);
   }
-  EXPECT_EQ(d.Link(expected_b[4999]).Target, kNoRecord);
+  EXPECT_EQ(Targets(d, a), expected_a);
+  EXPECT_EQ(Targets(d, b), expected_b);
+  const Station& sa = d.At(a);
+  for (LinkId l = sa.Links; l != sa.Links + sa.LinkCount; ++l) EXPECT_EQ(d.Link(l).LinkType, '!');
 }
 
 TEST(Directory, CommentsAreStoredAndReplaced) {

@@ -10,30 +10,29 @@ namespace {
 
 // Finds the first entry of a station's link list that targets a given station. Lists are
 // short and searched from their start, but a hub that many records name can have a long one,
-// searched once by each partner: a list found longer than kLongList is indexed on that first
-// long search, so that the walk stays linear in the number of links.
+// searched once by each partner: a list longer than kLongList is indexed on its first
+// search, so that the walk stays linear in the number of links.
 class AnswerFinder {
  public:
   explicit AnswerFinder(const Directory& directory) : directory_(directory) {}
 
   // The first entry of t's link list whose target is p, or none.
   LinkId FirstLinkTo(StationId t_id, const Station& t, StationId p) {
-    int searched = 0;
-    for (LinkId q = t.Links; q != kNoRecord; q = directory_.Link(q).Next) {
+    if (t.LinkCount > kLongList) return Indexed(t_id, t, p);
+    for (LinkId q = t.Links; q != t.Links + t.LinkCount; ++q) {
       if (directory_.Link(q).Target == p) return q;
-      if (++searched == kLongList) return Indexed(t_id, t, p);
     }
     return kNoRecord;
   }
 
  private:
-  static constexpr int kLongList = 64;
+  static constexpr uint32_t kLongList = 64;
 
   LinkId Indexed(StationId t_id, const Station& t, StationId p) {
     auto [it, added] = index_.try_emplace(t_id);
     std::unordered_map<StationId, LinkId>& first = it->second;
     if (added) {
-      for (LinkId q = t.Links; q != kNoRecord; q = directory_.Link(q).Next) {
+      for (LinkId q = t.Links; q != t.Links + t.LinkCount; ++q) {
         first.try_emplace(directory_.Link(q).Target, q);  // keeps the first entry per target
       }
     }
@@ -58,7 +57,7 @@ void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
     fault(ErrorCode::NoEntry, kNoRecord);
     return;
   }
-  for (LinkId l = station.Links; l != kNoRecord; l = directory.Link(l).Next) {
+  for (LinkId l = station.Links; l != station.Links + station.LinkCount; ++l) {
     const LinkEntry& link = directory.Link(l);
     if (link.Target == kNoRecord) continue;
     if (link.AnswerKnown) {
@@ -87,16 +86,15 @@ void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
 // entry, its targets, their first link entries; by the time a station is checked, all of it
 // is near. (The stations themselves are read in order.)
 constexpr StationId kStageDistance = 4;
-constexpr int kMaxPrefetchedLinks = 8;
+constexpr uint32_t kMaxPrefetchedLinks = 8;
 
 // Visits the targets of s's first links whose answer is not known yet.
 template <typename Visit>
 void ForUnansweredLinks(const Directory& directory, const Station& s, Visit visit) {
-  int n = 0;
-  for (LinkId l = s.Links; l != kNoRecord && n < kMaxPrefetchedLinks; ++n) {
+  const uint32_t n = std::min<uint32_t>(s.LinkCount, kMaxPrefetchedLinks);
+  for (LinkId l = s.Links; l != s.Links + n; ++l) {
     const LinkEntry& link = directory.Link(l);
     if (link.Target != kNoRecord && !link.AnswerKnown) visit(directory.At(link.Target));
-    l = link.Next;
   }
 }
 
@@ -110,7 +108,7 @@ std::vector<LinkFault> FindLinkFaults(Directory& directory) {
   for (StationId p = 1; p < n; ++p) {  // the sentinel is not checked
     if (p + 3 * d < n) {
       const Station& s = directory.At(p + 3 * d);
-      if (s.Links != kNoRecord) Prefetch(&directory.Link(s.Links));
+      if (s.LinkCount != 0) Prefetch(&directory.Link(s.Links));
     }
     if (p + 2 * d < n) {
       ForUnansweredLinks(directory, directory.At(p + 2 * d),
@@ -118,7 +116,7 @@ std::vector<LinkFault> FindLinkFaults(Directory& directory) {
     }
     if (p + d < n) {
       ForUnansweredLinks(directory, directory.At(p + d), [&](const Station& t) {
-        if (t.Links != kNoRecord) Prefetch(&directory.Link(t.Links));
+        if (t.LinkCount != 0) Prefetch(&directory.Link(t.Links));
       });
     }
     CheckStation(directory, finder, p, faults);

@@ -29,7 +29,7 @@ struct ParseRun {
   // The station's links as "TARGET<mark>" texts, "?" for an entry without a target.
   std::vector<std::string> Links(TextView call) {
     std::vector<std::string> links;
-    for (LinkId l = Get(call).Links; l != kNoRecord; l = directory.Link(l).Next) {
+    for (LinkId l = Get(call).Links; l != Get(call).Links + Get(call).LinkCount; ++l) {
       const LinkEntry& e = directory.Link(l);
       std::string text = e.Target == kNoRecord ? "?" : std::string(directory.At(e.Target).Call);
       links.push_back(text + e.LinkType);
