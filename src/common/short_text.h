@@ -7,9 +7,14 @@
 #ifndef ZORCHECK_COMMON_SHORT_TEXT_H_
 #define ZORCHECK_COMMON_SHORT_TEXT_H_
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace zorcheck {
 
@@ -51,10 +56,31 @@ inline void CopyText(char* to, const char* from, size_t n) {
   }
 }
 
-// Position of the first occurrence of c in s, 0 if absent.
+// Position of the first occurrence of c in s, 0 if absent. The searches of a line mostly end
+// within a few characters, where a call of memchr costs more than the search: 16 characters
+// are compared at a time, never reading outside s.
 inline int Pos(TextView s, char c) {
-  const void* hit = s.empty() ? nullptr : std::memchr(s.data(), c, s.size());
-  return hit ? static_cast<int>(static_cast<const char*>(hit) - s.data()) + 1 : 0;
+  const char* p = s.data();
+  const size_t n = s.size();
+#ifdef __SSE2__
+  if (n >= 16) {
+    const __m128i needle = _mm_set1_epi8(c);
+    for (size_t i = 0;; i += 16) {
+      if (i + 16 > n) i = n - 16;  // the last block overlaps one already searched
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)));
+      if (hits != 0) return static_cast<int>(i) + std::countr_zero(hits) + 1;
+      if (i + 16 == n) return 0;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] == c) return static_cast<int>(i) + 1;
+  }
+  return 0;
+#else
+  const void* hit = n == 0 ? nullptr : std::memchr(p, c, n);
+  return hit ? static_cast<int>(static_cast<const char*>(hit) - p) + 1 : 0;
+#endif
 }
 
 // k characters from position i: empty when k <= 0 or i lies outside the text, stopping at

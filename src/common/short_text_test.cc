@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace zorcheck {
@@ -13,6 +14,21 @@ TEST(ShortText, PosFindsFirstOccurrenceFromOne) {
   EXPECT_EQ(Pos("abc", ','), 0);
   EXPECT_EQ(Pos("", ','), 0);
   EXPECT_EQ(Pos(TextView("a\0,", 3), ','), 3);
+}
+
+// Every length around the 16-character blocks, the sought character anywhere or nowhere, in
+// a buffer of exactly that size (so that a read past its end shows under the sanitizers).
+TEST(ShortText, PosAgreesWithAPlainSearchAtEveryLength) {
+  for (size_t n = 0; n <= 50; ++n) {
+    for (size_t at = 0; at <= n; ++at) {
+      std::unique_ptr<char[]> text(new char[n == 0 ? 1 : n]);
+      for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+      if (at < n) text[at] = ',';
+      if (at + 20 < n) text[at + 20] = ',';  // a later one must not win
+      int expected = at < n ? static_cast<int>(at) + 1 : 0;
+      EXPECT_EQ(Pos(TextView(text.get(), n), ','), expected) << n << " " << at;
+    }
+  }
 }
 
 TEST(ShortText, CopyEdges) {
