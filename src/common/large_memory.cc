@@ -23,6 +23,10 @@ LargeMemory* LargeMemory::Get() {
   return &instance;
 }
 
+bool LargeMemory::ComesZeroed(size_t bytes) {
+  return bytes >= kMapFrom;
+}
+
 void* LargeMemory::do_allocate(size_t bytes, size_t alignment) {
   if (bytes < kMapFrom) return ::operator new(bytes, std::align_val_t(alignment));
   for (;;) {

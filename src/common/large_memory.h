@@ -20,6 +20,8 @@ class LargeMemory : public std::pmr::memory_resource {
  public:
   // The one instance; it holds no state of its own.
   static LargeMemory* Get();
+  // Whether a block of this size comes fresh from the system, every byte zero.
+  static bool ComesZeroed(size_t bytes);
 
  private:
   void* do_allocate(size_t bytes, size_t alignment) override;

@@ -79,7 +79,9 @@ void Directory::ResizeTable(size_t slots) {
   Slot* old = table_;
   size_t old_slots = table_slots_;
   table_ = static_cast<Slot*>(LargeMemory::Get()->allocate(slots * sizeof(Slot), kTableAlignment));
-  std::memset(static_cast<void*>(table_), 0, slots * sizeof(Slot));
+  if (!LargeMemory::ComesZeroed(slots * sizeof(Slot))) {
+    std::memset(static_cast<void*>(table_), 0, slots * sizeof(Slot));
+  }
   table_slots_ = slots;
   table_used_ = 0;
   for (size_t i = 0; i < old_slots; ++i) {
