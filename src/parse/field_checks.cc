@@ -1,6 +1,12 @@
 #include "parse/field_checks.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace zorcheck {
 namespace {
@@ -72,6 +78,69 @@ constexpr std::array<char, 256> MakeUpperCallsignTable() {
 }  // namespace
 
 constexpr std::array<char, 256> kUpperCallsignChar = MakeUpperCallsignTable();
+
+namespace {
+
+// The callsign from its first 9 characters, already upper-cased: the first 8 in head, the
+// first in its lowest byte.
+void StoreCallsign(uint64_t head, char ninth, size_t n, ShortText<9>& call) {
+  static_assert(std::endian::native == std::endian::little, "head is stored as it is");
+  call = ShortText<9>();  // its room past the text stays zero
+  char* chars = call.MutableChars();
+  std::memcpy(chars, &head, 8);
+  chars[8] = ninth;
+  call.SetLength(n < 9 ? static_cast<int>(n) : 9);
+}
+
+#ifdef __SSE2__
+// 16 characters at once: the field's first 16 with what follows it in the line.
+bool ReadShortCallsign(const char* p, size_t n, ShortText<9>& call) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  auto in = [&](char lo, char hi) {  // bytes of 128 and more are negative: in no range
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
+  };
+  const __m128i lower = in('a', 'z');
+  const __m128i good =
+      _mm_or_si128(_mm_or_si128(in('A', 'Z'), lower),
+                   _mm_or_si128(in('0', '9'), _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+  const unsigned field_mask = (1u << n) - 1;
+  if ((~static_cast<unsigned>(_mm_movemask_epi8(good)) & field_mask) != 0) return false;
+  const __m128i upper = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  uint64_t head = static_cast<uint64_t>(_mm_cvtsi128_si64(upper));
+  char ninth = static_cast<char>(_mm_extract_epi16(upper, 4) & 0xFF);
+  if (n < 8) head &= (uint64_t{1} << (8 * n)) - 1;
+  if (n < 9) ninth = 0;
+  StoreCallsign(head, ninth, n, call);
+  return true;
+}
+#endif
+
+}  // namespace
+
+bool ReadCallsign(TextView field, const char* readable_end, ShortText<9>& call) {
+  const size_t n = field.size();
+#ifdef __SSE2__
+  if (n <= 16 && readable_end - field.data() >= 16) {
+    return ReadShortCallsign(field.data(), n, call);
+  }
+#else
+  (void)readable_end;
+#endif
+  uint64_t head = 0;
+  char ninth = 0;
+  for (size_t i = 0; i < n; ++i) {
+    char c = kUpperCallsignChar[static_cast<uint8_t>(field[i])];
+    if (c == 0) return false;  // one bad character decides
+    if (i < 8) {
+      head |= uint64_t{static_cast<uint8_t>(c)} << (8 * i);
+    } else if (i == 8) {
+      ninth = c;
+    }
+  }
+  StoreCallsign(head, ninth, n, call);
+  return true;
+}
 
 bool IsBadCallsign(TextView s) {
   for (char c : s) {

@@ -23,6 +23,11 @@ bool IsBadCallsign(TextView s);
 // CallsignChars, 0 where it is not: upper-casing and testing a callsign in one look-up.
 extern const std::array<char, 256> kUpperCallsignChar;
 
+// Reads the callsign a field names: the field upper-cased, its first 9 characters. False if
+// the whole field, upper-cased, holds a character outside CallsignChars. The bytes from the
+// field's start up to readable_end may be read (16 at a time); none past it.
+bool ReadCallsign(TextView field, const char* readable_end, ShortText<9>& call);
+
 struct NumberReading {
   double Value = 0;  // 0 when the reading failed
   bool Ok = false;

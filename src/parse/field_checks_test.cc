@@ -25,6 +25,34 @@ TEST(IsBadCallsign, AcceptsOnlyCallsignChars) {
   for (const Case& c : cases) EXPECT_EQ(IsBadCallsign(c.s), c.bad) << c.s;
 }
 
+// A callsign is read 16 characters at a time where the line goes on far enough, one at a time
+// elsewhere; both must give what upper-casing, testing and cutting the field gives.
+TEST(ReadCallsign, ReadsAsUpperCasedCutAndTested) {
+  std::mt19937 random(11);
+  const char chars[] = "-09AZaz@[`{/: #\x80\xff";
+  for (int round = 0; round < 20000; ++round) {
+    const size_t n = random() % 20, after = random() % 20;
+    std::string line(n + after, 'x');
+    for (char& c : line) c = chars[random() % (sizeof chars - 1)];
+    if (round % 2 == 0) {  // mostly good callsigns
+      for (size_t i = 0; i < n; ++i) line[i] = "-0Aa9Zz"[random() % 7];
+    }
+    TextView field(line.data(), n);
+    std::string upper(field);
+    for (char& c : upper) c = UpperCaseChar(c);
+    const bool good = !IsBadCallsign(upper);
+    for (const char* end : {line.data() + n, line.data() + line.size()}) {
+      ShortText<9> call("junk");
+      ASSERT_EQ(ReadCallsign(field, end, call), good) << upper;
+      // Byte for byte, room included: the lookup table compares callsigns so.
+      ShortText<9> expected(upper);
+      if (good) {
+        ASSERT_EQ(std::memcmp(&call, &expected, sizeof call), 0) << upper;
+      }
+    }
+  }
+}
+
 TEST(ReadNumber, AcceptedFormsAndValues) {
   const std::string one_and_38_zeros = "1." + std::string(38, '0');
   struct Case {

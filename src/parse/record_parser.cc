@@ -1,8 +1,6 @@
 #include "parse/record_parser.h"
 
-#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "common/prefetch.h"
 #include "parse/field_checks.h"
@@ -27,32 +25,6 @@ struct Cursor {
     Rest = DropFront(Rest, P);
   }
 };
-
-// Reads the callsign a field names into call: upper-cased, its first 9 characters. False if
-// the whole field, upper-cased, holds a character outside CallsignChars.
-bool ReadCallsign(TextView field, Callsign& call) {
-  // The characters gather in registers and are stored at once: stored one by one, they
-  // could alias the loop's own state, and a wide read right after narrow stores stalls.
-  uint64_t head = 0;  // the first 8 characters, the first in the lowest byte
-  char ninth = 0;
-  const size_t n = field.size();
-  for (size_t i = 0; i < n; ++i) {
-    char c = kUpperCallsignChar[static_cast<uint8_t>(field[i])];
-    if (c == 0) return false;  // one bad character decides
-    if (i < 8) {
-      head |= uint64_t{static_cast<uint8_t>(c)} << (8 * i);
-    } else if (i == 8) {
-      ninth = c;
-    }
-  }
-  static_assert(std::endian::native == std::endian::little, "head is stored as it is");
-  call = Callsign();
-  char* chars = call.MutableChars();
-  std::memcpy(chars, &head, 8);
-  chars[8] = ninth;
-  call.SetLength(n < 9 ? static_cast<int>(n) : 9);
-  return true;
-}
 
 // The whole field upper-cased, as a report shows it.
 ShortText<kMaxTextLength> UpperCased(TextView field) {
@@ -131,7 +103,8 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
   }
   c.NextField(P);
   // The station is known by the first 9 characters of its callsign.
-  if (!ReadCallsign(c.Field, r.Call)) {
+  const char* line_end = line.data() + line.size();
+  if (!ReadCallsign(c.Field, line_end, r.Call)) {
     ReportError(run_, ErrorCode::InvalidCallsign, UpperCased(c.Field));
     return false;
   }
@@ -236,7 +209,7 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
       link.LinkType = element.back();
       element.remove_suffix(1);
     }
-    link.HasTarget = ReadCallsign(element, link.Target);
+    link.HasTarget = ReadCallsign(element, line_end, link.Target);
     if (!link.HasTarget) {
       ReportError(run_, ErrorCode::InvalidLinkCallsign, UpperCased(element));
       return true;  // the entry stays in the list without a target
