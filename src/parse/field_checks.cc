@@ -96,17 +96,17 @@ void StoreCallsign(uint64_t head, char ninth, size_t n, ShortText<9>& call) {
 // 16 characters at once: the field's first 16 with what follows it in the line.
 bool ReadShortCallsign(const char* p, size_t n, ShortText<9>& call) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  auto in = [&](char lo, char hi) {  // bytes of 128 and more are negative: in no range
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
+  // x in lo..hi: shifted so that lo falls on -128, x is below -128 + (hi - lo) + 1.
+  auto in = [](__m128i x, char lo, char hi) {
+    __m128i shifted = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
+    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + (hi - lo) + 1)));
   };
-  const __m128i lower = in('a', 'z');
+  const __m128i letter = in(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');  // either case
   const __m128i good =
-      _mm_or_si128(_mm_or_si128(in('A', 'Z'), lower),
-                   _mm_or_si128(in('0', '9'), _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+      _mm_or_si128(_mm_or_si128(letter, in(v, '0', '9')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
   const unsigned field_mask = (1u << n) - 1;
   if ((~static_cast<unsigned>(_mm_movemask_epi8(good)) & field_mask) != 0) return false;
-  const __m128i upper = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  const __m128i upper = _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi8(0x20)), v);
   uint64_t head = static_cast<uint64_t>(_mm_cvtsi128_si64(upper));
   char ninth = static_cast<char>(_mm_extract_epi16(upper, 4) & 0xFF);
   if (n < 8) head &= (uint64_t{1} << (8 * n)) - 1;
