@@ -144,15 +144,26 @@ StationId Directory::FindOrAddStation(const Callsign& call) {
   return wanted.id;
 }
 
+uint64_t Directory::LinksRoom() const {
+  return (uint64_t{links_.size()} << kChunkBits) - link_count_;
+}
+
 LinkId Directory::NewLinks(uint32_t count) {
+  if (count > LinksRoom()) {
+    // A list lies in consecutive memory: past the end of the last block, the ids left in it
+    // are skipped and a block large enough for the whole list begins.
+    link_count_ =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{links_.size()} << kChunkBits, kNoRecord));
+    const size_t chunks = (count + kChunkSize - 1) / kChunkSize;
+    auto* block = static_cast<LinkEntry*>(
+        arena_.allocate(sizeof(LinkEntry) * kChunkSize * chunks, alignof(LinkEntry)));
+    for (size_t i = 0; i < chunks; ++i) links_.push_back(block + i * kChunkSize);
+  }
   if (count > kNoRecord - link_count_) OutOfMemory();  // ids are exhausted
   const LinkId first = link_count_;
-  while (links_.size() << kChunkBits < uint64_t{first} + count) {
-    void* chunk = arena_.allocate(sizeof(LinkEntry) * kChunkSize, alignof(LinkEntry));
-    links_.push_back(static_cast<LinkEntry*>(chunk));
-  }
   link_count_ += count;
-  for (LinkId id = first; id != first + count; ++id) new (&Link(id)) LinkEntry();
+  LinkEntry* entries = &Link(first);
+  for (uint32_t i = 0; i < count; ++i) new (&entries[i]) LinkEntry();
   return first;
 }
 
@@ -167,7 +178,7 @@ LinkId Directory::AppendLinks(StationId station, uint32_t count) {
     return s.Links;
   }
   auto room = link_room_.find(station);
-  if (s.Links + had == link_count_) {  // the list ends where the next ids begin
+  if (s.Links + had == link_count_ && count <= LinksRoom()) {  // room right after the list
     NewLinks(count);
     if (room != link_room_.end()) room->second = std::max(room->second, had + count);
   } else {

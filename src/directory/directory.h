@@ -47,8 +47,9 @@ constexpr bool IsLinkTypeChar(char c) {
 }
 
 // A station's link list is a run of consecutive entries, in the order written: ids Links to
-// Links + LinkCount - 1. A list that must grow where the next ids are taken moves to the end,
-// with room to spare, so that appending stays cheap; entries keep their order.
+// Links + LinkCount - 1, which also lie one after the other in memory. A list that must grow where
+// the next ids are taken moves to the end, with room to spare, so that appending stays cheap;
+// entries keep their order.
 struct LinkEntry {
   StationId Target = kNoRecord;  // none while the linked callsign was invalid
   char LinkType = ' ';
@@ -97,6 +98,12 @@ class Directory {
   LinkEntry& Link(LinkId id) { return links_[id >> kChunkBits][id & kChunkMask]; }
   const LinkEntry& Link(LinkId id) const { return links_[id >> kChunkBits][id & kChunkMask]; }
 
+  // The entries of a station's link list, LinkCount of them, consecutive in memory.
+  LinkEntry* LinksOf(const Station& s) { return s.LinkCount == 0 ? nullptr : &Link(s.Links); }
+  const LinkEntry* LinksOf(const Station& s) const {
+    return s.LinkCount == 0 ? nullptr : &Link(s.Links);
+  }
+
   TextView CommentOf(const Station& s) const;
   // Stores a comment in the arena, cut to kMaxCommentLength characters, for a station's
   // Comment: a length byte and the characters; none for the empty comment.
@@ -125,7 +132,8 @@ class Directory {
   static Slot SlotOf(const Callsign& call);  // without its id
   size_t HomeSlot(const Slot& slot) const;   // where the search for it starts
   void Insert(const Slot& slot);
-  LinkId NewLinks(uint32_t count);  // count blank entries with consecutive ids
+  LinkId NewLinks(uint32_t count);  // count blank entries, consecutive in ids and memory
+  uint64_t LinksRoom() const;       // ids that can follow the last without a new block
   void BuildTable(uint64_t expected_stations);
   void ResizeTable(size_t slots);
   void FreeTable();

@@ -14,34 +14,36 @@ namespace {
 // search, so that the walk stays linear in the number of links.
 class AnswerFinder {
  public:
-  explicit AnswerFinder(const Directory& directory) : directory_(directory) {}
+  explicit AnswerFinder(Directory& directory) : directory_(directory) {}
 
   // The first entry of t's link list whose target is p, or none.
-  LinkId FirstLinkTo(StationId t_id, const Station& t, StationId p) {
+  LinkEntry* FirstLinkTo(StationId t_id, const Station& t, StationId p) {
+    LinkEntry* entries = directory_.LinksOf(t);
     if (t.LinkCount > kLongList) return Indexed(t_id, t, p);
-    for (LinkId q = t.Links; q != t.Links + t.LinkCount; ++q) {
-      if (directory_.Link(q).Target == p) return q;
+    for (uint32_t i = 0; i < t.LinkCount; ++i) {
+      if (entries[i].Target == p) return &entries[i];
     }
-    return kNoRecord;
+    return nullptr;
   }
 
  private:
   static constexpr uint32_t kLongList = 64;
 
-  LinkId Indexed(StationId t_id, const Station& t, StationId p) {
+  LinkEntry* Indexed(StationId t_id, const Station& t, StationId p) {
     auto [it, added] = index_.try_emplace(t_id);
-    std::unordered_map<StationId, LinkId>& first = it->second;
+    std::unordered_map<StationId, LinkEntry*>& first = it->second;
     if (added) {
-      for (LinkId q = t.Links; q != t.Links + t.LinkCount; ++q) {
-        first.try_emplace(directory_.Link(q).Target, q);  // keeps the first entry per target
+      LinkEntry* entries = directory_.LinksOf(t);
+      for (uint32_t i = 0; i < t.LinkCount; ++i) {
+        first.try_emplace(entries[i].Target, &entries[i]);  // keeps the first entry per target
       }
     }
     auto hit = first.find(p);
-    return hit == first.end() ? kNoRecord : hit->second;
+    return hit == first.end() ? nullptr : hit->second;
   }
 
-  const Directory& directory_;
-  std::unordered_map<StationId, std::unordered_map<StationId, LinkId>> index_;
+  Directory& directory_;
+  std::unordered_map<StationId, std::unordered_map<StationId, LinkEntry*>> index_;
 };
 
 // A link is checked from both ends. When p's first link L to t finds its answer Q (t's first
@@ -57,8 +59,9 @@ void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
     fault(ErrorCode::NoEntry, kNoRecord);
     return;
   }
-  for (LinkId l = station.Links; l != station.Links + station.LinkCount; ++l) {
-    const LinkEntry& link = directory.Link(l);
+  LinkEntry* links = directory.LinksOf(station);
+  for (uint32_t i = 0; i < station.LinkCount; ++i) {
+    const LinkEntry& link = links[i];
     if (link.Target == kNoRecord) continue;
     if (link.AnswerKnown) {
       if (link.LinkType != link.AnswerType) fault(ErrorCode::WrongLinkType, link.Target);
@@ -66,35 +69,34 @@ void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
     }
     const Station& t = directory.At(link.Target);
     if (t.EntryLine == 0) continue;  // t gets its own "no entry" line
-    LinkId answer = finder.FirstLinkTo(link.Target, t, p);
-    if (answer == kNoRecord) {
+    LinkEntry* answer = finder.FirstLinkTo(link.Target, t, p);
+    if (answer == nullptr) {
       fault(ErrorCode::NotInLinklist, link.Target);
       continue;
     }
-    LinkEntry& q = directory.Link(answer);
-    if (link.LinkType != q.LinkType) fault(ErrorCode::WrongLinkType, link.Target);
+    if (link.LinkType != answer->LinkType) fault(ErrorCode::WrongLinkType, link.Target);
     // (When L is not p's first link to t, Q's answer is that earlier link, not L.)
-    if (answer != l && finder.FirstLinkTo(p, station, link.Target) == l) {
-      q.AnswerKnown = true;
-      q.AnswerType = link.LinkType;
+    if (answer != &link && finder.FirstLinkTo(p, station, link.Target) == &link) {
+      answer->AnswerKnown = true;
+      answer->AnswerType = link.LinkType;
     }
   }
 }
 
-// The walk reaches link entries and linked stations scattered over the whole directory.
-// Memory is asked for ahead, in stages one step of the chain apart: the station's first link
-// entry, its targets, their first link entries; by the time a station is checked, all of it
-// is near. (The stations themselves are read in order.)
+// The walk reaches link lists and linked stations scattered over the whole directory. Memory
+// is asked for ahead, in stages one step of the chain apart: the station's link list, its
+// targets, their link lists; by the time a station is checked, all of it is near. (The
+// stations themselves are read in order.)
 constexpr StationId kStageDistance = 4;
 constexpr uint32_t kMaxPrefetchedLinks = 8;
 
 // Visits the targets of s's first links whose answer is not known yet.
 template <typename Visit>
 void ForUnansweredLinks(const Directory& directory, const Station& s, Visit visit) {
+  const LinkEntry* links = directory.LinksOf(s);
   const uint32_t n = std::min<uint32_t>(s.LinkCount, kMaxPrefetchedLinks);
-  for (LinkId l = s.Links; l != s.Links + n; ++l) {
-    const LinkEntry& link = directory.Link(l);
-    if (link.Target != kNoRecord && !link.AnswerKnown) visit(directory.At(link.Target));
+  for (uint32_t i = 0; i < n; ++i) {
+    if (links[i].Target != kNoRecord && !links[i].AnswerKnown) visit(directory.At(links[i].Target));
   }
 }
 
@@ -108,7 +110,7 @@ std::vector<LinkFault> FindLinkFaults(Directory& directory) {
   for (StationId p = 1; p < n; ++p) {  // the sentinel is not checked
     if (p + 3 * d < n) {
       const Station& s = directory.At(p + 3 * d);
-      if (s.LinkCount != 0) Prefetch(&directory.Link(s.Links));
+      if (s.LinkCount != 0) Prefetch(directory.LinksOf(s));
     }
     if (p + 2 * d < n) {
       ForUnansweredLinks(directory, directory.At(p + 2 * d),
@@ -116,7 +118,7 @@ std::vector<LinkFault> FindLinkFaults(Directory& directory) {
     }
     if (p + d < n) {
       ForUnansweredLinks(directory, directory.At(p + d), [&](const Station& t) {
-        if (t.LinkCount != 0) Prefetch(&directory.Link(t.Links));
+        if (t.LinkCount != 0) Prefetch(directory.LinksOf(t));
       });
     }
     CheckStation(directory, finder, p, faults);

@@ -241,10 +241,11 @@ void RecordParser::Enter(const PendingRecord& r, const PendingLink* links, Stati
   if (r.StoredUpTo >= PendingRecord::kFrequency) S.Frequency = r.Frequency;
   if (r.StoredUpTo >= PendingRecord::kRadius) S.Radius = r.Radius;
   // Links that an earlier record of the same callsign left in the list stay in front.
-  const LinkId first = directory_.AppendLinks(id, r.LinkCount);
+  LinkEntry* entries =
+      r.LinkCount == 0 ? nullptr : &directory_.Link(directory_.AppendLinks(id, r.LinkCount));
   for (int i = 0; i < r.LinkCount; ++i) {
     const PendingLink& link = links[i];
-    LinkEntry& entry = directory_.Link(first + i);
+    LinkEntry& entry = entries[i];
     entry.LinkType = link.LinkType;
     if (link.HasTarget) entry.Target = directory_.FindOrAddStation(link.Target);
   }
