@@ -8,6 +8,7 @@
 #define ZORCHECK_COMMON_SHORT_TEXT_H_
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -165,6 +166,17 @@ class ShortText {
   // For a writer of MutableChars: the text is the first length characters. In a short text
   // the room after them must be zero, as it is in a new one.
   void SetLength(int length) { length_ = static_cast<uint8_t>(length); }
+
+  // For N below 16: the text of length characters held in chars, the first in the lowest
+  // byte and zeros past the text. Stored in whole words, so that reading the text back as
+  // words right after does not wait for many small stores.
+  void AssignWords(unsigned __int128 chars, int length) {
+    static_assert(N < 16 && sizeof(ShortText) == N + 1 && offsetof(ShortText, length_) == 0,
+                  "the length byte, then the characters");
+    static_assert(std::endian::native == std::endian::little, "words are stored as they are");
+    unsigned __int128 bytes = chars << 8 | static_cast<uint8_t>(length);
+    std::memcpy(static_cast<void*>(this), &bytes, sizeof(ShortText));
+  }
   TextView View() const { return TextView(chars_, length_); }
   operator TextView() const { return View(); }  // NOLINT: every text reads as a view
 

@@ -82,14 +82,11 @@ constexpr std::array<char, 256> kUpperCallsignChar = MakeUpperCallsignTable();
 namespace {
 
 // The callsign from its first 9 characters, already upper-cased: the first 8 in head, the
-// first in its lowest byte.
+// first in its lowest byte, zeros past the text.
 void StoreCallsign(uint64_t head, char ninth, size_t n, ShortText<9>& call) {
-  static_assert(std::endian::native == std::endian::little, "head is stored as it is");
-  call = ShortText<9>();  // its room past the text stays zero
-  char* chars = call.MutableChars();
-  std::memcpy(chars, &head, 8);
-  chars[8] = ninth;
-  call.SetLength(n < 9 ? static_cast<int>(n) : 9);
+  unsigned __int128 chars = head | static_cast<unsigned __int128>(static_cast<uint8_t>(ninth))
+                                       << 64;
+  call.AssignWords(chars, n < 9 ? static_cast<int>(n) : 9);
 }
 
 #ifdef __SSE2__
