@@ -17,18 +17,7 @@ constexpr size_t kInitialSlots = 1024;
 // grows as stations come, so a large file of few stations costs no large table.
 constexpr uint64_t kMaxExpectedStations = uint64_t{1} << 23;
 
-// Probes start at the first slot of a cache line of four, so that the line asked for ahead
-// of a lookup usually holds the whole probe.
-constexpr size_t kLineSlots = 4;
 constexpr size_t kTableAlignment = 64;
-
-uint64_t Mix(uint64_t key) {
-  key ^= key >> 33;
-  key *= 0xFF51AFD7ED558CCDull;
-  key ^= key >> 33;
-  key *= 0xC4CEB9FE1A85EC53ull;
-  return key ^ (key >> 33);
-}
 
 }  // namespace
 
@@ -91,23 +80,9 @@ void Directory::ResizeTable(size_t slots) {
     LargeMemory::Get()->deallocate(old, old_slots * sizeof(Slot), kTableAlignment);
 }
 
-Directory::Slot Directory::SlotOf(const Callsign& call) {
-  static_assert(sizeof(Callsign) == 10 && std::is_trivially_copyable_v<Callsign>,
-                "a callsign is a length byte and 9 characters");
-  Slot slot{};
-  std::memcpy(&slot.head, &call, 8);
-  std::memcpy(&slot.tail, reinterpret_cast<const char*>(&call) + 8, 2);
-  return slot;
-}
-
-size_t Directory::HomeSlot(const Slot& slot) const {
-  uint64_t hash = Mix(slot.head ^ (uint64_t{slot.tail} * 0x9E3779B97F4A7C15ull));
-  return hash & (table_slots_ - 1) & ~(kLineSlots - 1);
-}
-
 void Directory::Insert(const Slot& slot) {
   size_t mask = table_slots_ - 1;
-  size_t i = HomeSlot(slot);
+  size_t i = HomeSlot(HashOf(slot));
   while (table_[i].id != 0) i = (i + 1) & mask;
   table_[i] = slot;
   ++table_used_;
@@ -120,28 +95,19 @@ void Directory::BuildTable(uint64_t expected_stations) {
   ResizeTable(slots);
 }
 
-void Directory::PrefetchLookup(const Callsign& call) const {
-  Prefetch(&table_[HomeSlot(SlotOf(call))]);
-}
-
-StationId Directory::FindOrAddStation(const Callsign& call) {
-  Slot wanted = SlotOf(call);
-  size_t mask = table_slots_ - 1;
-  size_t i = HomeSlot(wanted);
-  for (;; i = (i + 1) & mask) {
-    const Slot& s = table_[i];
-    if (s.id == 0) break;
-    if (s.head == wanted.head && s.tail == wanted.tail) return s.id;
-  }
-  wanted.id = NewStation(call);
+StationId Directory::AddStation(Slot slot, size_t i) {
+  Callsign call;
+  std::memcpy(static_cast<void*>(&call), &slot.head, 8);
+  std::memcpy(reinterpret_cast<char*>(&call) + 8, &slot.tail, 2);
+  slot.id = NewStation(call);
   if ((table_used_ + 1) * 10 > table_slots_ * 7) {
     ResizeTable(table_slots_ * 2);
-    Insert(wanted);
+    Insert(slot);
   } else {
-    table_[i] = wanted;  // the free slot the search ended at
+    table_[i] = slot;
     ++table_used_;
   }
-  return wanted.id;
+  return slot.id;
 }
 
 uint64_t Directory::LinksRoom() const {

@@ -14,11 +14,14 @@
 #define ZORCHECK_DIRECTORY_DIRECTORY_H_
 
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "common/large_memory.h"
+#include "common/prefetch.h"
 #include "common/short_text.h"
 
 namespace zorcheck {
@@ -82,9 +85,21 @@ class Directory {
   void InitDirectory(uint64_t expected_stations = 0);
   // The station whose Call is the first 9 characters of call, added blank if there is none.
   StationId FindOrAddStation(TextView call) { return FindOrAddStation(Callsign(call)); }
-  StationId FindOrAddStation(const Callsign& call);
-  // Asks for the memory a lookup of call will read, so that several lookups overlap.
-  void PrefetchLookup(const Callsign& call) const;
+  StationId FindOrAddStation(const Callsign& call) { return FindOrAddStation(call, HashOf(call)); }
+
+  // For a caller that asks for a lookup's memory ahead, so that several lookups overlap: the
+  // hash is worked out once, for PrefetchLookup and then FindOrAddStation.
+  static uint64_t HashOf(const Callsign& call) { return HashOf(SlotOf(call)); }
+  void PrefetchLookup(uint64_t hash) const { Prefetch(&table_[HomeSlot(hash)]); }
+  StationId FindOrAddStation(const Callsign& call, uint64_t hash) {
+    const Slot wanted = SlotOf(call);
+    const size_t mask = table_slots_ - 1;
+    for (size_t i = HomeSlot(hash);; i = (i + 1) & mask) {
+      const Slot& s = table_[i];
+      if (s.id == 0) return AddStation(wanted, i);
+      if (s.head == wanted.head && s.tail == wanted.tail) return s.id;
+    }
+  }
   // A new blank entry at the end of the station's own link list.
   LinkId AppendLink(StationId station) { return AppendLinks(station, 1); }
   // count new blank entries at the end of the list, ids first to first + count - 1; none for
@@ -129,8 +144,29 @@ class Directory {
   };
 
   StationId NewStation(const Callsign& call);
-  static Slot SlotOf(const Callsign& call);  // without its id
-  size_t HomeSlot(const Slot& slot) const;   // where the search for it starts
+  // Probes start at the first slot of a cache line of four, so that the line asked for ahead
+  // of a lookup usually holds the whole probe.
+  static constexpr size_t kLineSlots = 4;
+
+  static Slot SlotOf(const Callsign& call) {  // without its id
+    static_assert(sizeof(Callsign) == 10 && std::is_trivially_copyable_v<Callsign>,
+                  "a callsign is a length byte and 9 characters");
+    Slot slot{};
+    std::memcpy(&slot.head, &call, 8);
+    std::memcpy(&slot.tail, reinterpret_cast<const char*>(&call) + 8, 2);
+    return slot;
+  }
+  static uint64_t HashOf(const Slot& slot) {
+    uint64_t key = slot.head ^ (uint64_t{slot.tail} * 0x9E3779B97F4A7C15ull);
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDull;
+    key ^= key >> 33;
+    key *= 0xC4CEB9FE1A85EC53ull;
+    return key ^ (key >> 33);
+  }
+  size_t HomeSlot(uint64_t hash) const { return hash & (table_slots_ - 1) & ~(kLineSlots - 1); }
+  // Enters a station for a callsign not found, whose search ended at the free slot i.
+  StationId AddStation(Slot slot, size_t i);
   void Insert(const Slot& slot);
   LinkId NewLinks(uint32_t count);  // count blank entries, consecutive in ids and memory
   uint64_t LinksRoom() const;       // ids that can follow the last without a new block

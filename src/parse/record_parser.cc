@@ -47,6 +47,7 @@ struct RecordParser::PendingLink {
   Callsign Target;
   char LinkType;
   bool HasTarget;  // false for an invalid callsign, which ends the list
+  uint64_t Hash;   // the target's, for its lookup
 };
 
 struct RecordParser::PendingRecord {
@@ -55,6 +56,7 @@ struct RecordParser::PendingRecord {
 
   int64_t EntryLine;
   Callsign Call;
+  uint64_t Hash;           // the callsign's, for its lookup
   const uint8_t* Comment;  // already in the directory's arena
   int32_t Frequency;
   int16_t Radius;
@@ -83,9 +85,12 @@ void RecordParser::ParseRecord(TextView line) {
   PendingLink* links = &batch.Links[batch.LinkCount];
   if (!Scan(line, r, links)) return;
   // Ask for the table slots now: they arrive while the next lines are read and checked.
-  directory_.PrefetchLookup(r.Call);
+  r.Hash = Directory::HashOf(r.Call);
+  directory_.PrefetchLookup(r.Hash);
   for (int k = 0; k < r.LinkCount; ++k) {
-    if (links[k].HasTarget) directory_.PrefetchLookup(links[k].Target);
+    if (!links[k].HasTarget) continue;
+    links[k].Hash = Directory::HashOf(links[k].Target);
+    directory_.PrefetchLookup(links[k].Hash);
   }
   r.FirstLink = static_cast<uint32_t>(batch.LinkCount);
   batch.LinkCount += r.LinkCount;
@@ -247,7 +252,7 @@ void RecordParser::Enter(const PendingRecord& r, const PendingLink* links, Stati
     const PendingLink& link = links[i];
     LinkEntry& entry = entries[i];
     entry.LinkType = link.LinkType;
-    if (link.HasTarget) entry.Target = directory_.FindOrAddStation(link.Target);
+    if (link.HasTarget) entry.Target = directory_.FindOrAddStation(link.Target, link.Hash);
   }
   if (r.StoredUpTo >= PendingRecord::kComment) S.Comment = r.Comment;
 }
@@ -268,7 +273,7 @@ void RecordParser::Advance() {
   // used when the next batch is full.
   const Batch& batch = batches_[current_];
   for (int i = 0; i < batch.RecordCount; ++i) {
-    resolved_ids_[i] = directory_.FindOrAddStation(batch.Records[i].Call);
+    resolved_ids_[i] = directory_.FindOrAddStation(batch.Records[i].Call, batch.Records[i].Hash);
     Prefetch(&directory_.At(resolved_ids_[i]));
   }
   current_ ^= 1;
