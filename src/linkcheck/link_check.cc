@@ -16,10 +16,12 @@ class AnswerFinder {
  public:
   explicit AnswerFinder(Directory& directory) : directory_(directory) {}
 
+  static constexpr uint32_t kLongList = 64;
+
   // The first entry of t's link list whose target is p, or none.
   LinkEntry* FirstLinkTo(StationId t_id, const Station& t, StationId p) {
-    LinkEntry* entries = directory_.LinksOf(t);
     if (t.LinkCount > kLongList) return Indexed(t_id, t, p);
+    LinkEntry* entries = directory_.LinksOf(t);
     for (uint32_t i = 0; i < t.LinkCount; ++i) {
       if (entries[i].Target == p) return &entries[i];
     }
@@ -27,9 +29,7 @@ class AnswerFinder {
   }
 
  private:
-  static constexpr uint32_t kLongList = 64;
-
-  LinkEntry* Indexed(StationId t_id, const Station& t, StationId p) {
+  [[gnu::noinline]] LinkEntry* Indexed(StationId t_id, const Station& t, StationId p) {
     auto [it, added] = index_.try_emplace(t_id);
     std::unordered_map<StationId, LinkEntry*>& first = it->second;
     if (added) {
@@ -45,6 +45,18 @@ class AnswerFinder {
   Directory& directory_;
   std::unordered_map<StationId, std::unordered_map<StationId, LinkEntry*>> index_;
 };
+
+// Whether the i-th of p's links is its first to that target.
+bool IsFirstLinkTo(AnswerFinder& finder, StationId p, const Station& station, LinkEntry* links,
+                   uint32_t i) {
+  if (station.LinkCount > AnswerFinder::kLongList) {
+    return finder.FirstLinkTo(p, station, links[i].Target) == &links[i];
+  }
+  for (uint32_t j = 0; j < i; ++j) {
+    if (links[j].Target == links[i].Target) return false;
+  }
+  return true;
+}
 
 // A link is checked from both ends. When p's first link L to t finds its answer Q (t's first
 // link to p), L is in turn Q's answer; Q notes L's mark, and when the walk reaches t, Q needs
@@ -76,7 +88,7 @@ void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
     }
     if (link.LinkType != answer->LinkType) fault(ErrorCode::WrongLinkType, link.Target);
     // (When L is not p's first link to t, Q's answer is that earlier link, not L.)
-    if (answer != &link && finder.FirstLinkTo(p, station, link.Target) == &link) {
+    if (answer != &link && IsFirstLinkTo(finder, p, station, links, i)) {
       answer->AnswerKnown = true;
       answer->AnswerType = link.LinkType;
     }
