@@ -208,7 +208,11 @@ TEST(WholeRun, FaultTable) {
   signal(SIGPIPE, SIG_IGN);  // a row that ends the run early must not end the test with it
   const std::string many_stations = [] {
     std::string data;
-    for (int i = 0; i < 400000; ++i) data += "S" + std::to_string(i) + ",JO40AB,1, ,,(),x\r\n";
+    for (int i = 0; i < 400000; ++i) {
+      data += 'S';
+      data += std::to_string(i);
+      data += ",JO40AB,1, ,,(),x\r\n";
+    }
     return data;
   }();
   struct Case {
