@@ -9,7 +9,7 @@
 //
 // All records come from one arena owned by the directory and are released together by
 // Release or the destructor; none is freed alone. Records refer to each other by 32-bit ids,
-// which keeps a link entry at 12 bytes on files of millions of records.
+// which keeps a link entry at 8 bytes on files of millions of records.
 #ifndef ZORCHECK_DIRECTORY_DIRECTORY_H_
 #define ZORCHECK_DIRECTORY_DIRECTORY_H_
 
