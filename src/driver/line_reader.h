@@ -29,7 +29,7 @@ class LineReader {
 
   // True when no byte is left or the next byte is 26.
   bool AtEnd();
-  // The next line (CurrentLine); valid until the next call.
+  // The next line (CurrentLine); valid until the next call, which may reuse its bytes.
   TextView ReadLine();
 
  private:
