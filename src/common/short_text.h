@@ -84,6 +84,25 @@ inline int Pos(TextView s, char c) {
 #endif
 }
 
+// Pos for a text that lies inside a longer one, readable up to readable_end: a short text is
+// searched with one 16-character compare, from its start, where that stays readable.
+inline int Pos(TextView s, char c, const char* readable_end) {
+#ifdef __SSE2__
+  const size_t n = s.size();
+  if (n == 0) return 0;  // an empty text may point nowhere
+  if (n < 16 && readable_end - s.data() >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
+    unsigned hits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+    hits &= (1u << n) - 1;  // only the text's own characters
+    return hits != 0 ? std::countr_zero(hits) + 1 : 0;
+  }
+#else
+  (void)readable_end;
+#endif
+  return Pos(s, c);
+}
+
 // k characters from position i: empty when k <= 0 or i lies outside the text, stopping at
 // the end when k reaches past it.
 inline TextView Copy(TextView s, int i, int k) {

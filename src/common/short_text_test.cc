@@ -14,6 +14,8 @@ TEST(ShortText, PosFindsFirstOccurrenceFromOne) {
   EXPECT_EQ(Pos("abc", ','), 0);
   EXPECT_EQ(Pos("", ','), 0);
   EXPECT_EQ(Pos(TextView("a\0,", 3), ','), 3);
+  const char line[] = "an empty text points nowhere, or anywhere";
+  EXPECT_EQ(Pos(TextView(), ',', line + sizeof line), 0);
 }
 
 // Every length around the 16-character blocks, the sought character anywhere or nowhere, in
@@ -27,6 +29,12 @@ TEST(ShortText, PosAgreesWithAPlainSearchAtEveryLength) {
       if (at + 20 < n) text[at + 20] = ',';  // a later one must not win
       int expected = at < n ? static_cast<int>(at) + 1 : 0;
       EXPECT_EQ(Pos(TextView(text.get(), n), ','), expected) << n << " " << at;
+      // The same text as the front of a longer one that may be read on.
+      for (size_t front = 0; front <= n; ++front) {
+        int in_front = at < front ? static_cast<int>(at) + 1 : 0;
+        EXPECT_EQ(Pos(TextView(text.get(), front), ',', text.get() + n), in_front)
+            << n << " " << at << " " << front;
+      }
     }
   }
 }

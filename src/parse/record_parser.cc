@@ -199,7 +199,7 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
   TextView list = c.Field;
   bool appended_comma = true;
   auto next_comma = [&]() {
-    int at = Pos(list, ',');
+    int at = Pos(list, ',', line_end);
     if (at == 0 && appended_comma) at = static_cast<int>(list.size()) + 1;
     return at;
   };
