@@ -10,8 +10,6 @@
 namespace zorcheck {
 namespace {
 
-static_assert(sizeof(Callsign) == 10, "a callsign is a length byte and 9 characters");
-
 constexpr size_t kInitialSlots = 1024;
 // An expected count sizes the table at most this far (256 MB of slots); past it the table
 // grows as stations come, so a large file of few stations costs no large table.
@@ -95,10 +93,7 @@ void Directory::BuildTable(uint64_t expected_stations) {
   ResizeTable(slots);
 }
 
-StationId Directory::AddStation(Slot slot, size_t i) {
-  Callsign call;
-  std::memcpy(static_cast<void*>(&call), &slot.head, 8);
-  std::memcpy(reinterpret_cast<char*>(&call) + 8, &slot.tail, 2);
+StationId Directory::AddStation(const Callsign& call, Slot slot, size_t i) {
   slot.id = NewStation(call);
   if ((table_used_ + 1) * 10 > table_slots_ * 7) {
     ResizeTable(table_slots_ * 2);

@@ -96,7 +96,7 @@ class Directory {
     const size_t mask = table_slots_ - 1;
     for (size_t i = HomeSlot(hash);; i = (i + 1) & mask) {
       const Slot& s = table_[i];
-      if (s.id == 0) return AddStation(wanted, i);
+      if (s.id == 0) return AddStation(call, wanted, i);
       if (s.head == wanted.head && s.tail == wanted.tail) return s.id;
     }
   }
@@ -165,8 +165,9 @@ class Directory {
     return key ^ (key >> 33);
   }
   size_t HomeSlot(uint64_t hash) const { return hash & (table_slots_ - 1) & ~(kLineSlots - 1); }
-  // Enters a station for a callsign not found, whose search ended at the free slot i.
-  StationId AddStation(Slot slot, size_t i);
+  // Enters a station for a callsign not found, whose slot is slot and whose search ended at
+  // the free slot i.
+  StationId AddStation(const Callsign& call, Slot slot, size_t i);
   void Insert(const Slot& slot);
   LinkId NewLinks(uint32_t count);  // count blank entries, consecutive in ids and memory
   uint64_t LinksRoom() const;       // ids that can follow the last without a new block
