@@ -1,0 +1,66 @@
+// Chunk reading: the data file cut into chunks of whole lines, for checking them side by
+// side. Reading a chunk's bytes line by line gives exactly the lines that reading the whole
+// file gives at that place, and each chunk knows how many lines it holds.
+//
+// Line ends are CR LF, a lone CR and a lone LF; a chunk never ends between the CR and the LF
+// of one line end. The first byte 26 (Ctrl-Z) ends the input: the chunk that holds it ends
+// there, and nothing after it is read. A line delivers at most 255 characters and the rest,
+// through its line end, is skipped: so a chunk keeps of a longer line only its first 255
+// characters and its line end. A last line without a line end is still a line.
+#ifndef ZORCHECK_DRIVER_CHUNK_READER_H_
+#define ZORCHECK_DRIVER_CHUNK_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/short_text.h"
+#include "driver/line_reader.h"
+
+namespace zorcheck {
+
+// The length of the longest front of bytes made of whole lines whose line ends are certain:
+// up to the last LF, or the last CR that is not the last byte (a LF may follow it yet); all
+// of bytes at the end of the input.
+size_t WholeLinesLength(TextView bytes, bool at_end);
+
+// The number of lines in a chunk of whole lines: its line ends, a CR LF counting once, and
+// a last line without a line end when the chunk ends the input.
+int64_t CountLines(TextView chunk, bool at_end);
+// The same, one byte at a time: the plain form that CountLines is tested against.
+int64_t CountLinesPlainly(TextView chunk, bool at_end);
+
+struct Chunk {
+  // Whole lines, the longest cut to 255 characters and a line end; the room is kept from one
+  // use of the chunk to the next.
+  std::unique_ptr<char[]> Bytes;
+  size_t Size = 0;
+  size_t Room = 0;
+  int64_t Lines = 0;
+  bool Last = false;  // nothing follows: the end of the file or a Ctrl-Z
+
+  TextView View() const { return TextView(Bytes.get(), Size); }
+  // Room for at least room bytes, the first Size kept.
+  void Reserve(size_t room);
+};
+
+class ChunkReader {
+ public:
+  // source is borrowed; read_size is the size of each read.
+  ChunkReader(InputSource& source, size_t read_size);
+
+  // Fills chunk with the next lines, from at least one read; false once the input has ended
+  // (a chunk marked Last was handed out, or there were no bytes at all).
+  bool Next(Chunk& chunk);
+
+ private:
+  InputSource& source_;
+  size_t read_size_;
+  std::vector<char> carry_;  // the front of a line the last chunk could not end
+  bool ended_ = false;
+};
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_DRIVER_CHUNK_READER_H_

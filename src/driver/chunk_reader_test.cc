@@ -1,0 +1,141 @@
+#include "driver/chunk_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zorcheck {
+namespace {
+
+// Lines read straight from the rules of the file format, over the whole input at once.
+std::vector<std::string> ReferenceLines(std::string bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));  // the first Ctrl-Z ends the input
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t start = i;
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') ++i;
+    lines.push_back(bytes.substr(start, std::min<size_t>(i - start, kMaxTextLength)));
+    if (i < bytes.size())
+      i += bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
+  }
+  return lines;
+}
+
+class StringSource : public InputSource {
+ public:
+  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  size_t Read(char* buffer, size_t size) override {
+    size_t n = std::min({size, bytes_.size() - pos_, pos_ % 3 == 0 ? size : size / 2 + 1});
+    std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  size_t Consumed() const { return pos_; }
+
+ private:
+  std::string bytes_;
+  size_t pos_ = 0;
+};
+
+// The input's chunks at one read size, each split by the reference as a file of its own.
+struct Chunked {
+  std::vector<std::string> lines;
+  bool counts_agree = true;
+  bool last_marked_once = true;
+  size_t consumed = 0;
+};
+
+Chunked ReadInChunks(const std::string& bytes, size_t read_size) {
+  StringSource source(bytes);
+  ChunkReader reader(source, read_size);
+  Chunked result;
+  Chunk chunk;
+  int lasts = 0;
+  while (reader.Next(chunk)) {
+    std::vector<std::string> lines = ReferenceLines(std::string(chunk.View()));
+    if (static_cast<int64_t>(lines.size()) != chunk.Lines) result.counts_agree = false;
+    result.lines.insert(result.lines.end(), lines.begin(), lines.end());
+    lasts += chunk.Last;
+    if (lasts > 0 && !chunk.Last) result.last_marked_once = false;
+  }
+  result.last_marked_once = result.last_marked_once && lasts == 1;
+  result.consumed = source.Consumed();
+  return result;
+}
+
+TEST(ChunkReader, ReferenceFollowsTheLineEndRules) {
+  using L = std::vector<std::string>;
+  const std::string x300(300, 'x');
+  struct Case {
+    std::string bytes;
+    L lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
+      {"a\r\n\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\x1a\r\nb", {"a"}},
+      {"a\r\n\x1a"
+       "b",
+       {"a"}},
+      {x300 + "\nb", {std::string(255, 'x'), "b"}},
+      {x300 + "\x1a\nb", {std::string(255, 'x')}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReferenceLines(c.bytes), c.lines) << c.bytes;
+}
+
+// Random inputs rich in line ends, Ctrl-Z and overlong lines, read at every read size: the
+// chunks hold the lines of the whole input, each chunk counts its own, and nothing after a
+// Ctrl-Z is read.
+TEST(ChunkReader, ChunksHoldTheLinesOfTheWholeInputAtEveryReadSize) {
+  std::mt19937 random(14);
+  const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\r', '\n', '\x1a'};
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const size_t size = random() % 700;
+    const bool with_ctrl_z = round % 4 == 0;
+    while (bytes.size() < size) {
+      if (random() % 40 == 0) {
+        bytes.append(250 + random() % 20, 'l');  // around the 255 cut
+        continue;
+      }
+      char c = alphabet[random() % (with_ctrl_z ? 8 : 7)];
+      bytes += c;
+    }
+    const std::vector<std::string> expected = ReferenceLines(bytes);
+    const size_t ctrl_z = bytes.find('\x1a');
+    for (size_t read_size = 1; read_size <= bytes.size() + 1; ++read_size) {
+      Chunked chunked = ReadInChunks(bytes, read_size);
+      ASSERT_EQ(chunked.lines, expected) << round << " " << read_size;
+      EXPECT_TRUE(chunked.counts_agree) << round << " " << read_size;
+      EXPECT_TRUE(chunked.last_marked_once) << round << " " << read_size;
+      if (ctrl_z != std::string::npos) {
+        EXPECT_LE(chunked.consumed, ctrl_z + read_size) << round << " " << read_size;
+      }
+    }
+  }
+}
+
+TEST(ChunkReader, CountLinesAgreesWithThePlainCount) {
+  std::mt19937 random(10);
+  const char alphabet[] = {'a', '\r', '\n', ' '};
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes(random() % 100, 'a');
+    for (char& c : bytes) c = alphabet[random() % 4];
+    for (bool at_end : {false, true}) {
+      EXPECT_EQ(CountLines(bytes, at_end), CountLinesPlainly(bytes, at_end)) << bytes;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorcheck

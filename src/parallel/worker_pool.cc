@@ -1,0 +1,70 @@
+#include "parallel/worker_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace zorcheck {
+
+WorkerPool::WorkerPool(int threads) {
+  threads_.reserve(threads > 0 ? threads : 0);
+  for (int i = 0; i < threads; ++i) {
+    threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
+  }
+}
+
+WorkerPool::~WorkerPool() {
+  for (std::jthread& t : threads_) t.request_stop();
+  ready_.notify_all();
+  threads_.clear();  // joins; each worker empties the queue before it ends
+}
+
+void WorkerPool::Submit(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  ready_.notify_one();
+}
+
+void WorkerPool::Work(std::stop_token stop) {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, stop, [this] { return !tasks_.empty(); });
+      if (tasks_.empty()) return;  // stopped with nothing left to run
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+void WorkerPool::ParallelFor(size_t count, const std::function<void(size_t)>& body) {
+  if (count == 0) return;
+  // Indexes are handed out one at a time, so that uneven shares even out.
+  struct Shared {
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+  };
+  auto shared = std::make_shared<Shared>();
+  auto run = [shared, count, &body] {
+    size_t finished = 0;
+    for (size_t i; (i = shared->next.fetch_add(1)) < count;) {
+      body(i);
+      ++finished;
+    }
+    if (finished > 0 && shared->done.fetch_add(finished) + finished == count) {
+      shared->done.notify_all();
+    }
+  };
+  size_t helpers = std::min(count - 1, threads_.size());
+  for (size_t i = 0; i < helpers; ++i) Submit(run);
+  run();
+  for (size_t d = shared->done.load(); d != count; d = shared->done.load()) {
+    shared->done.wait(d);
+  }
+}
+
+}  // namespace zorcheck
