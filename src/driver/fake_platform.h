@@ -16,12 +16,13 @@ class FakePlatform : public Platform {
  public:
   FakePlatform() : error_output_(&error_sink_), screen_(&screen_sink_, false, nullptr) {}
 
-  bool OpenInput(TextView name) override {
+  bool IsFile(TextView name) override { return files.count(std::string(name)) > 0; }
+  int OpenInput(TextView name) override {
     auto it = files.find(std::string(name));
-    if (it == files.end()) return false;
+    if (it == files.end()) return 2;
     input_ = it->second;
     read_pos_ = 0;
-    return true;
+    return 0;
   }
   size_t Read(char* buffer, size_t size) override {
     size_t n = std::min(size, std::min(read_size, input_.size() - read_pos_));
@@ -43,6 +44,7 @@ class FakePlatform : public Platform {
   }
   Output& ErrorOutput() override { return error_output_; }
   Screen& ScreenOutput() override { return screen_; }
+  void PollInterrupt() override {}
 
   std::string ScreenText() {
     screen_.Flush();
