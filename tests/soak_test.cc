@@ -70,7 +70,9 @@ TEST(Soak, RandomBytesAndNearValidRecords) {
       default:
         break;
     }
-    const uint32_t end = random() % 10;
+    // An empty line ended by LF right after a CR would join that CR's line end.
+    uint32_t end = random() % 10;
+    if (end == 1 && line.empty() && !data.empty() && data.back() == '\r') end = 2;
     data += line + (end == 0 ? "\r" : end == 1 ? "\n" : "\r\n");
   }
   TempDir dir;
