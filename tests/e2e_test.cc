@@ -409,6 +409,21 @@ TEST(WholeRun, NamesOnAPath) {
   }
 }
 
+// True if the child pid has ended (is a zombie, not yet waited for) within ms milliseconds.
+bool EndsWithin(pid_t pid, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
+      return true;
+    }
+    usleep(10 * 1000);
+  }
+  return false;
+}
+
 // Exit statuses and options. Each row runs in a fresh directory; the files there afterwards
 // are those the row names (the data files unchanged).
 TEST(WholeRun, ExitStatusesAndOptions) {
@@ -426,19 +441,24 @@ TEST(WholeRun, ExitStatusesAndOptions) {
       EXPECT_NE(out.find(part), std::string::npos) << part;
     }
   };
-  // Feeds the FIFO ZORBELT.DAT, holds it open while the lines are read, then interrupts.
+  // Feeds the FIFO ZORBELT.DAT and holds it open while the lines are read, then interrupts:
+  // the run, blocked in its next read, must end before the FIFO is closed.
   auto interrupt_fed = [&](pid_t pid, TempDir& d) {
     int fd = open((d.path + "/ZORBELT.DAT").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, fed.data(), fed.size()), static_cast<ssize_t>(fed.size()));
     usleep(300 * 1000);
     kill(pid, SIGINT);
-    usleep(100 * 1000);
+    EXPECT_TRUE(EndsWithin(pid, 2000)) << "a blocked read must see the Ctrl-C";
     close(fd);
   };
-  auto interrupt_waiting = [](pid_t pid, TempDir&) {
+  auto interrupt_waiting = [](pid_t pid, TempDir& d) {
     usleep(200 * 1000);  // the open of the FIFO waits for a writer
     kill(pid, SIGINT);
+    EXPECT_TRUE(EndsWithin(pid, 2000)) << "a blocked open must see the Ctrl-C";
+    // Should it still wait, a writer that comes and goes lets it go on, rather than hang.
+    int fd = open((d.path + "/ZORBELT.DAT").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
   };
   auto fifo = [](TempDir& d) { ASSERT_EQ(mkfifo((d.path + "/ZORBELT.DAT").c_str(), 0644), 0); };
   using Files = std::vector<std::pair<std::string, std::string>>;
