@@ -54,9 +54,12 @@ TEST_F(FindDosPathTest, FindsEachComponentExactlyThenIgnoringCase) {
   Dir("Maps/sub.dir");
   File("Maps/sub.dir/alps.dat");
   File("plain");
-  // Case variants side by side, made in an order that is not byte order.
+  // Case variants side by side, made in an order that is not byte order; with so many, the
+  // first in byte order is not by chance the last or the first the directory lists.
   Dir("Case");
-  for (const char* variant : {"net.dat", "Net.dat", "NET.dat", "nET.DAT", "NeT.dAt"}) {
+  for (const char* variant : {"net.dat", "Net.dat", "NET.dat", "nET.DAT", "NeT.dAt", "neT.dAT",
+                              "nEt.dAt", "NEt.daT", "nET.dat", "Net.DAT", "net.Dat", "NeT.Dat",
+                              "nEt.DAT", "NET.dAt", "neT.daT", "Net.daT"}) {
     File(std::string("Case/") + variant);
   }
   struct Case {
@@ -71,8 +74,9 @@ TEST_F(FindDosPathTest, FindsEachComponentExactlyThenIgnoringCase) {
       {"/PLAIN", "/plain"},
       // The exact name first; otherwise the first match in byte order (upper case first).
       {"/Case/Net.dat", "/Case/Net.dat"},
-      {"/Case/NET.DAT", "/Case/NET.dat"},
-      {"/CASE/net.DAT", "/Case/NET.dat"},
+      {"/Case/NET.DAT", "/Case/NET.dAt"},
+      {"/CASE/net.DAT", "/Case/NET.dAt"},
+      {"/Case/NET.DAt", "/Case/NET.dAt"},
       // A missing last component is ENOENT; a missing or non-directory one before it ENOTDIR.
       {"/Maps/missing.dat", "error " + std::to_string(ENOENT)},
       {"/Nowhere/alps.dat", "error " + std::to_string(ENOTDIR)},
