@@ -409,6 +409,18 @@ TEST(WholeRun, NamesOnAPath) {
   }
 }
 
+// A long name reaches the run-time error stop's location whole.
+TEST(WholeRun, LongNameInARuntimeErrorStop) {
+  TempDir dir;
+  const std::string long_dir = std::string(230, 'd');
+  dir.MakeDir(long_dir);
+  dir.Write(long_dir + "/net.dat", kThreeLines);
+  dir.MakeDir(long_dir + "/NET.ERR");
+  RunResult r = RunZorcheck(dir, {long_dir + "/net.dat"});
+  EXPECT_EQ(r.out, "Runtime error 005 at create " + long_dir + "/NET.ERR.\r\n");
+  EXPECT_EQ(r.status, 5);
+}
+
 // True if the child pid has ended (is a zombie, not yet waited for) within ms milliseconds.
 bool EndsWithin(pid_t pid, int ms) {
   for (int waited = 0; waited < ms; waited += 10) {
