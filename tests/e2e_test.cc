@@ -310,70 +310,124 @@ std::string CommentLines(int n) {
   return data;
 }
 
+// Sets up a directory from a list of entries: "name/" a directory, "name:N" a data file of N
+// comment lines, "name:-" a dangling symbolic link.
+void Populate(const TempDir& dir, const std::vector<std::string>& entries) {
+  for (const std::string& e : entries) {
+    if (e.back() == '/') {
+      dir.MakeDir(e.substr(0, e.size() - 1));
+      continue;
+    }
+    const size_t colon = e.rfind(':');
+    const std::string name = e.substr(0, colon), count = e.substr(colon + 1);
+    if (count == "-") {
+      ASSERT_EQ(symlink("nowhere", (dir.path + "/" + name).c_str()), 0) << e;
+    } else {
+      dir.Write(name, CommentLines(std::stoi(count)));
+    }
+  }
+}
+
 // Which file is checked and where the error file goes. Each data file holds a different
 // number of comment lines, so the screen tells which one was read. "@" in an argument or a
 // name stands for the temporary directory's absolute path.
 TEST(WholeRun, NamesOnAPath) {
-  const std::string long_dir = std::string(200, 'd');
+  const std::string d200(200, 'd');
   struct Case {
     const char* name;
-    std::vector<std::string> dirs;
-    std::vector<std::pair<std::string, int>> files;  // path, comment lines; -1: a dangling link
-    std::string cwd;                                 // below the temporary directory
+    std::vector<std::string> entries;  // as Populate takes them
+    std::string cwd;                   // below the temporary directory
     std::string argument;
-    std::string input_name;  // as the screen shows it; empty: the run refuses or cannot open
+    std::string input_name;  // as the screen shows it
     int lines;               // of the file checked
     std::string error_file;  // the error file created, from the temporary directory
-    std::string out;         // the screen where the run does not end normally
-    int status;
   } cases[] = {
-      {"subdirectory", {"maps"}, {{"maps/alps.dat", 1}}, "", "maps/alps.dat", "maps/ALPS.DAT", 1,
-       "maps/ALPS.ERR", "", 0},
-      {"dot first", {"maps"}, {{"maps/alps.dat", 1}}, "", "./maps/alps.dat", "./maps/ALPS.DAT", 1,
-       "maps/ALPS.ERR", "", 0},
-      {"parent directory", {"sub"}, {{"fmt.dat", 2}}, "sub", "../fmt.dat", "../FMT.DAT", 2,
-       "FMT.ERR", "", 0},
-      {"absolute", {"maps"}, {{"maps/alps.dat", 1}}, "", "@/maps/alps.dat", "@/maps/ALPS.DAT", 1,
-       "maps/ALPS.ERR", "", 0},
-      {"dots in a directory, backslash", {"sub.dir"}, {{"sub.dir/NET.DAT", 2}}, "",
-       "sub.dir\\net.dat", "sub.dir\\NET.DAT", 2, "sub.dir/NET.ERR", "", 0},
-      {"directory found ignoring case", {"data"}, {{"data/net.dat", 1}}, "", "DATA/Net.Dat",
-       "DATA/NET.DAT", 1, "data/NET.ERR", "", 0},
+      {"subdirectory",
+       {"maps/", "maps/alps.dat:1"},
+       "",
+       "maps/alps.dat",
+       "maps/ALPS.DAT",
+       1,
+       "maps/ALPS.ERR"},
+      {"dot first",
+       {"maps/", "maps/alps.dat:1"},
+       "",
+       "./maps/alps.dat",
+       "./maps/ALPS.DAT",
+       1,
+       "maps/ALPS.ERR"},
+      {"parent directory", {"sub/", "fmt.dat:2"}, "sub", "../fmt.dat", "../FMT.DAT", 2, "FMT.ERR"},
+      {"absolute",
+       {"maps/", "maps/alps.dat:1"},
+       "",
+       "@/maps/alps.dat",
+       "@/maps/ALPS.DAT",
+       1,
+       "maps/ALPS.ERR"},
+      {"dots in a directory, backslash",
+       {"sub.dir/", "sub.dir/NET.DAT:2"},
+       "",
+       "sub.dir\\net.dat",
+       "sub.dir\\NET.DAT",
+       2,
+       "sub.dir/NET.ERR"},
+      {"directory found ignoring case",
+       {"data/", "data/net.dat:1"},
+       "",
+       "DATA/Net.Dat",
+       "DATA/NET.DAT",
+       1,
+       "data/NET.ERR"},
       {"first case variant in byte order",
-       {},
-       {{"net.dat", 1}, {"Net.dat", 2}, {"NET.dat", 3}, {"nET.dat", 4}},
+       {"net.dat:1", "Net.dat:2", "NET.dat:3", "nET.dat:4"},
        "",
        "NeT.dAt",
        "NET.DAT",
        3,
-       "NET.ERR",
+       "NET.ERR"},
+      {"long name",
+       {"relaymap-2026.dat:2"},
        "",
-       0},
-      {"long name", {}, {{"relaymap-2026.dat", 2}}, "", "relaymap-2026.dat", "RELAYMAP-2026.DAT",
-       2, "RELAYMAP-2026.ERR", "", 0},
-      {"8.3 name without the long one", {}, {{"RELAYMAP.DAT", 1}}, "", "relaymap-2026.dat",
-       "RELAYMAP.DAT", 1, "RELAYMAP.ERR", "", 0},
-      {"long and 8.3 names side by side", {}, {{"relaymap.dat", 1}, {"relaymap-2026.dat", 2}}, "",
-       "relaymap-2026.dat", "RELAYMAP-2026.DAT", 2, "RELAYMAP-2026.ERR", "", 0},
-      {"long name that is a directory", {"relaymap-2026.dat"}, {{"RELAYMAP.DAT", 1}}, "",
-       "relaymap-2026.dat", "RELAYMAP.DAT", 1, "RELAYMAP.ERR", "", 0},
-      {"long name that is a dangling link", {}, {{"relaymap-2026.dat", -1}, {"RELAYMAP.DAT", 1}},
-       "", "relaymap-2026.dat", "RELAYMAP.DAT", 1, "RELAYMAP.ERR", "", 0},
-      {"long name in a long directory", {long_dir}, {{long_dir + "/stations.of.the.alps", 3}}, "",
-       long_dir + "/stations.of.the.alps", long_dir + "/STATIONS.OF.THE.ALPS", 3,
-       long_dir + "/STATIONS.ERR", "", 0},
-      {"net.errors as a file", {}, {{"net.errors", 1}}, "", "net.errors", "NET.ERRORS", 1,
-       "NET.ERR", "", 0},
-      {"net.errors cut to the error file", {}, {{"net.err", 1}}, "", "net.errors", "", 0, "",
-       "Error file NET.ERR would overwrite the data file\r\n", 80},
-      {"empty argument", {}, {{"ZORBELT.DAT", 1}}, "", "", "", 0, "", "File  not found\r\n", 2},
-      {"slash alone", {}, {}, "", "/", "", 0, "", "File / not found\r\n", 2},
-      {"backslash alone", {}, {}, "", "\\", "", 0, "", "File \\ not found\r\n", 2},
-      {"trailing separator", {"maps"}, {}, "", "maps/", "", 0, "", "File maps/ not found\r\n", 2},
-      {"path through a file", {}, {{"plain", 1}}, "", "plain/net.dat", "", 0, "",
-       "File plain/NET.DAT not found\r\n", 3},
-      {"argument past 255 bytes", {}, {{std::string(300, 'a'), 1}}, "", std::string(300, 'a'),
-       "", 0, "", "File AAAAAAAA not found\r\n", 2},
+       "relaymap-2026.dat",
+       "RELAYMAP-2026.DAT",
+       2,
+       "RELAYMAP-2026.ERR"},
+      {"8.3 name without the long one",
+       {"RELAYMAP.DAT:1"},
+       "",
+       "relaymap-2026.dat",
+       "RELAYMAP.DAT",
+       1,
+       "RELAYMAP.ERR"},
+      {"long and 8.3 names side by side",
+       {"relaymap.dat:1", "relaymap-2026.dat:2"},
+       "",
+       "relaymap-2026.dat",
+       "RELAYMAP-2026.DAT",
+       2,
+       "RELAYMAP-2026.ERR"},
+      {"long name that is a directory",
+       {"relaymap-2026.dat/", "RELAYMAP.DAT:1"},
+       "",
+       "relaymap-2026.dat",
+       "RELAYMAP.DAT",
+       1,
+       "RELAYMAP.ERR"},
+      {"long name that is a dangling link",
+       {"relaymap-2026.dat:-", "RELAYMAP.DAT:1"},
+       "",
+       "relaymap-2026.dat",
+       "RELAYMAP.DAT",
+       1,
+       "RELAYMAP.ERR"},
+      {"long name in a long directory",
+       {d200 + "/", d200 + "/stations.of.the.alps:3"},
+       "",
+       d200 + "/stations.of.the.alps",
+       d200 + "/STATIONS.OF.THE.ALPS",
+       3,
+       d200 + "/STATIONS.ERR"},
+      {"net.errors as a file", {"net.errors:1"}, "", "net.errors", "NET.ERRORS", 1, "NET.ERR"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -381,31 +435,58 @@ TEST(WholeRun, NamesOnAPath) {
       for (size_t i; (i = text.find('@')) != std::string::npos;) text.replace(i, 1, dir.path);
       return text;
     };
-    for (const std::string& d : c.dirs) dir.MakeDir(d);
-    for (const auto& [path, lines] : c.files) {
-      if (lines < 0) {
-        ASSERT_EQ(symlink("nowhere", (dir.path + "/" + path).c_str()), 0) << c.name;
-      } else {
-        dir.Write(path, CommentLines(lines));
-      }
-    }
-    std::vector<std::string> before = Tree(dir.path);
+    Populate(dir, c.entries);
+    std::vector<std::string> expected = Tree(dir.path);
     const std::string cwd = dir.path + "/" + c.cwd;
     RunResult r = RunZorcheck(dir, {at(c.argument)}, [&] {
       if (chdir(cwd.c_str()) != 0) _exit(122);
     });
-    EXPECT_EQ(r.status, c.status) << c.name;
-    if (c.input_name.empty()) {
-      EXPECT_EQ(r.out, c.out) << c.name;
-      EXPECT_EQ(Tree(dir.path), before) << c.name << ": nothing created";
-      continue;
-    }
+    EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.out, CleanScreen(at(c.input_name), c.lines)) << c.name;
     EXPECT_EQ(dir.Read(c.error_file), "Linklist error list for " + at(c.input_name) + "\r\n\r\n")
         << c.name;
-    before.push_back(c.error_file);
-    std::sort(before.begin(), before.end());
-    EXPECT_EQ(Tree(dir.path), before) << c.name << ": only the error file created";
+    expected.push_back(c.error_file);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(dir.path), expected) << c.name << ": only the error file created";
+  }
+}
+
+// Arguments that name no data file, or one that must not be opened: a defined message and
+// status, and nothing created.
+TEST(WholeRun, NamesThatOpenNoFile) {
+  const std::string a300(300, 'a');
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;
+    std::string argument;
+    std::string out;
+    int status;
+  } cases[] = {
+      {"net.errors cut to the data file",
+       {"net.err:1"},
+       "net.errors",
+       "Error file NET.ERR would overwrite the data file\r\n",
+       80},
+      {"empty argument", {"ZORBELT.DAT:1"}, "", "File  not found\r\n", 2},
+      {"slash alone", {}, "/", "File / not found\r\n", 2},
+      {"backslash alone", {}, "\\", "File \\ not found\r\n", 2},
+      {"trailing separator", {"maps/"}, "maps/", "File maps/ not found\r\n", 2},
+      {"path through a file", {"plain:1"}, "plain/net.dat", "File plain/NET.DAT not found\r\n", 3},
+      {"argument past 255 bytes", {a300 + ":1"}, a300, "File AAAAAAAA not found\r\n", 2},
+      {"binary bytes",
+       {},
+       "\x01\xff\t\x7f.\x80\x1b",
+       "File \x01\xff\t\x7f.\x80\x1b not found\r\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Populate(dir, c.entries);
+    std::vector<std::string> before = Tree(dir.path);
+    RunResult r = RunZorcheck(dir, {c.argument});
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(Tree(dir.path), before) << c.name << ": nothing created";
   }
 }
 
@@ -486,58 +567,146 @@ TEST(WholeRun, ExitStatusesAndOptions) {
     Files after;  // files made by the run, with their contents
   } cases[] = {
       {"missing", {"net.dat"}, {}, nullptr, nullptr, "File NET.DAT not found\r\n", nullptr, 2, {}},
-      {"missing directory", {"nodir/net.dat"}, {}, nullptr, nullptr,
-       "File nodir/NET.DAT not found\r\n", nullptr, 3, {}},
-      {"directory as data file", {"net.dat"}, {}, [](TempDir& d) { d.MakeDir("NET.DAT"); },
-       nullptr, "File NET.DAT not found\r\n", nullptr, 2, {}},
-      {"dangling link as data file", {"net.dat"}, {},
-       [](TempDir& d) { ASSERT_EQ(symlink("gone", (d.path + "/NET.DAT").c_str()), 0); }, nullptr,
-       "File NET.DAT not found\r\n", nullptr, 2, {}},
-      {"data file a link loop", {"net.dat"}, {},
+      {"missing directory",
+       {"nodir/net.dat"},
+       {},
+       nullptr,
+       nullptr,
+       "File nodir/NET.DAT not found\r\n",
+       nullptr,
+       3,
+       {}},
+      {"directory as data file",
+       {"net.dat"},
+       {},
+       [](TempDir& d) { d.MakeDir("NET.DAT"); },
+       nullptr,
+       "File NET.DAT not found\r\n",
+       nullptr,
+       2,
+       {}},
+      {"dangling link as data file",
+       {"net.dat"},
+       {},
+       [](TempDir& d) { ASSERT_EQ(symlink("gone", (d.path + "/NET.DAT").c_str()), 0); },
+       nullptr,
+       "File NET.DAT not found\r\n",
+       nullptr,
+       2,
+       {}},
+      {"data file a link loop",
+       {"net.dat"},
+       {},
        [](TempDir& d) { ASSERT_EQ(symlink("NET.DAT", (d.path + "/NET.DAT").c_str()), 0); },
-       nullptr, "File NET.DAT not found\r\n", nullptr, 162, {}},
-      {"unreadable", {"net.dat"}, {{"NET.DAT", clean}},
-       [](TempDir& d) { ASSERT_EQ(chmod((d.path + "/NET.DAT").c_str(), 0), 0); }, nullptr,
-       "File NET.DAT not found\r\n", nullptr, 5, {}},
-      {"refusal", {"net.err"}, {{"net.err", clean}}, nullptr, nullptr,
-       "Error file NET.ERR would overwrite the data file\r\n", nullptr, 80, {}},
-      {"--strict clean", {"--strict", "net.dat"}, {{"NET.DAT", clean}}, nullptr, nullptr,
-       "Processing NET.DAT\r\n1\r2\r2 records in 2 lines\r\nNo errors found\r\n", nullptr, 0,
+       nullptr,
+       "File NET.DAT not found\r\n",
+       nullptr,
+       162,
+       {}},
+      {"unreadable",
+       {"net.dat"},
+       {{"NET.DAT", clean}},
+       [](TempDir& d) { ASSERT_EQ(chmod((d.path + "/NET.DAT").c_str(), 0), 0); },
+       nullptr,
+       "File NET.DAT not found\r\n",
+       nullptr,
+       5,
+       {}},
+      {"refusal",
+       {"net.err"},
+       {{"net.err", clean}},
+       nullptr,
+       nullptr,
+       "Error file NET.ERR would overwrite the data file\r\n",
+       nullptr,
+       80,
+       {}},
+      {"--strict clean",
+       {"--strict", "net.dat"},
+       {{"NET.DAT", clean}},
+       nullptr,
+       nullptr,
+       "Processing NET.DAT\r\n1\r2\r2 records in 2 lines\r\nNo errors found\r\n",
+       nullptr,
+       0,
        {{"NET.ERR", "Linklist error list for NET.DAT\r\n\r\n"}}},
-      {"--strict format errors", {"--strict", "net.dat"}, {{"NET.DAT", format_errors}}, nullptr,
+      {"--strict format errors",
+       {"--strict", "net.dat"},
+       {{"NET.DAT", format_errors}},
+       nullptr,
        nullptr,
        "Processing NET.DAT\r\n1\r1 records in 1 lines\r\n1 errors found\r\n"
        "  (See NET.ERR for Details)\r\n",
-       nullptr, 1,
+       nullptr,
+       1,
        {{"NET.ERR", "General error list for NET.DAT\r\n\r\n   1: Wrong type value 7\r\n"}}},
-      {"--strict link errors", {"--strict", "net.dat"}, {{"NET.DAT", link_errors}}, nullptr,
+      {"--strict link errors",
+       {"--strict", "net.dat"},
+       {{"NET.DAT", link_errors}},
+       nullptr,
        nullptr,
        "Processing NET.DAT\r\n1\r1 records in 1 lines\r\n1 linklist errors found\r\n"
        "  (See NET.ERR for Details)\r\n",
-       nullptr, 1,
+       nullptr,
+       1,
        {{"NET.ERR", "Linklist error list for NET.DAT\r\n\r\n   0: BBB2: no entry\r\n"}}},
-      {"errors without --strict", {"net.dat"}, {{"NET.DAT", format_errors}}, nullptr, nullptr,
+      {"errors without --strict",
+       {"net.dat"},
+       {{"NET.DAT", format_errors}},
+       nullptr,
+       nullptr,
        "Processing NET.DAT\r\n1\r1 records in 1 lines\r\n1 errors found\r\n"
        "  (See NET.ERR for Details)\r\n",
-       nullptr, 0,
+       nullptr,
+       0,
        {{"NET.ERR", "General error list for NET.DAT\r\n\r\n   1: Wrong type value 7\r\n"}}},
       {"--help", {"--help"}, {{"ZORBELT.DAT", clean}}, nullptr, nullptr, "", usage, 0, {}},
       {"-h", {"-h", "net.dat"}, {{"NET.DAT", clean}}, nullptr, nullptr, "", usage, 0, {}},
-      {"--version", {"--version"}, {{"ZORBELT.DAT", clean}}, nullptr, nullptr,
-       "zorcheck " ZORCHECK_VERSION "\n", nullptr, 0, {}},
-      {"-- before a name with a hyphen", {"--", "-n.dat"}, {{"-N.DAT", clean}}, nullptr, nullptr,
-       "Processing -N.DAT\r\n1\r2\r2 records in 2 lines\r\nNo errors found\r\n", nullptr, 0,
+      {"--version",
+       {"--version"},
+       {{"ZORBELT.DAT", clean}},
+       nullptr,
+       nullptr,
+       "zorcheck " ZORCHECK_VERSION "\n",
+       nullptr,
+       0,
+       {}},
+      {"-- before a name with a hyphen",
+       {"--", "-n.dat"},
+       {{"-N.DAT", clean}},
+       nullptr,
+       nullptr,
+       "Processing -N.DAT\r\n1\r2\r2 records in 2 lines\r\nNo errors found\r\n",
+       nullptr,
+       0,
        {{"-N.ERR", "Linklist error list for -N.DAT\r\n\r\n"}}},
-      {"unknown option", {"--bogus", "net.dat"}, {{"NET.DAT", clean}}, nullptr, nullptr,
-       "Unknown option --bogus (try zorcheck --help)\r\n", nullptr, 64, {}},
-      {"options after the data file ignored", {"net.dat", "--bogus", "--help", "--strict"},
-       {{"NET.DAT", format_errors}}, nullptr, nullptr,
+      {"unknown option",
+       {"--bogus", "net.dat"},
+       {{"NET.DAT", clean}},
+       nullptr,
+       nullptr,
+       "Unknown option --bogus (try zorcheck --help)\r\n",
+       nullptr,
+       64,
+       {}},
+      {"options after the data file ignored",
+       {"net.dat", "--bogus", "--help", "--strict"},
+       {{"NET.DAT", format_errors}},
+       nullptr,
+       nullptr,
        "Processing NET.DAT\r\n1\r1 records in 1 lines\r\n1 errors found\r\n"
        "  (See NET.ERR for Details)\r\n",
-       nullptr, 0,
+       nullptr,
+       0,
        {{"NET.ERR", "General error list for NET.DAT\r\n\r\n   1: Wrong type value 7\r\n"}}},
-      {"Ctrl-C while reading", {}, {}, fifo, interrupt_fed,
-       "Processing ZORBELT.DAT\r\n1\r2\r3\r", nullptr, 255,
+      {"Ctrl-C while reading",
+       {},
+       {},
+       fifo,
+       interrupt_fed,
+       "Processing ZORBELT.DAT\r\n1\r2\r3\r",
+       nullptr,
+       255,
        {{"ZORBELT.ERR",
          "General error list for ZORBELT.DAT\r\n\r\n"
          "   1: Invalid callsign A/1\r\n   2: Wrong type value 7\r\n"}}},

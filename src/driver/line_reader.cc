@@ -55,8 +55,7 @@ const char* FindLineStopPlain(const char* p, size_t n) {
 const char* FindLineStop(const char* p, size_t n) {
   size_t i = 0;
 #ifdef __SSE2__
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
-                ctrl_z = _mm_set1_epi8(kCtrlZ);
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), ctrl_z = _mm_set1_epi8(kCtrlZ);
   for (; i + 16 <= n; i += 16) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),

@@ -54,8 +54,8 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
 TEST(ParseCommandLine, UsageAndVersionTexts) {
   const std::string usage(UsageText());
   EXPECT_EQ(usage.rfind("Usage: zorcheck [OPTION]... [DATAFILE]\n", 0), 0u);
-  for (const char* part : {"--help", "--version", "--strict", "Exit status", "80 ", "64 ",
-                           "255 ", "See zorcheck(1).\n"}) {
+  for (const char* part : {"--help", "--version", "--strict", "Exit status", "80 ", "64 ", "255 ",
+                           "See zorcheck(1).\n"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(usage.find('\r'), std::string::npos);

@@ -19,10 +19,10 @@ TEST(RuntimeErrorNumber, MapsErrnoToDosNumbers) {
     bool creating;
     int number;
   } cases[] = {
-      {ENOENT, false, 2},  {ENOENT, true, 3},   {ENOTDIR, false, 3}, {ENOTDIR, true, 3},
-      {EMFILE, false, 4},  {ENFILE, false, 4},  {EACCES, false, 5},  {EPERM, true, 5},
-      {EISDIR, true, 5},   {ENOSPC, false, 101}, {EDQUOT, false, 101}, {EROFS, true, 150},
-      {EIO, false, 162},   {EPIPE, false, 162}, {ELOOP, false, 162},
+      {ENOENT, false, 2}, {ENOENT, true, 3},    {ENOTDIR, false, 3},  {ENOTDIR, true, 3},
+      {EMFILE, false, 4}, {ENFILE, false, 4},   {EACCES, false, 5},   {EPERM, true, 5},
+      {EISDIR, true, 5},  {ENOSPC, false, 101}, {EDQUOT, false, 101}, {EROFS, true, 150},
+      {EIO, false, 162},  {EPIPE, false, 162},  {ELOOP, false, 162},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RuntimeErrorNumber(c.error, c.creating), c.number)
@@ -57,9 +57,9 @@ TEST_F(FindDosPathTest, FindsEachComponentExactlyThenIgnoringCase) {
   // Case variants side by side, made in an order that is not byte order; with so many, the
   // first in byte order is not by chance the last or the first the directory lists.
   Dir("Case");
-  for (const char* variant : {"net.dat", "Net.dat", "NET.dat", "nET.DAT", "NeT.dAt", "neT.dAT",
-                              "nEt.dAt", "NEt.daT", "nET.dat", "Net.DAT", "net.Dat", "NeT.Dat",
-                              "nEt.DAT", "NET.dAt", "neT.daT", "Net.daT"}) {
+  for (const char* variant :
+       {"net.dat", "Net.dat", "NET.dat", "nET.DAT", "NeT.dAt", "neT.dAT", "nEt.dAt", "NEt.daT",
+        "nET.dat", "Net.DAT", "net.Dat", "NeT.Dat", "nEt.DAT", "NET.dAt", "neT.daT", "Net.daT"}) {
     File(std::string("Case/") + variant);
   }
   struct Case {
@@ -94,12 +94,8 @@ TEST(FindDosPath, EmptyAndSeparatorOnlyNames) {
     int error;
     std::string path;
   } cases[] = {
-      {"", ENOENT, ""},
-      {"/", 0, "/"},
-      {"\\", 0, "/"},
-      {"//\\/", 0, "/"},
-      {"/tmp", 0, "/tmp"},
-      {"\\TMP", 0, "/tmp"},
+      {"", ENOENT, ""},  {"/", 0, "/"},       {"\\", 0, "/"},
+      {"//\\/", 0, "/"}, {"/tmp", 0, "/tmp"}, {"\\TMP", 0, "/tmp"},
   };
   for (const Case& c : cases) {
     std::string path;

@@ -121,8 +121,9 @@ TEST(RunCheck, LongNames) {
   Result r = RunZorcheck(platform, {argument});
   EXPECT_EQ(r.screen, "Processing " + dir + "RELAYMAP-2026.DAT\r\n1\r2\r2 records in 2 lines\r\n" +
                           "1 errors found\r\n  (See " + dir + "RELAYMAP-2026.ERR for Details)\r\n");
-  EXPECT_EQ(platform.files[dir + "RELAYMAP-2026.ERR"],
-            "General error list for " + dir + "RELAYMAP-2026.DAT\r\n\r\n   2: Invalid callsign A/1\r\n");
+  EXPECT_EQ(
+      platform.files[dir + "RELAYMAP-2026.ERR"],
+      "General error list for " + dir + "RELAYMAP-2026.DAT\r\n\r\n   2: Invalid callsign A/1\r\n");
   EXPECT_EQ(platform.files.count(dir + "RELAYMAP.ERR"), 0u);
 }
 
