@@ -234,8 +234,8 @@ int PosixPlatform::OpenInput(TextView name) {
   }
   if (fd < 0) {
     PollInterrupt();
-    const int number = RuntimeErrorNumber(error, false);
-    return number <= 5 ? number : 162;  // 2 to 5 name their cause; the rest is a failure
+    // 2 to 5 by cause, else 162: a read-only open meets no full disk or read-only device.
+    return RuntimeErrorNumber(error, false);
   }
   if (fstat(fd, &input_stat_) != 0 || S_ISDIR(input_stat_.st_mode)) {
     close(fd);
