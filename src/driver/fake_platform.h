@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/string_sink.h"
 #include "driver/platform.h"
@@ -44,7 +45,8 @@ class FakePlatform : public Platform {
   }
   Output& ErrorOutput() override { return error_output_; }
   Screen& ScreenOutput() override { return screen_; }
-  void PollInterrupt() override {}
+  // Records where the run would see a Ctrl-C: the error files made so far and the screen.
+  void PollInterrupt() override { polls.push_back({error_file_creations, ScreenText()}); }
 
   std::string ScreenText() {
     screen_.Flush();
@@ -55,6 +57,11 @@ class FakePlatform : public Platform {
   std::map<std::string, bool> links_to_input;  // names that are the data file under another name
   size_t read_size = 1 << 20;                  // bytes per read, to cut lines across reads
   int error_file_creations = 0;
+  struct Poll {
+    int error_file_creations;
+    std::string screen;
+  };
+  std::vector<Poll> polls;
 
  private:
   std::string input_;

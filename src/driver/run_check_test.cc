@@ -153,6 +153,20 @@ TEST(RunCheck, Strict) {
   }
 }
 
+// A Ctrl-C is seen after the first pass, between the cross-check's walk and the rewrite of
+// the error file, and after the summary, however long each takes.
+TEST(RunCheck, InterruptIsSeenAtEachPhase) {
+  FakePlatform platform;
+  platform.files["NET.DAT"] = "AAA1,L,1, ,,(BBB2),a\r\n";
+  Result r = RunZorcheck(platform, {"net.dat"});
+  ASSERT_EQ(platform.polls.size(), 3u);
+  EXPECT_EQ(platform.polls[0].error_file_creations, 1);
+  EXPECT_EQ(platform.polls[0].screen, "Processing NET.DAT\r\n1\r");
+  EXPECT_EQ(platform.polls[1].error_file_creations, 1) << "before the linklist is written";
+  EXPECT_EQ(platform.polls[2].error_file_creations, 2);
+  EXPECT_EQ(platform.polls[2].screen, r.screen) << "after the whole summary";
+}
+
 TEST(RunCheck, CountsPast32767) {
   FakePlatform platform;
   std::string data;
