@@ -1,5 +1,7 @@
 #include "common/output.h"
 
+#include <algorithm>
+
 namespace zorcheck {
 
 int FormatNumber(int64_t n, char* out) {
@@ -25,13 +27,13 @@ void Output::Flush() {
 }
 
 void Output::PutLarge(TextView s) {
-  Flush();
-  if (s.size() >= kCapacity) {
-    if (sink_) sink_->Write(s.data(), s.size());
-    return;
+  while (!s.empty()) {
+    if (used_ == kCapacity) Flush();
+    size_t n = std::min(s.size(), kCapacity - used_);
+    std::memcpy(buffer_ + used_, s.data(), n);
+    used_ += n;
+    s.remove_prefix(n);
   }
-  std::memcpy(buffer_, s.data(), s.size());
-  used_ = s.size();
 }
 
 }  // namespace zorcheck

@@ -1,6 +1,10 @@
 // Output: text on its way to a file or the screen, gathered in a fixed buffer and handed to
 // a ByteSink in large pieces, so that writing a line costs no system call.
 //
+// The buffer is handed over when it is full and more text comes (or on Flush), so the sink
+// sees the same pieces whatever the sizes of the Puts that wrote the text: a run that writes
+// whole lines meets a failing sink at the same place as one that writes them bit by bit.
+//
 // The sink belongs to whoever made the Output; a sink that fails does not return (the run
 // ends with a run-time error stop), so writers need no error checks.
 #ifndef ZORCHECK_COMMON_OUTPUT_H_
@@ -52,6 +56,8 @@ class Output {
 
   // Hands everything buffered to the sink.
   void Flush();
+  // Bytes put since the sink was last handed any.
+  size_t Buffered() const { return used_; }
 
  private:
   void PutLarge(TextView s);

@@ -1,6 +1,5 @@
 #include "driver/chunk_reader.h"
 
-#include <bit>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -51,14 +50,20 @@ int64_t CountLines(TextView chunk, bool at_end) {
   int64_t lines = 0;
   size_t i = 0;
 #ifdef __SSE2__
+  // Byte counters, each taking one per line end in its column, summed before they overflow.
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; i + 17 <= n; i += 16) {
-    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-    unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)));
-    unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
-    unsigned lf_after = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-    lines += std::popcount(lfs) + std::popcount(crs & ~lf_after);
+  while (i + 17 <= n) {
+    __m128i counts = _mm_setzero_si128();
+    for (int round = 0; round < 255 && i + 17 <= n; ++round, i += 16) {
+      __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      __m128i ends =
+          _mm_or_si128(_mm_cmpeq_epi8(here, lf),
+                       _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr)));
+      counts = _mm_sub_epi8(counts, ends);  // a match is -1
+    }
+    __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    lines += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
   }
 #endif
   for (; i < n; ++i) {
@@ -77,7 +82,7 @@ void Chunk::Reserve(size_t room) {
   Room = room;
 }
 
-ChunkReader::ChunkReader(InputSource& source, size_t read_size)
+ChunkReader::ChunkReader(ChunkSource& source, size_t read_size)
     : source_(source), read_size_(read_size > 0 ? read_size : 1) {}
 
 bool ChunkReader::Next(Chunk& chunk) {
@@ -90,7 +95,16 @@ bool ChunkReader::Next(Chunk& chunk) {
   for (;;) {
     chunk.Reserve(chunk.Size + read_size_);
     char* fresh = chunk.Bytes.get() + chunk.Size;
-    const size_t n = source_.Read(fresh, read_size_);
+    int error = 0;
+    const size_t n = source_.ReadAhead(fresh, read_size_, error);
+    if (error != 0) {
+      chunk.Size = WholeLinesLength(chunk.View(), false);
+      chunk.Lines = CountLines(chunk.View(), false);
+      chunk.Last = true;
+      chunk.ReadError = error;
+      ended_ = true;
+      return true;
+    }
     bool at_end = n == 0;
     // Earlier bytes were searched when they came.
     if (const void* z = n == 0 ? nullptr : std::memchr(fresh, kCtrlZ, n)) {
@@ -106,6 +120,7 @@ bool ChunkReader::Next(Chunk& chunk) {
       chunk.Size = whole;
       chunk.Lines = CountLines(chunk.View(), at_end);
       chunk.Last = at_end;
+      chunk.ReadError = 0;
       ended_ = at_end;
       return true;
     }

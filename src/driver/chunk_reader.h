@@ -20,6 +20,15 @@
 
 namespace zorcheck {
 
+// Where a chunk reader's bytes come from. ReadAhead returns 0 at the end of the file; a failed
+// read returns 0 with error set to its run-time error number instead of ending the run, so
+// that the lines read before it can be written first.
+class ChunkSource {
+ public:
+  virtual ~ChunkSource() = default;
+  virtual size_t ReadAhead(char* buffer, size_t size, int& error) = 0;
+};
+
 // The length of the longest front of bytes made of whole lines whose line ends are certain:
 // up to the last LF, or the last CR that is not the last byte (a LF may follow it yet); all
 // of bytes at the end of the input.
@@ -38,7 +47,11 @@ struct Chunk {
   size_t Size = 0;
   size_t Room = 0;
   int64_t Lines = 0;
-  bool Last = false;  // nothing follows: the end of the file or a Ctrl-Z
+  bool Last = false;  // nothing follows: the end of the file, a Ctrl-Z or a failed read
+  // The run-time error number of the failed read that ended the input, 0 if none. The chunk
+  // then holds the lines whose line ends were read, as reading line by line would have read
+  // them before the failure: a CR at the end, which a LF might follow, ends none.
+  int ReadError = 0;
 
   TextView View() const { return TextView(Bytes.get(), Size); }
   // Room for at least room bytes, the first Size kept.
@@ -48,14 +61,14 @@ struct Chunk {
 class ChunkReader {
  public:
   // source is borrowed; read_size is the size of each read.
-  ChunkReader(InputSource& source, size_t read_size);
+  ChunkReader(ChunkSource& source, size_t read_size);
 
-  // Fills chunk with the next lines, from at least one read; false once the input has ended
-  // (a chunk marked Last was handed out, or there were no bytes at all).
+  // Fills chunk with the next lines, from at least one read; false once a chunk marked Last
+  // was handed out.
   bool Next(Chunk& chunk);
 
  private:
-  InputSource& source_;
+  ChunkSource& source_;
   size_t read_size_;
   std::vector<char> carry_;  // the front of a line the last chunk could not end
   bool ended_ = false;

@@ -27,11 +27,17 @@ std::vector<std::string> ReferenceLines(std::string bytes) {
   return lines;
 }
 
-class StringSource : public InputSource {
+// Reads of the given size or shorter; reads fail from fail_at on, with error 162.
+class StringSource : public ChunkSource {
  public:
-  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t n = std::min({size, bytes_.size() - pos_, pos_ % 3 == 0 ? size : size / 2 + 1});
+  StringSource(std::string bytes, size_t fail_at) : bytes_(std::move(bytes)), fail_at_(fail_at) {}
+  size_t ReadAhead(char* buffer, size_t size, int& error) override {
+    if (pos_ >= fail_at_) {
+      error = 162;
+      return 0;
+    }
+    size_t n = std::min(
+        {size, bytes_.size() - pos_, pos_ % 3 == 0 ? size : size / 2 + 1, fail_at_ - pos_});
     std::memcpy(buffer, bytes_.data() + pos_, n);
     pos_ += n;
     return n;
@@ -40,19 +46,46 @@ class StringSource : public InputSource {
 
  private:
   std::string bytes_;
+  size_t fail_at_;
   size_t pos_ = 0;
 };
+
+// A chunk's lines as the line reader gives them, the chunk read as a file of its own.
+class ViewSource : public InputSource {
+ public:
+  explicit ViewSource(TextView bytes) : bytes_(bytes) {}
+  size_t Read(char* buffer, size_t size) override {
+    size_t n = std::min(size, bytes_.size());
+    std::memcpy(buffer, bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  TextView bytes_;
+};
+
+std::vector<std::string> LineReaderLines(TextView bytes) {
+  ViewSource source(bytes);
+  LineReader reader(source, 64);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
+  return lines;
+}
 
 // The input's chunks at one read size, each split by the reference as a file of its own.
 struct Chunked {
   std::vector<std::string> lines;
+  bool line_reader_agrees = true;
   bool counts_agree = true;
   bool last_marked_once = true;
   size_t consumed = 0;
+  int read_error = 0;  // of the last chunk
 };
 
-Chunked ReadInChunks(const std::string& bytes, size_t read_size) {
-  StringSource source(bytes);
+Chunked ReadInChunks(const std::string& bytes, size_t read_size,
+                     size_t fail_at = std::string::npos) {
+  StringSource source(bytes, fail_at);
   ChunkReader reader(source, read_size);
   Chunked result;
   Chunk chunk;
@@ -60,9 +93,11 @@ Chunked ReadInChunks(const std::string& bytes, size_t read_size) {
   while (reader.Next(chunk)) {
     std::vector<std::string> lines = ReferenceLines(std::string(chunk.View()));
     if (static_cast<int64_t>(lines.size()) != chunk.Lines) result.counts_agree = false;
+    if (LineReaderLines(chunk.View()) != lines) result.line_reader_agrees = false;
     result.lines.insert(result.lines.end(), lines.begin(), lines.end());
     lasts += chunk.Last;
     if (lasts > 0 && !chunk.Last) result.last_marked_once = false;
+    result.read_error = chunk.ReadError;
   }
   result.last_marked_once = result.last_marked_once && lasts == 1;
   result.consumed = source.Consumed();
@@ -90,12 +125,15 @@ TEST(ChunkReader, ReferenceFollowsTheLineEndRules) {
       {x300 + "\nb", {std::string(255, 'x'), "b"}},
       {x300 + "\x1a\nb", {std::string(255, 'x')}},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReferenceLines(c.bytes), c.lines) << c.bytes;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReferenceLines(c.bytes), c.lines) << c.bytes;
+    EXPECT_EQ(LineReaderLines(c.bytes), c.lines) << c.bytes;  // the whole input as one chunk
+  }
 }
 
 // Random inputs rich in line ends, Ctrl-Z and overlong lines, read at every read size: the
-// chunks hold the lines of the whole input, each chunk counts its own, and nothing after a
-// Ctrl-Z is read.
+// chunks hold the lines of the whole input, each chunk counts its own, the line reader reads
+// each chunk as the reference does, and nothing after a Ctrl-Z is read.
 TEST(ChunkReader, ChunksHoldTheLinesOfTheWholeInputAtEveryReadSize) {
   std::mt19937 random(14);
   const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\r', '\n', '\x1a'};
@@ -117,12 +155,38 @@ TEST(ChunkReader, ChunksHoldTheLinesOfTheWholeInputAtEveryReadSize) {
       Chunked chunked = ReadInChunks(bytes, read_size);
       ASSERT_EQ(chunked.lines, expected) << round << " " << read_size;
       EXPECT_TRUE(chunked.counts_agree) << round << " " << read_size;
+      EXPECT_TRUE(chunked.line_reader_agrees) << round << " " << read_size;
       EXPECT_TRUE(chunked.last_marked_once) << round << " " << read_size;
       if (ctrl_z != std::string::npos) {
         EXPECT_LE(chunked.consumed, ctrl_z + read_size) << round << " " << read_size;
       }
     }
   }
+}
+
+// A read that fails ends the input after the lines whose line ends came before it, the lines
+// reading line by line would have handed out, and the last chunk names the failure.
+TEST(ChunkReader, AFailedReadEndsTheInputAfterTheWholeLinesBeforeIt) {
+  std::mt19937 random(162);
+  const char alphabet[] = {'a', ' ', '\r', '\n'};
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(random() % 60, 'a');
+    for (char& c : bytes) c = alphabet[random() % 4];
+    for (size_t fail_at = 0; fail_at <= bytes.size(); ++fail_at) {
+      const std::string before = bytes.substr(0, fail_at);
+      const std::vector<std::string> expected =
+          ReferenceLines(before.substr(0, WholeLinesLength(before, false)));
+      for (size_t read_size : {1, 2, 5, 64}) {
+        Chunked chunked = ReadInChunks(bytes, read_size, fail_at);
+        EXPECT_EQ(chunked.lines, expected) << bytes << " " << fail_at << " " << read_size;
+        EXPECT_EQ(chunked.read_error, 162) << bytes << " " << fail_at << " " << read_size;
+        EXPECT_TRUE(chunked.last_marked_once);
+      }
+    }
+  }
+  // A lone LF at the end is a whole line end; a CR may be the front of a CR LF.
+  EXPECT_EQ(ReadInChunks("a\nb\n", 64, 4).lines, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(ReadInChunks("a\nb\r\n", 64, 4).lines, (std::vector<std::string>{"a"}));
 }
 
 TEST(ChunkReader, CountLinesAgreesWithThePlainCount) {

@@ -3,6 +3,7 @@
 #ifndef ZORCHECK_DRIVER_FAKE_PLATFORM_H_
 #define ZORCHECK_DRIVER_FAKE_PLATFORM_H_
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -26,12 +27,29 @@ class FakePlatform : public Platform {
     return 0;
   }
   size_t Read(char* buffer, size_t size) override {
-    size_t n = std::min(size, std::min(read_size, input_.size() - read_pos_));
+    int error = 0;
+    size_t n = ReadAhead(buffer, size, error);
+    if (error != 0) StopAtRead(error);
+    return n;
+  }
+  size_t ReadAhead(char* buffer, size_t size, int& error) override {
+    if (read_pos_ >= fail_reads_at) {
+      error = 162;
+      return 0;
+    }
+    size_t n = std::min({size, read_size, input_.size() - read_pos_, fail_reads_at - read_pos_});
     std::memcpy(buffer, input_.data() + read_pos_, n);
     read_pos_ += n;
     return n;
   }
   uint64_t InputSize() override { return input_.size(); }
+  size_t ReadSize() override { return read_size; }
+  // A run-time error stop: what was handed over is flushed, then Stopped is thrown.
+  [[noreturn]] void StopAtRead(int error) override {
+    error_output_.Flush();
+    screen_.Flush();
+    throw Stopped{error};
+  }
   void CloseInput() override {}
   bool IsInputFile(TextView name) override { return links_to_input.count(std::string(name)) > 0; }
   void CreateErrorFile(TextView name) override {
@@ -47,6 +65,16 @@ class FakePlatform : public Platform {
   Screen& ScreenOutput() override { return screen_; }
   // Records where the run would see a Ctrl-C: the error files made so far and the screen.
   void PollInterrupt() override { polls.push_back({error_file_creations, ScreenText()}); }
+  int UsableCores() override { return cores; }
+
+  struct Stopped {
+    int number;
+  };
+  // The error file as written so far, with what was handed to it.
+  std::string ErrorText() {
+    error_output_.Flush();
+    return error_sink_.text;
+  }
 
   std::string ScreenText() {
     screen_.Flush();
@@ -56,6 +84,8 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> files;
   std::map<std::string, bool> links_to_input;  // names that are the data file under another name
   size_t read_size = 1 << 20;                  // bytes per read, to cut lines across reads
+  size_t fail_reads_at = std::string::npos;    // reads from this offset on fail (error 162)
+  int cores = 1;
   int error_file_creations = 0;
   struct Poll {
     int error_file_creations;

@@ -1,6 +1,20 @@
 #include "driver/options.h"
 
 namespace zorcheck {
+namespace {
+
+// A whole decimal number from 1 to kMaxThreads, or 0.
+int ThreadCount(TextView text) {
+  if (text.empty() || text.size() > 4) return 0;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n <= kMaxThreads ? n : 0;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(std::span<const TextView> arguments) {
   CommandLine line;
@@ -22,6 +36,18 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
     }
     if (a == "--strict") {
       line.options.Strict = true;
+      continue;
+    }
+    if (a == "--threads" || a.starts_with("--threads=")) {
+      // The count is the next argument, or follows the "=".
+      TextView count = a.size() > 9 ? a.substr(10) : TextView();
+      if (a.size() == 9 && i + 1 < arguments.size()) count = arguments[++i];
+      line.options.Threads = ThreadCount(count);
+      if (line.options.Threads == 0) {
+        line.request = Request::kBadValue;
+        line.UnknownOption = a;
+        return line;
+      }
       continue;
     }
     line.request = Request::kUnknownOption;
@@ -48,6 +74,9 @@ TextView UsageText() {
          "  -h, --help     print this text and exit\n"
          "      --version  print the version and exit\n"
          "      --strict   exit with status 1 when errors were found\n"
+         "      --threads N\n"
+         "                 check on N threads, 1 to 1024 (default: one for each core the\n"
+         "                 process may use; a small file is checked on one thread)\n"
          "      --         end of options (for a data file named -name)\n"
          "\n"
          "Exit status:\n"
@@ -58,7 +87,7 @@ TextView UsageText() {
          "  4    too many open files\n"
          "  5    access to the data file was denied\n"
          "  162  the data file could not be opened for another reason\n"
-         "  64   unknown option\n"
+         "  64   unknown option, or a bad option value\n"
          "  80   the error file would overwrite the data file\n"
          "  255  interrupted (Ctrl-C)\n"
          "  NNN  after \"Runtime error NNN at ...\": 101 disk full, 150 write-protected,\n"

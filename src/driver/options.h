@@ -16,7 +16,10 @@ namespace zorcheck {
 
 struct Options {
   bool Strict = false;  // --strict: a normal end with errors found gives status 1
+  int Threads = 0;      // --threads N, 1 to kMaxThreads; 0: the cores the process may use
 };
+
+inline constexpr int kMaxThreads = 1024;
 
 // What the command line asks for.
 enum class Request {
@@ -24,6 +27,7 @@ enum class Request {
   kHelp,           // --help, -h: print the usage text
   kVersion,        // --version: print the version
   kUnknownOption,  // an option not known: say so
+  kBadValue,       // an option's value is missing or out of its range: say so
 };
 
 struct CommandLine {
@@ -31,7 +35,8 @@ struct CommandLine {
   Options options;
   bool HasDataFile = false;
   TextView DataFile;       // the data file argument, when there is one
-  TextView UnknownOption;  // the option not known, for kUnknownOption
+  TextView UnknownOption;  // the option not known (kUnknownOption), or the option whose
+                           // value is bad (kBadValue)
 };
 
 // arguments: the command line without the program name.

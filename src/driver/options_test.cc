@@ -15,6 +15,7 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
     bool strict;
     const char* data_file;  // nullptr: none
     const char* unknown;
+    int threads = 0;
   } cases[] = {
       {{}, Request::kRun, false, nullptr, ""},
       {{"net.dat"}, Request::kRun, false, "net.dat", ""},
@@ -36,6 +37,17 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
       {{"--Help"}, Request::kUnknownOption, false, nullptr, "--Help"},
       {{"--strict=1"}, Request::kUnknownOption, false, nullptr, "--strict=1"},
       {{"---"}, Request::kUnknownOption, false, nullptr, "---"},
+      {{"--threads", "4", "net.dat"}, Request::kRun, false, "net.dat", "", 4},
+      {{"--threads=1"}, Request::kRun, false, nullptr, "", 1},
+      {{"--threads=1024", "--strict"}, Request::kRun, true, nullptr, "", 1024},
+      {{"--threads", "net.dat"}, Request::kBadValue, false, nullptr, "--threads"},
+      {{"--threads"}, Request::kBadValue, false, nullptr, "--threads"},
+      {{"--threads=0"}, Request::kBadValue, false, nullptr, "--threads=0"},
+      {{"--threads=1025"}, Request::kBadValue, false, nullptr, "--threads=1025"},
+      {{"--threads=", "net.dat"}, Request::kBadValue, false, nullptr, "--threads="},
+      {{"--threads=-2"}, Request::kBadValue, false, nullptr, "--threads=-2"},
+      {{"--threads4"}, Request::kUnknownOption, false, nullptr, "--threads4"},
+      {{"net.dat", "--threads", "2"}, Request::kRun, false, "net.dat", ""},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -48,13 +60,16 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
       EXPECT_EQ(line.DataFile, c.data_file) << shown;
     }
     EXPECT_EQ(line.UnknownOption, c.unknown) << shown;
+    if (c.request == Request::kRun) {
+      EXPECT_EQ(line.options.Threads, c.threads) << shown;
+    }
   }
 }
 
 TEST(ParseCommandLine, UsageAndVersionTexts) {
   const std::string usage(UsageText());
   EXPECT_EQ(usage.rfind("Usage: zorcheck [OPTION]... [DATAFILE]\n", 0), 0u);
-  for (const char* part : {"--help", "--version", "--strict", "Exit status", "80 ", "64 ", "255 ",
+  for (const char* part : {"--help", "--version", "--strict", "--threads N", "Exit status", "80 ", "64 ", "255 ",
                            "See zorcheck(1).\n"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }

@@ -11,12 +11,13 @@
 
 #include "common/output.h"
 #include "common/short_text.h"
+#include "driver/chunk_reader.h"
 #include "driver/line_reader.h"
 #include "driver/screen.h"
 
 namespace zorcheck {
 
-class Platform : public InputSource {
+class Platform : public InputSource, public ChunkSource {
  public:
   // True if name is an existing file that is not a directory.
   virtual bool IsFile(TextView name) = 0;
@@ -24,8 +25,14 @@ class Platform : public InputSource {
   // (a directory too), 3 a directory of the path missing, 4 too many open files, 5 access
   // denied, 162 anything else.
   virtual int OpenInput(TextView name) = 0;
-  // InputSource::Read reads the open data file. Its size in bytes, 0 where unknown (a pipe).
+  // InputSource::Read reads the open data file, ChunkSource::ReadAhead too, handing a failure
+  // back. Its size in bytes, 0 where unknown (a pipe).
   virtual uint64_t InputSize() = 0;
+  // The size of each read of the data file.
+  virtual size_t ReadSize() = 0;
+  // Ends the run with the run-time error stop that Read gives for a read that failed with
+  // this number.
+  [[noreturn]] virtual void StopAtRead(int error) = 0;
   virtual void CloseInput() = 0;
   // True if an existing file at name is the open data file (through a link, say).
   virtual bool IsInputFile(TextView name) = 0;
@@ -41,6 +48,9 @@ class Platform : public InputSource {
   // After a Ctrl-C: flushes what was handed to the error file and the screen and ends the
   // run with status 255. Otherwise does nothing.
   virtual void PollInterrupt() = 0;
+
+  // The number of cores the process may use.
+  virtual int UsableCores() = 0;
 };
 
 }  // namespace zorcheck

@@ -3,12 +3,18 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "parallel/usable_cores.h"
+#include "parallel/worker_pool.h"
 
 namespace zorcheck {
 namespace {
@@ -21,7 +27,26 @@ void OnInterrupt(int) {
 }
 
 void OnOutOfMemory() {
+  // A worker thread hands the failure to the thread that writes the screen and stops the run.
+  if (WorkerPool::OnWorkerThread()) throw std::bad_alloc();
   g_platform->Stop(203, "memory", "");
+}
+
+// The contents of a small system file, none if it cannot be read.
+std::optional<std::string> ReadSystemFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > (1 << 20)) break;  // none of them is this long
+  }
+  close(fd);
+  return text;
 }
 
 int64_t NowMs() {
@@ -247,12 +272,40 @@ int PosixPlatform::OpenInput(TextView name) {
 }
 
 size_t PosixPlatform::Read(char* buffer, size_t size) {
+  int error = 0;
+  size_t n = ReadAhead(buffer, size, error);
+  if (error != 0) StopAtRead(error);
+  return n;
+}
+
+size_t PosixPlatform::ReadAhead(char* buffer, size_t size, int& error) {
   for (;;) {
     PollInterrupt();
     ssize_t n = read(input_fd_, buffer, size);
     if (n >= 0) return static_cast<size_t>(n);
-    if (errno != EINTR) Stop(RuntimeErrorNumber(errno, false), "read", input_name_);
+    if (errno != EINTR) {
+      error = RuntimeErrorNumber(errno, false);
+      return 0;
+    }
   }
+}
+
+void PosixPlatform::StopAtRead(int error) {
+  Stop(error, "read", input_name_);
+}
+
+size_t PosixPlatform::ReadSize() {
+#ifdef ZORCHECK_TEST_READ_SIZE
+  return ZORCHECK_TEST_READ_SIZE;  // a test build: chunk edges everywhere
+#else
+  return 1 << 20;
+#endif
+}
+
+int PosixPlatform::UsableCores() {
+  cpu_set_t set;
+  int affinity = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return zorcheck::UsableCores(affinity, &ReadSystemFile);
 }
 
 uint64_t PosixPlatform::InputSize() {

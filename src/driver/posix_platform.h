@@ -41,7 +41,10 @@ class PosixPlatform : public Platform {
   bool IsFile(TextView name) override;
   int OpenInput(TextView name) override;
   size_t Read(char* buffer, size_t size) override;
+  size_t ReadAhead(char* buffer, size_t size, int& error) override;
   uint64_t InputSize() override;
+  size_t ReadSize() override;
+  [[noreturn]] void StopAtRead(int error) override;
   void CloseInput() override;
   bool IsInputFile(TextView name) override;
   void CreateErrorFile(TextView name) override;
@@ -49,6 +52,8 @@ class PosixPlatform : public Platform {
   Output& ErrorOutput() override { return error_output_; }
   Screen& ScreenOutput() override { return screen_; }
   void PollInterrupt() override;
+  // The CPUs of the affinity mask, lowered by a CPU quota of the control group.
+  int UsableCores() override;
 
   // The location is the operation and its file ("write NET.ERR") or the operation alone
   // ("memory", name empty).

@@ -6,7 +6,9 @@
 #include "directory/directory.h"
 #include "driver/file_names.h"
 #include "driver/line_reader.h"
+#include "driver/parallel_run.h"
 #include "linkcheck/link_check.h"
+#include "parallel/worker_pool.h"
 #include "parse/record_parser.h"
 #include "report/report.h"
 
@@ -18,6 +20,25 @@ void WriteListHeader(Output& out, TextView header, TextView input_name) {
   out.Put(input_name);
   out.PutLineEnd();
   out.PutLineEnd();
+}
+
+// A file of fewer reads than this is checked on one thread: threads would only cost there.
+constexpr uint64_t kParallelReads = 4;
+
+// The threads a run uses: the option's count, or one for each core the process may use. A
+// pipe is read on one thread: its reads wait for the writer, and the lines read before a
+// Ctrl-C are all written.
+int RunThreads(const Options& options, Platform& platform) {
+  const int threads = options.Threads > 0 ? options.Threads : platform.UsableCores();
+  if (platform.InputSize() < kParallelReads * platform.ReadSize()) return 1;  // 0: a pipe
+  return threads;
+}
+
+// Shards for the directory on several threads: a power of two, one or more for each thread.
+int ShardBits(int threads) {
+  int bits = 0;
+  while ((1 << bits) < threads && bits < 6) ++bits;
+  return bits;
 }
 
 }  // namespace
@@ -44,7 +65,8 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
       screen.Flush();
       return 0;
     case Request::kUnknownOption:
-      screen.Put("Unknown option ");
+    case Request::kBadValue:
+      screen.Put(line.request == Request::kBadValue ? "Bad value for option " : "Unknown option ");
       screen.Put(line.UnknownOption);
       screen.Put(" (try zorcheck --help)");
       screen.EndLine();
@@ -89,9 +111,21 @@ int RunCheck(const CommandLine& line, Platform& platform) {
 
   // A typical record takes about a hundred bytes and names about one new station.
   constexpr uint64_t kBytesPerStation = 100;
-  auto directory = std::make_unique<Directory>();
-  directory->InitDirectory(platform.InputSize() / kBytesPerStation);
-  RecordParser parser(run, *directory);
+  const uint64_t expected_stations = platform.InputSize() / kBytesPerStation;
+  // On several threads the directory is in shards, checked side by side; on one it is one
+  // Directory, and the run is the plain loop below.
+  const int threads = RunThreads(line.options, platform);
+  std::unique_ptr<WorkerPool> pool;
+  std::unique_ptr<DirectoryShards> shards;
+  std::unique_ptr<Directory> directory;
+  if (threads > 1) pool = std::make_unique<WorkerPool>(threads);
+  if (pool && pool->Threads() > 1) {
+    shards = std::make_unique<DirectoryShards>(ShardBits(pool->Threads()), expected_stations);
+  } else {
+    pool.reset();  // the system gave too few threads
+    directory = std::make_unique<Directory>();
+    directory->InitDirectory(expected_stations);
+  }
 
   run.LineNo = 0;
   run.RecordCount = 0;
@@ -99,16 +133,23 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   screen.Put(run.InputName);
   screen.EndLine();
 
-  LineReader reader(platform);
-  while (!reader.AtEnd()) {
-    ++run.LineNo;
-    TextView CurrentLine = reader.ReadLine();
-    screen.PutCounter(run.LineNo);
-    CurrentLine = PrepareLine(CurrentLine, run.IsCommentLine);
-    ++run.RecordCount;
-    parser.ParseRecord(CurrentLine);
+  if (shards) {
+    const int read_error =
+        ParallelFirstPass(platform, platform.ReadSize(), *pool, run, screen, *shards);
+    if (read_error != 0) platform.StopAtRead(read_error);
+  } else {
+    RecordParser parser(run, *directory);
+    LineReader reader(platform, platform.ReadSize());
+    while (!reader.AtEnd()) {
+      ++run.LineNo;
+      TextView CurrentLine = reader.ReadLine();
+      screen.PutCounter(run.LineNo);
+      CurrentLine = PrepareLine(CurrentLine, run.IsCommentLine);
+      ++run.RecordCount;
+      parser.ParseRecord(CurrentLine);
+    }
+    parser.Flush();
   }
-  parser.Flush();
   platform.PollInterrupt();
 
   platform.CloseInput();
@@ -127,11 +168,16 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   } else {
     // Found before the error file is rewritten: running out of memory in the walk must not
     // leave a bare header, which reads as a clean network.
-    std::vector<LinkFault> faults = FindLinkFaults(*directory);
+    std::vector<LinkFault> faults =
+        shards ? FindLinkFaultsInParallel(*shards, *pool) : FindLinkFaults(*directory);
     platform.PollInterrupt();  // a Ctrl-C in the walk is seen before the file is rewritten
     platform.CreateErrorFile(run.ErrorName);
     WriteListHeader(*run.ErrorFile, kLinklistHeader, run.InputName);
-    ReportLinkFaults(faults, *directory, run);
+    if (shards) {
+      ReportLinkFaults(faults, *shards, run);
+    } else {
+      ReportLinkFaults(faults, *directory, run);
+    }
     platform.CloseErrorFile();
     if (run.ErrorCount > 0) {
       screen.PutNumber(run.ErrorCount);
@@ -149,7 +195,11 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   }
   screen.EndLine();
 
-  directory->Release();
+  if (shards) {
+    shards->Release();
+  } else {
+    directory->Release();
+  }
   screen.Flush();
   platform.PollInterrupt();
   return line.options.Strict && run.ErrorCount > 0 ? kStatusErrorsFound : 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,86 @@ TEST(RunCheck, CountsPast32767) {
             std::string::npos);
   EXPECT_EQ(platform.files["BIG.ERR"],
             "General error list for BIG.DAT\r\n\r\n40001: Invalid callsign A/1\r\n");
+}
+
+// Random files made to meet chunk edges everywhere: records of few callsigns (repeats in a
+// row are double entries), malformed lines, comment lines, every kind of line end, long
+// lines and now and then a Ctrl-Z.
+std::string ChunkEdgeFile(std::mt19937& random) {
+  const char* const calls[] = {"AAA1", "BBB2", "CCC3", "aaa1", "DDD4", "AAA1 ", "BAD/1"};
+  const char* const ends[] = {"\r\n", "\r", "\n", "\r\n\n", "\n\r"};
+  std::string data;
+  const int lines = 1 + random() % 40;
+  for (int i = 0; i < lines; ++i) {
+    std::string line = calls[random() % 7];
+    switch (random() % 8) {
+      case 0:
+        line = "#" + line;
+        break;
+      case 1:
+        line = std::string(random() % 300, 'x');
+        break;
+      case 2:
+        line += ",JO40AB,9, ,,(),bad type";
+        break;
+      default: {
+        line += ",JO40AB,1, ,,(";
+        for (int k = random() % 4; k > 0; --k) {
+          line += calls[random() % 7];
+          if (random() % 3 == 0) line += "!#"[random() % 2];
+          if (k > 1) line += ',';
+        }
+        line += "),c";
+      }
+    }
+    data += line + ends[random() % 5];
+    if (random() % 50 == 0) data += '\x1a';
+  }
+  return data;
+}
+
+// What a run leaves: its status and screen, the error file, and whether it stopped.
+struct Outcome {
+  int status = 0;
+  std::string screen;
+  std::string errors;
+  int stop = 0;  // the run-time error number of a stop, 0 if none
+
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome RunOn(const std::string& data, int cores, size_t read_size, size_t fail_reads_at) {
+  FakePlatform platform;
+  platform.files["ZORBELT.DAT"] = data;
+  platform.cores = cores;
+  platform.read_size = read_size;
+  platform.fail_reads_at = fail_reads_at;
+  Outcome o;
+  try {
+    o.status = RunCommandLine({}, platform);
+    o.errors = platform.files["ZORBELT.ERR"];
+  } catch (const FakePlatform::Stopped& stopped) {
+    o.stop = stopped.number;
+    o.errors = platform.ErrorText();
+  }
+  o.screen = platform.ScreenText();
+  return o;
+}
+
+// On several threads, with reads of a few bytes so that every file is checked in many
+// chunks, a run writes what the one-thread run writes, also when a read fails midway.
+TEST(RunCheck, OnSeveralThreadsWritesWhatOneThreadWrites) {
+  std::mt19937 random(14);
+  for (int round = 0; round < 150; ++round) {
+    const std::string data = ChunkEdgeFile(random);
+    const size_t fail_at = round % 3 == 0 ? random() % (data.size() + 1) : std::string::npos;
+    const Outcome one = RunOn(data, 1, 1 << 20, fail_at);
+    for (size_t read_size : {1, 7, 64}) {
+      if (data.size() < 4 * read_size) continue;  // checked on one thread
+      EXPECT_EQ(RunOn(data, 3, read_size, fail_at), one) << round << " " << read_size << "\n"
+                                                          << data;
+    }
+  }
 }
 
 }  // namespace

@@ -8,20 +8,39 @@
 namespace zorcheck {
 namespace {
 
+// The stations a walk reads, found by id: the whole directory, or the shards, of which the
+// walk checks one. A walk notes answers only in the link lists of the stations it checks
+// itself, so that walks over different shards never write the same memory.
+struct WholeDirectory {
+  Directory& directory;
+  Station& At(StationId id) const { return directory.At(id); }
+  LinkEntry* LinksOf(StationId, const Station& s) const { return directory.LinksOf(s); }
+  bool Checks(StationId) const { return true; }
+};
+
+struct OneShard {
+  DirectoryShards& shards;
+  int shard;
+  Station& At(StationId id) const { return shards.At(id); }
+  LinkEntry* LinksOf(StationId id, const Station& s) const { return shards.LinksOf(id, s); }
+  bool Checks(StationId id) const { return shards.ShardOfId(id) == shard; }
+};
+
 // Finds the first entry of a station's link list that targets a given station. Lists are
 // short and searched from their start, but a hub that many records name can have a long one,
 // searched once by each partner: a list longer than kLongList is indexed on its first
 // search, so that the walk stays linear in the number of links.
+template <typename Stations>
 class AnswerFinder {
  public:
-  explicit AnswerFinder(Directory& directory) : directory_(directory) {}
+  explicit AnswerFinder(const Stations& stations) : stations_(stations) {}
 
   static constexpr uint32_t kLongList = 64;
 
   // The first entry of t's link list whose target is p, or none.
   LinkEntry* FirstLinkTo(StationId t_id, const Station& t, StationId p) {
     if (t.LinkCount > kLongList) return Indexed(t_id, t, p);
-    LinkEntry* entries = directory_.LinksOf(t);
+    LinkEntry* entries = stations_.LinksOf(t_id, t);
     for (uint32_t i = 0; i < t.LinkCount; ++i) {
       if (entries[i].Target == p) return &entries[i];
     }
@@ -33,7 +52,7 @@ class AnswerFinder {
     auto [it, added] = index_.try_emplace(t_id);
     std::unordered_map<StationId, LinkEntry*>& first = it->second;
     if (added) {
-      LinkEntry* entries = directory_.LinksOf(t);
+      LinkEntry* entries = stations_.LinksOf(t_id, t);
       for (uint32_t i = 0; i < t.LinkCount; ++i) {
         first.try_emplace(entries[i].Target, &entries[i]);  // keeps the first entry per target
       }
@@ -42,14 +61,15 @@ class AnswerFinder {
     return hit == first.end() ? nullptr : hit->second;
   }
 
-  Directory& directory_;
+  const Stations& stations_;
   std::unordered_map<StationId, std::unordered_map<StationId, LinkEntry*>> index_;
 };
 
 // Whether the i-th of p's links is its first to that target.
-bool IsFirstLinkTo(AnswerFinder& finder, StationId p, const Station& station, LinkEntry* links,
-                   uint32_t i) {
-  if (station.LinkCount > AnswerFinder::kLongList) {
+template <typename Stations>
+bool IsFirstLinkTo(AnswerFinder<Stations>& finder, StationId p, const Station& station,
+                   LinkEntry* links, uint32_t i) {
+  if (station.LinkCount > AnswerFinder<Stations>::kLongList) {
     return finder.FirstLinkTo(p, station, links[i].Target) == &links[i];
   }
   for (uint32_t j = 0; j < i; ++j) {
@@ -61,9 +81,10 @@ bool IsFirstLinkTo(AnswerFinder& finder, StationId p, const Station& station, Li
 // A link is checked from both ends. When p's first link L to t finds its answer Q (t's first
 // link to p), L is in turn Q's answer; Q notes L's mark, and when the walk reaches t, Q needs
 // no search: neither p nor its list is read again.
-void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
+template <typename Stations>
+void CheckStation(const Stations& stations, AnswerFinder<Stations>& finder, StationId p,
                   std::vector<LinkFault>& faults) {
-  const Station& station = directory.At(p);
+  const Station& station = stations.At(p);
   auto fault = [&](ErrorCode code, StationId target) {
     faults.push_back(LinkFault{station.Call, code, p, target});
   };
@@ -71,7 +92,7 @@ void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
     fault(ErrorCode::NoEntry, kNoRecord);
     return;
   }
-  LinkEntry* links = directory.LinksOf(station);
+  LinkEntry* links = stations.LinksOf(p, station);
   for (uint32_t i = 0; i < station.LinkCount; ++i) {
     const LinkEntry& link = links[i];
     if (link.Target == kNoRecord) continue;
@@ -79,7 +100,7 @@ void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
       if (link.LinkType != link.AnswerType) fault(ErrorCode::WrongLinkType, link.Target);
       continue;
     }
-    const Station& t = directory.At(link.Target);
+    const Station& t = stations.At(link.Target);
     if (t.EntryLine == 0) continue;  // t gets its own "no entry" line
     LinkEntry* answer = finder.FirstLinkTo(link.Target, t, p);
     if (answer == nullptr) {
@@ -88,7 +109,8 @@ void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
     }
     if (link.LinkType != answer->LinkType) fault(ErrorCode::WrongLinkType, link.Target);
     // (When L is not p's first link to t, Q's answer is that earlier link, not L.)
-    if (answer != &link && IsFirstLinkTo(finder, p, station, links, i)) {
+    if (answer != &link && stations.Checks(link.Target) &&
+        IsFirstLinkTo(finder, p, station, links, i)) {
       answer->AnswerKnown = true;
       answer->AnswerType = link.LinkType;
     }
@@ -103,55 +125,98 @@ constexpr StationId kStageDistance = 4;
 constexpr uint32_t kMaxPrefetchedLinks = 8;
 
 // Visits the targets of s's first links whose answer is not known yet.
-template <typename Visit>
-void ForUnansweredLinks(const Directory& directory, const Station& s, Visit visit) {
-  const LinkEntry* links = directory.LinksOf(s);
+template <typename Stations, typename Visit>
+void ForUnansweredLinks(const Stations& stations, StationId id, const Station& s, Visit visit) {
+  const LinkEntry* links = stations.LinksOf(id, s);
   const uint32_t n = std::min<uint32_t>(s.LinkCount, kMaxPrefetchedLinks);
   for (uint32_t i = 0; i < n; ++i) {
-    if (links[i].Target != kNoRecord && !links[i].AnswerKnown) visit(directory.At(links[i].Target));
+    if (links[i].Target != kNoRecord && !links[i].AnswerKnown) {
+      visit(links[i].Target, stations.At(links[i].Target));
+    }
+  }
+}
+
+// Checks the stations id(1) to id(n - 1) in this order; the faults come in walk order.
+template <typename Stations, typename IdOf>
+std::vector<LinkFault> Walk(const Stations& stations, StationId n, IdOf id) {
+  std::vector<LinkFault> faults;
+  AnswerFinder<Stations> finder(stations);
+  const StationId d = kStageDistance;
+  for (StationId i = 1; i < n; ++i) {
+    if (i + 3 * d < n) {
+      const StationId ahead = id(i + 3 * d);
+      const Station& s = stations.At(ahead);
+      if (s.LinkCount != 0) Prefetch(stations.LinksOf(ahead, s));
+    }
+    if (i + 2 * d < n) {
+      const StationId ahead = id(i + 2 * d);
+      ForUnansweredLinks(stations, ahead, stations.At(ahead),
+                         [](StationId, const Station& t) { Prefetch(&t); });
+    }
+    if (i + d < n) {
+      const StationId ahead = id(i + d);
+      ForUnansweredLinks(stations, ahead, stations.At(ahead),
+                         [&](StationId t_id, const Station& t) {
+                           if (t.LinkCount != 0) Prefetch(stations.LinksOf(t_id, t));
+                         });
+    }
+    CheckStation(stations, finder, id(i), faults);
+  }
+  return faults;
+}
+
+// Callsigns are unique, so equal ones are the faults of one station, kept in link order.
+void SortByCallsign(std::vector<LinkFault>& faults) {
+  std::stable_sort(faults.begin(), faults.end(), [](const LinkFault& a, const LinkFault& b) {
+    return a.Call.View() < b.Call.View();
+  });
+}
+
+template <typename Stations>
+void Report(const std::vector<LinkFault>& faults, const Stations& stations, RunState& run) {
+  for (const LinkFault& fault : faults) {
+    run.LineNo = stations.At(fault.Station).EntryLine;
+    if (fault.Code == ErrorCode::NoEntry) {
+      ReportError(run, fault.Code, fault.Call);
+    } else {
+      ReportError(run, fault.Code, fault.Call, stations.At(fault.Target).Call);
+    }
   }
 }
 
 }  // namespace
 
 std::vector<LinkFault> FindLinkFaults(Directory& directory) {
+  std::vector<LinkFault> faults = Walk(WholeDirectory{directory}, directory.StationCount(),
+                                       [](StationId i) { return i; });  // the sentinel is 0
+  SortByCallsign(faults);
+  return faults;
+}
+
+std::vector<LinkFault> FindLinkFaults(DirectoryShards& shards, int shard) {
+  std::vector<LinkFault> faults =
+      Walk(OneShard{shards, shard}, shards.Shard(shard).StationCount(),
+           [&](StationId local) { return shards.GlobalId(shard, local); });
+  SortByCallsign(faults);
+  return faults;
+}
+
+std::vector<LinkFault> MergeLinkFaults(const std::vector<std::vector<LinkFault>>& parts) {
   std::vector<LinkFault> faults;
-  AnswerFinder finder(directory);
-  const StationId n = directory.StationCount();
-  const StationId d = kStageDistance;
-  for (StationId p = 1; p < n; ++p) {  // the sentinel is not checked
-    if (p + 3 * d < n) {
-      const Station& s = directory.At(p + 3 * d);
-      if (s.LinkCount != 0) Prefetch(directory.LinksOf(s));
-    }
-    if (p + 2 * d < n) {
-      ForUnansweredLinks(directory, directory.At(p + 2 * d),
-                         [](const Station& t) { Prefetch(&t); });
-    }
-    if (p + d < n) {
-      ForUnansweredLinks(directory, directory.At(p + d), [&](const Station& t) {
-        if (t.LinkCount != 0) Prefetch(directory.LinksOf(t));
-      });
-    }
-    CheckStation(directory, finder, p, faults);
-  }
-  // Callsigns are unique, so equal ones are the faults of one station, kept in link order.
-  std::stable_sort(faults.begin(), faults.end(), [](const LinkFault& a, const LinkFault& b) {
-    return a.Call.View() < b.Call.View();
-  });
+  for (const auto& part : parts) faults.insert(faults.end(), part.begin(), part.end());
+  // Each part is in order and holds all faults of its stations: ties never span two parts.
+  SortByCallsign(faults);
   return faults;
 }
 
 void ReportLinkFaults(const std::vector<LinkFault>& faults, const Directory& directory,
                       RunState& run) {
-  for (const LinkFault& fault : faults) {
-    run.LineNo = directory.At(fault.Station).EntryLine;
-    if (fault.Code == ErrorCode::NoEntry) {
-      ReportError(run, fault.Code, fault.Call);
-    } else {
-      ReportError(run, fault.Code, fault.Call, directory.At(fault.Target).Call);
-    }
-  }
+  Report(faults, directory, run);
+}
+
+void ReportLinkFaults(const std::vector<LinkFault>& faults, const DirectoryShards& shards,
+                      RunState& run) {
+  Report(faults, shards, run);
 }
 
 void CheckLinks(Directory& directory, RunState& run) {

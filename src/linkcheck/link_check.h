@@ -16,6 +16,7 @@
 
 #include "common/run_state.h"
 #include "directory/directory.h"
+#include "directory/directory_shards.h"
 #include "report/report.h"
 
 namespace zorcheck {
@@ -32,8 +33,15 @@ struct LinkFault {
 // in the order of its links. Notes found answers in the link entries.
 std::vector<LinkFault> FindLinkFaults(Directory& directory);
 
+// The faults of the stations of one shard, in the same order; walks over different shards
+// may run at once. Their parts put together by MergeLinkFaults are those of the whole.
+std::vector<LinkFault> FindLinkFaults(DirectoryShards& shards, int shard);
+std::vector<LinkFault> MergeLinkFaults(const std::vector<std::vector<LinkFault>>& parts);
+
 // Reports each fault through ReportError at its station's EntryLine, stored in run.LineNo.
 void ReportLinkFaults(const std::vector<LinkFault>& faults, const Directory& directory,
+                      RunState& run);
+void ReportLinkFaults(const std::vector<LinkFault>& faults, const DirectoryShards& shards,
                       RunState& run);
 
 // Both at once.

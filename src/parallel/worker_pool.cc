@@ -1,16 +1,41 @@
 #include "parallel/worker_pool.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <system_error>
 
 namespace zorcheck {
+namespace {
+
+thread_local bool t_worker = false;
+
+}  // namespace
 
 WorkerPool::WorkerPool(int threads) {
   threads_.reserve(threads > 0 ? threads : 0);
-  for (int i = 0; i < threads; ++i) {
-    threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
+  // Threads start with the signal mask of the thread that makes them.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  try {
+    for (int i = 0; i < threads; ++i) {
+      threads_.emplace_back([this](std::stop_token stop) {
+        t_worker = true;
+        Work(stop);
+      });
+    }
+  } catch (const std::system_error&) {
+    // The system gives no more threads (a limit on them or on memory): the pool has fewer.
   }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+bool WorkerPool::OnWorkerThread() {
+  return t_worker;
 }
 
 WorkerPool::~WorkerPool() {
@@ -23,6 +48,14 @@ void WorkerPool::Submit(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
+  }
+  ready_.notify_one();
+}
+
+void WorkerPool::SubmitFirst(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_front(std::move(task));
   }
   ready_.notify_one();
 }
@@ -47,12 +80,19 @@ void WorkerPool::ParallelFor(size_t count, const std::function<void(size_t)>& bo
   struct Shared {
     std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
+    std::mutex mutex;
+    std::exception_ptr failure;
   };
   auto shared = std::make_shared<Shared>();
   auto run = [shared, count, &body] {
     size_t finished = 0;
     for (size_t i; (i = shared->next.fetch_add(1)) < count;) {
-      body(i);
+      try {
+        body(i);
+      } catch (...) {
+        std::lock_guard lock(shared->mutex);
+        if (!shared->failure) shared->failure = std::current_exception();
+      }
       ++finished;
     }
     if (finished > 0 && shared->done.fetch_add(finished) + finished == count) {
@@ -65,6 +105,8 @@ void WorkerPool::ParallelFor(size_t count, const std::function<void(size_t)>& bo
   for (size_t d = shared->done.load(); d != count; d = shared->done.load()) {
     shared->done.wait(d);
   }
+  std::lock_guard lock(shared->mutex);
+  if (shared->failure) std::rethrow_exception(shared->failure);
 }
 
 }  // namespace zorcheck

@@ -2,7 +2,8 @@
 // tasks are few and coarse (a chunk of the data file, a share of the directory), so one
 // queue under one lock costs nothing measurable beside them.
 //
-// Tasks must not throw. The destructor runs every task still queued, then joins the threads.
+// Tasks given to Submit must not throw. The workers take no asynchronous signals: those go
+// to the other threads. The destructor runs every task still queued, then joins the threads.
 #ifndef ZORCHECK_PARALLEL_WORKER_POOL_H_
 #define ZORCHECK_PARALLEL_WORKER_POOL_H_
 
@@ -18,6 +19,7 @@ namespace zorcheck {
 
 class WorkerPool {
  public:
+  // Starts threads workers, or as many as the system gives.
   explicit WorkerPool(int threads);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -25,10 +27,15 @@ class WorkerPool {
 
   int Threads() const { return static_cast<int>(threads_.size()); }
   void Submit(std::function<void()> task);
+  // Runs the task before every task waiting: for work that others wait for.
+  void SubmitFirst(std::function<void()> task);
 
   // Runs body(i) for every i in [0, count), on the workers and the calling thread, and
-  // returns when all have run.
+  // returns when all have run. If a body throws, the first exception is thrown here then.
   void ParallelFor(size_t count, const std::function<void(size_t)>& body);
+
+  // Whether the calling thread is a worker of some pool.
+  static bool OnWorkerThread();
 
  private:
   void Work(std::stop_token stop);

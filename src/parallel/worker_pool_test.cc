@@ -1,8 +1,10 @@
 #include "parallel/worker_pool.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
+#include <new>
 #include <vector>
 
 namespace zorcheck {
@@ -26,6 +28,46 @@ TEST(WorkerPool, ParallelForRunsEachIndexOnce) {
       for (size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i].load(), 1) << threads << " " << i;
     }
   }
+}
+
+TEST(WorkerPool, ParallelForHandsOnTheFirstFailureAfterAllHaveRun) {
+  WorkerPool pool(3);
+  std::atomic<int> runs{0};
+  EXPECT_THROW(pool.ParallelFor(100,
+                                [&](size_t i) {
+                                  ++runs;
+                                  if (i % 10 == 3) throw std::bad_alloc();
+                                }),
+               std::bad_alloc);
+  EXPECT_EQ(runs.load(), 100);
+}
+
+TEST(WorkerPool, WorkersAreKnownAndTakeNoSignals) {
+  EXPECT_FALSE(WorkerPool::OnWorkerThread());
+  WorkerPool pool(2);
+  std::atomic<bool> on_worker{false}, blocked{false};
+  pool.ParallelFor(2, [&](size_t) {
+    if (!WorkerPool::OnWorkerThread()) return;
+    on_worker = true;
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    blocked = sigismember(&mask, SIGINT) == 1;
+  });
+  // The calling thread may have run both; then ask a worker directly.
+  if (!on_worker) {
+    std::atomic<bool> done{false};
+    pool.Submit([&] {
+      on_worker = WorkerPool::OnWorkerThread();
+      sigset_t mask;
+      pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+      blocked = sigismember(&mask, SIGINT) == 1;
+      done = true;
+      done.notify_one();
+    });
+    done.wait(false);
+  }
+  EXPECT_TRUE(on_worker);
+  EXPECT_TRUE(blocked);
 }
 
 }  // namespace

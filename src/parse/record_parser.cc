@@ -43,30 +43,6 @@ bool TruncateToInt32(double value, int32_t& out) {
 
 }  // namespace
 
-struct RecordParser::PendingLink {
-  Callsign Target;
-  char LinkType;
-  bool HasTarget;  // false for an invalid callsign, which ends the list
-  uint64_t Hash;   // the target's, for its lookup
-};
-
-struct RecordParser::PendingRecord {
-  // The fields a line stores, in order; a line stores those before its fault.
-  enum Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComment };
-
-  int64_t EntryLine;
-  Callsign Call;
-  uint64_t Hash;           // the callsign's, for its lookup
-  const uint8_t* Comment;  // already in the directory's arena
-  int32_t Frequency;
-  int16_t Radius;
-  uint8_t StationType;
-  Stored StoredUpTo;
-  ShortText<6> Locator;
-  uint16_t LinkCount;
-  uint32_t FirstLink;  // the record's links, in its batch's links
-};
-
 struct RecordParser::Batch {
   PendingRecord Records[kBatch];
   PendingLink Links[kBatchLinks];
@@ -75,7 +51,7 @@ struct RecordParser::Batch {
 };
 
 RecordParser::RecordParser(RunState& run, Directory& directory)
-    : run_(run), directory_(directory), batches_(new Batch[2]) {}
+    : directory_(directory), scanner_(run), batches_(new Batch[2]) {}
 
 RecordParser::~RecordParser() = default;
 
@@ -83,7 +59,9 @@ void RecordParser::ParseRecord(TextView line) {
   Batch& batch = batches_[current_];
   PendingRecord& r = batch.Records[batch.RecordCount];
   PendingLink* links = &batch.Links[batch.LinkCount];
-  if (!Scan(line, r, links)) return;
+  if (!scanner_.Scan(line, r, links)) return;
+  // The line's bytes may be read over before the record is entered.
+  if (r.StoredUpTo >= PendingRecord::kComment) r.Comment = directory_.StoreComment(r.CommentText);
   // Ask for the table slots now: they arrive while the next lines are read and checked.
   r.Hash = Directory::HashOf(r.Call);
   directory_.PrefetchLookup(r.Hash);
@@ -97,7 +75,7 @@ void RecordParser::ParseRecord(TextView line) {
   if (++batch.RecordCount == kBatch || batch.LinkCount > kBatchLinks - kMaxLinks) Advance();
 }
 
-bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
+bool RecordScanner::Scan(TextView line, PendingRecord& r, PendingLink* links) {
   Cursor c{line, TextView()};
 
   // Callsign.
@@ -113,11 +91,13 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
     ReportError(run_, ErrorCode::InvalidCallsign, UpperCased(c.Field));
     return false;
   }
-  if (HasPrevCall && r.Call == PrevCall) {
+  if (!HasPrevCall_) {
+    first_call_field_ = UpperCased(c.Field);
+  } else if (r.Call == PrevCall_) {
     ReportError(run_, ErrorCode::DoubleEntry, UpperCased(c.Field));
   }
-  PrevCall = r.Call;
-  HasPrevCall = true;
+  PrevCall_ = r.Call;
+  HasPrevCall_ = true;
   r.EntryLine = run_.LineNo;
   r.StoredUpTo = PendingRecord::kNone;
   r.LinkCount = 0;
@@ -233,18 +213,22 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
     ReportError(run_, ErrorCode::CommentTooLong);
     return true;
   }
-  r.Comment = directory_.StoreComment(comment);
+  r.CommentText = comment;
   r.StoredUpTo = PendingRecord::kComment;
   return true;
 }
 
-void RecordParser::Enter(const PendingRecord& r, const PendingLink* links, StationId id) {
-  Station& S = directory_.At(id);
+void StoreFields(const PendingRecord& r, const uint8_t* comment, Station& S) {
   S.EntryLine = r.EntryLine;
   if (r.StoredUpTo >= PendingRecord::kLocator) S.Locator = r.Locator;
   if (r.StoredUpTo >= PendingRecord::kType) S.StationType = r.StationType;
   if (r.StoredUpTo >= PendingRecord::kFrequency) S.Frequency = r.Frequency;
   if (r.StoredUpTo >= PendingRecord::kRadius) S.Radius = r.Radius;
+  if (r.StoredUpTo >= PendingRecord::kComment) S.Comment = comment;
+}
+
+void RecordParser::Enter(const PendingRecord& r, const PendingLink* links, StationId id) {
+  StoreFields(r, r.Comment, directory_.At(id));
   // Links that an earlier record of the same callsign left in the list stay in front.
   LinkEntry* entries =
       r.LinkCount == 0 ? nullptr : &directory_.Link(directory_.AppendLinks(id, r.LinkCount));
@@ -254,7 +238,6 @@ void RecordParser::Enter(const PendingRecord& r, const PendingLink* links, Stati
     entry.LinkType = link.LinkType;
     if (link.HasTarget) entry.Target = directory_.FindOrAddStation(link.Target, link.Hash);
   }
-  if (r.StoredUpTo >= PendingRecord::kComment) S.Comment = r.Comment;
 }
 
 void RecordParser::EnterResolved() {
