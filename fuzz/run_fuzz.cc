@@ -1,5 +1,7 @@
 // A whole run, both passes, over an in-memory data file: the error file is well formed and
-// agrees with the screen's counts. The same bytes then go through the parser and the
+// agrees with the screen's counts. The run on several threads, in chunks of a few bytes so
+// that chunk edges fall everywhere, writes the same screen and error file as on one, also
+// when a read fails halfway. The same bytes then go through the parser and the
 // cross-check by hand, to check the directory: strictly ascending in callsign order, and
 // every link entry has a target after a first pass without faults; and the cross-check gives
 // the same list as searching every link list from its start.
@@ -34,6 +36,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                          "\r\n  (See ZORBELT.ERR for Details)\r\n";
   if (!EndsWith(screen, summary)) Fail("screen summary", screen);
   if (general && lines == 0) Fail("empty general list", file);
+
+  for (size_t read_size : {1, 3, 8}) {
+    if (bytes.size() < 4 * read_size) continue;  // checked on one thread
+    auto parallel = std::make_unique<FakePlatform>();
+    parallel->read_size = read_size;
+    parallel->cores = 3;
+    parallel->files["ZORBELT.DAT"] = bytes;
+    if (RunCommandLine({}, *parallel) != 0) Fail("status on several threads", bytes);
+    if (parallel->ScreenText() != screen) Fail("screen differs on several threads", bytes);
+    if (parallel->files["ZORBELT.ERR"] != file) Fail("errors differ on several threads", bytes);
+  }
+  // A read failing halfway: what the stop leaves.
+  auto stopped = [&](int cores, size_t read_size) {
+    auto p = std::make_unique<FakePlatform>();
+    p->read_size = read_size;
+    p->cores = cores;
+    p->fail_reads_at = bytes.size() / 2;
+    p->files["ZORBELT.DAT"] = bytes;
+    try {
+      RunCommandLine({}, *p);
+    } catch (const FakePlatform::Stopped& stop) {
+      return p->ScreenText() + "|" + p->ErrorText() + "|" + std::to_string(stop.number);
+    }
+    return std::string("no stop");
+  };
+  if (bytes.size() >= 8 && stopped(3, 2) != stopped(1, 5)) Fail("read failure differs", bytes);
 
   // The directory, built as the run builds it.
   StringSink sink;
