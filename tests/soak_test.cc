@@ -1,6 +1,8 @@
 // Soak: large data files of random bytes and random near-valid records, and a large clean
 // network with random links. Each run must end normally with a well-formed error file whose
-// count matches the screen. Labelled "soak", so quick runs can leave it out (ctest -LE soak).
+// count matches the screen, and the run on one thread (--threads 1) must write the same
+// screen and error file as the run on every core. Labelled "soak", so quick runs can leave
+// it out (ctest -LE soak).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -27,6 +29,15 @@ std::string Record(std::mt19937& random, uint32_t stations) {
     if (k > 1) line += ',';
   }
   return line + "),a comment, with a comma";
+}
+
+// The same run on one thread writes the same.
+void ExpectOneThreadWritesTheSame(const TempDir& dir, const RunResult& r) {
+  const std::string errors = dir.Read("SOAK.ERR");
+  RunResult one = RunZorcheck(dir, {"--threads", "1", "soak.dat"});
+  EXPECT_EQ(one.status, r.status);
+  EXPECT_TRUE(one.out == r.out) << "the screens differ";
+  EXPECT_TRUE(dir.Read("SOAK.ERR") == errors) << "the error files differ";
 }
 
 // Checks a finished run and returns the number of error lines.
@@ -81,6 +92,7 @@ TEST(Soak, RandomBytesAndNearValidRecords) {
   EXPECT_GT(CheckRun(dir, r), 10000);
   EXPECT_NE(r.out.find("300000 records in 300000 lines\r\n"), std::string::npos);
   EXPECT_EQ(dir.Read("SOAK.DAT"), data);
+  ExpectOneThreadWritesTheSame(dir, r);
 }
 
 TEST(Soak, LargeCleanNetwork) {
@@ -95,6 +107,7 @@ TEST(Soak, LargeCleanNetwork) {
   RunResult r = RunZorcheck(dir, {"soak.dat"});
   EXPECT_GT(CheckRun(dir, r), 1000);
   EXPECT_TRUE(StartsWith(dir.Read("SOAK.ERR"), "Linklist error list for SOAK.DAT"));
+  ExpectOneThreadWritesTheSame(dir, r);
 }
 
 }  // namespace
