@@ -113,7 +113,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
         screen_(screen),
         shards_(shards),
         lanes_(shards.Count()) {
-    const int slots = 2 * std::max(pool.Threads(), 1) + 2;
+    const int slots = std::max(pool.Threads(), 1) + 4;
     for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>(shards.Count()));
   }
 

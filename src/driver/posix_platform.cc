@@ -298,7 +298,7 @@ size_t PosixPlatform::ReadSize() {
 #ifdef ZORCHECK_TEST_READ_SIZE
   return ZORCHECK_TEST_READ_SIZE;  // a test build: chunk edges everywhere
 #else
-  return 1 << 20;
+  return 256 << 10;  // a chunk of lines to check on one thread; 16 of them start threads
 #endif
 }
 

@@ -23,7 +23,7 @@ void WriteListHeader(Output& out, TextView header, TextView input_name) {
 }
 
 // A file of fewer reads than this is checked on one thread: threads would only cost there.
-constexpr uint64_t kParallelReads = 4;
+constexpr uint64_t kParallelReads = 16;
 
 // The threads a run uses: the option's count, or one for each core the process may use. A
 // pipe is read on one thread: its reads wait for the writer, and the lines read before a
