@@ -98,6 +98,8 @@ struct Slot {
   std::atomic<int> linked{0};    // shards that entered the chunk's links
 };
 
+constexpr int64_t kChunksPerKick = 4;
+
 TextView StoredText(const uint8_t* stored) {
   return TextView(reinterpret_cast<const char*>(stored + 1), stored[0]);
 }
@@ -113,7 +115,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
         screen_(screen),
         shards_(shards),
         lanes_(shards.Count()) {
-    const int slots = std::max(pool.Threads(), 1) + 4;
+    const int slots = std::max(pool.Threads(), 1) + 2 * kChunksPerKick;
     for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>(shards.Count()));
   }
 
@@ -245,10 +247,12 @@ void Pipeline::Check(int64_t c) {
   s.error_count = errors;
   if (s.any_accepted) s.last_call = scanner.PrevCall();
   // Lanes look for work after they mark themselves idle; all in one order, so that either a
-  // lane still running sees this chunk or a kick starts one.
+  // lane still running sees this chunk or a kick starts one. Idle lanes are started for every
+  // few chunks only, so that each start has some work to do; the reader starts them before
+  // it waits, so none waits for a start that does not come.
   s.checked.store(true);
   Progress();
-  KickAll();
+  if (c % kChunksPerKick == kChunksPerKick - 1 || s.chunk.Last) KickAll();
 }
 
 void Pipeline::Resolve(Slot& s, int k) {
@@ -393,6 +397,7 @@ int Pipeline::Run() {
       continue;
     }
     if (ended && retired == read) break;
+    KickAll();
     progress_.wait(seen, std::memory_order_acquire);
   }
   WaitForTasks();

@@ -34,10 +34,11 @@ int RunThreads(const Options& options, Platform& platform) {
   return threads;
 }
 
-// Shards for the directory on several threads: a power of two, one or more for each thread.
+// Shards for the directory on several threads: a power of two, one for every two threads or
+// more (each shard is entered by one thread at a time; more shards cost more hand-overs).
 int ShardBits(int threads) {
   int bits = 0;
-  while ((1 << bits) < threads && bits < 6) ++bits;
+  while ((1 << bits) < (threads + 1) / 2 && bits < 6) ++bits;
   return bits;
 }
 
