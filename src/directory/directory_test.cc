@@ -35,6 +35,24 @@ TEST(Directory, FindsEachCallsignOnceInOrder) {
   EXPECT_EQ(d.At(aaa).Links, kNoRecord);
 }
 
+// Callsigns alike in their first 7 characters are told apart by the 8th and 9th.
+TEST(Directory, EveryCharacterOfTheKeyCounts) {
+  const TextView chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  Directory d;
+  d.InitDirectory();
+  std::set<StationId> ids;
+  for (char x : chars) {
+    for (char y : chars) {
+      const std::string call = std::string("DB0ABCD") + x + y;
+      StationId id = d.FindOrAddStation(call);
+      EXPECT_EQ(d.At(id).Call.View(), call);
+      ids.insert(id);
+    }
+  }
+  EXPECT_EQ(ids.size(), chars.size() * chars.size());
+  EXPECT_EQ(d.StationCount(), 1 + chars.size() * chars.size());
+}
+
 TEST(Directory, KeysAreCutToNine) {
   Directory d;
   d.InitDirectory();
@@ -98,6 +116,54 @@ TEST(Directory, AppendLinksKeepsEachListInOrder) {
   EXPECT_EQ(Targets(d, b), expected_b);
   const Station& sa = d.At(a);
   for (LinkId l = sa.Links; l != sa.Links + sa.LinkCount; ++l) EXPECT_EQ(d.Link(l).LinkType, '!');
+}
+
+// Lists that grow where they lie, at the end of a full block, move to grow, grow inside the
+// room they moved to and outgrow it, with other lists and other records between: each keeps
+// its entries in the order written, one after the other in memory.
+TEST(Directory, GrowingListsKeepTheirEntries) {
+  struct Append {
+    int station;
+    uint32_t count;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Append> appends;
+  } cases[] = {
+      {"grows where it lies", {{0, 3}, {0, 2}, {1, 1}, {0, 1}}},
+      {"grows at the end of a full block", {{0, 4000}, {1, 96}, {1, 5}, {0, 1}, {1, 1}}},
+      {"fills the block by growing", {{0, 4095}, {0, 1}, {0, 1}}},
+      {"moves, then grows in its room", {{0, 3}, {1, 1}, {0, 2}, {1, 1}, {0, 4}, {0, 1}}},
+      {"outgrows the room it moved to", {{0, 3}, {1, 1}, {0, 2}, {1, 1}, {0, 4}, {0, 2}, {1, 3}}},
+      {"longer than a block", {{0, 5000}, {1, 9000}, {0, 4}, {2, 1}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    Directory d;
+    d.InitDirectory();
+    const StationId ids[] = {d.FindOrAddStation("AAA1"), d.FindOrAddStation("BBB2"),
+                             d.FindOrAddStation("CCC3")};
+    std::vector<StationId> expected[3];
+    StationId next_target = 100;
+    for (const Append& a : c.appends) {
+      const LinkId first = d.AppendLinks(ids[a.station], a.count);
+      for (uint32_t i = 0; i < a.count; ++i) {
+        d.Link(first + i).Target = next_target;
+        d.Link(first + i).LinkType = "!#$"[a.station];
+        expected[a.station].push_back(next_target++);
+      }
+      d.StoreComment("another record");  // the arena is used between the lists
+    }
+    for (int k = 0; k < 3; ++k) {
+      const Station& s = d.At(ids[k]);
+      ASSERT_EQ(s.LinkCount, expected[k].size()) << c.name;
+      const LinkEntry* entries = d.LinksOf(s);
+      for (uint32_t i = 0; i < s.LinkCount; ++i) {
+        ASSERT_EQ(entries[i].Target, expected[k][i])
+            << c.name << ": station " << k << " link " << i;
+        ASSERT_EQ(entries[i].LinkType, "!#$"[k]) << c.name << ": station " << k << " link " << i;
+      }
+    }
+  }
 }
 
 TEST(Directory, CommentsAreStoredAndReplaced) {

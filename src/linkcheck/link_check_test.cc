@@ -89,6 +89,7 @@ TEST(CheckLinks, LongListsGiveTheSameReports) {
     records.push_back(partner + ",L,1, ,,(" + back + "),p");
   }
   records.push_back("ZHUB,L,1, ,,(P1000!),again");  // a second link to P1000, another mark
+  records.push_back("QQQ1,L,1, ,,(ZHUB),q");        // not in the hub's long list
   for (int i = 0; i < 300; ++i) {
     std::string partner = Partner(i);
     int line = 2 * i + 2;
@@ -99,6 +100,7 @@ TEST(CheckLinks, LongListsGiveTheSameReports) {
                          std::to_string(line);
     if (i % 3 == 1) expected += number + ": " + partner + ": wrong linktyp to ZHUB\r\n";
   }
+  expected += " 602: QQQ1: not in ZHUB's linklist\r\n";
   // The hub's record line is its last; its links come in the order written.
   std::string hub;
   for (int i = 0; i < 300; ++i) {

@@ -95,9 +95,9 @@ TEST(ReadNumber, AcceptedFormsAndValues) {
 TEST(ReadNumber, RejectedTexts) {
   const std::string one_and_39_zeros = "1." + std::string(39, '0');
   const char* plain[] = {
-      "",      " ",     "+",    "-",    "E5",   "1E",   "1E+",   "1..5",  "5 ",
-      "1,5",   "$10",   "0x10", "1E64", "2E38", "0E39", "1E$40", "1 5",   "5\t",
-      "5MHz",  "1E5.",  "e",    ".e",   "1E$",  "1E$G", "++1",   "1E++1", "1.7014118347E38",
+      "",      " ",     "+",    "-",    "E5",   "1E",    "1E+",  "1..5", "5 ",    "1,5",
+      "$10",   "0x10",  "1E64", "2E38", "0E39", "1E$40", "1 5",  "5\t",  "5MHz",  "1E5.",
+      "e",     ".e",    "1E$",  "1E$G", "1e$g", "1E$Z",  "1e$z", "++1",  "1E++1", "1.7014118347E38",
       "1E-75", "1E-64",
   };
   for (const char* s : plain) {

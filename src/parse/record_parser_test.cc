@@ -207,6 +207,29 @@ TEST(ParseRecord, AFailedRecordKeepsWhatItStored) {
   EXPECT_EQ(r.directory.StationCount(), 3u) << "DDD4 is never reached";
 }
 
+// Lines of a hundred links each: far more links than a batch of lines holds, so batches end
+// early; every station still gets its whole list.
+TEST(ParseRecord, ManyLinksPerLine) {
+  const TextView chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-";
+  std::vector<std::string> lines;
+  std::vector<std::vector<std::string>> expected;
+  for (int i = 0; i < 64; ++i) {
+    std::string list;
+    std::vector<std::string> links;
+    for (int k = 0; k < 100; ++k) {
+      const char target = chars[(i + k) % chars.size()];
+      if (k > 0) list += ',';
+      list += target;
+      links.push_back(std::string(1, target) + ' ');
+    }
+    lines.push_back("S" + std::to_string(i) + ",L,1, ,,(" + list + "),c");
+    expected.push_back(links);
+  }
+  ParseRun r(lines);
+  EXPECT_EQ(r.sink.text, "");
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(r.Links("S" + std::to_string(i)), expected[i]) << i;
+}
+
 TEST(ParseRecord, AnyBytesAreReportedOrStored) {
   std::string line = "AAA1,J\t?\xff,1, ,,(B\nB),";
   line[7] = '\0';
