@@ -14,10 +14,6 @@ struct Arguments {
   TextView First;  // the first argument, when there is one
 };
 
-// What the parser gets of a line read: blanks trimmed from both ends, then a leading "#"
-// removed, which marks a comment line (the rest is not trimmed again).
-TextView PrepareLine(TextView line, bool& is_comment_line);
-
 // Returns the exit status of a run that ends normally: 0, or 1 when the error file would
 // overwrite the data file. Run-time error stops end the process inside the platform.
 int RunCheck(const Arguments& arguments, Platform& platform);

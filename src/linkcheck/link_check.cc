@@ -145,11 +145,11 @@ std::vector<LinkFault> FindLinkFaults(Directory& directory) {
 void ReportLinkFaults(const std::vector<LinkFault>& faults, const Directory& directory,
                       RunState& run) {
   for (const LinkFault& fault : faults) {
-    run.LineNo = directory.At(fault.Station).EntryLine;
+    const int64_t line_no = directory.At(fault.Station).EntryLine;
     if (fault.Code == ErrorCode::NoEntry) {
-      ReportError(run, fault.Code, fault.Call);
+      ReportError(run, line_no, fault.Code, fault.Call);
     } else {
-      ReportError(run, fault.Code, fault.Call, directory.At(fault.Target).Call);
+      ReportError(run, line_no, fault.Code, fault.Call, directory.At(fault.Target).Call);
     }
   }
 }

@@ -32,7 +32,7 @@ struct LinkFault {
 // in the order of its links. Notes found answers in the link entries.
 std::vector<LinkFault> FindLinkFaults(Directory& directory);
 
-// Reports each fault through ReportError at its station's EntryLine, stored in run.LineNo.
+// Reports each fault through ReportError, numbered with its station's EntryLine.
 void ReportLinkFaults(const std::vector<LinkFault>& faults, const Directory& directory,
                       RunState& run);
 

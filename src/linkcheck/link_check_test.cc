@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/string_sink.h"
+#include "common/memory_report.h"
 #include "parse/record_parser.h"
 
 namespace zorcheck {
@@ -15,22 +14,16 @@ namespace {
 
 // Parses clean records (no comment lines) and returns the cross-check's error lines.
 std::string CheckRecords(const std::vector<std::string>& records) {
-  StringSink sink;
-  auto out = std::make_unique<Output>(&sink);
-  RunState run;
-  run.ErrorFile = out.get();
+  MemoryReport report;
   Directory directory;
   directory.InitDirectory();
-  RecordParser parser(run, directory);
-  for (const std::string& record : records) {
-    ++run.LineNo;
-    parser.ParseRecord(record);
-  }
+  RecordParser parser(report.run, directory);
+  int64_t line_no = 0;
+  for (const std::string& record : records) parser.ParseRecord(record, ++line_no, false);
   parser.Flush();
-  EXPECT_EQ(run.ErrorCount, 0) << "the first pass must be clean";
-  CheckLinks(directory, run);
-  out->Flush();
-  return sink.text;
+  EXPECT_EQ(report.run.ErrorCount, 0) << "the first pass must be clean";
+  ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
+  return report.Text();
 }
 
 TEST(CheckLinks, ReportsUnansweredAndMismatchedLinks) {
@@ -114,18 +107,14 @@ TEST(CheckLinks, LongListsGiveTheSameReports) {
 }
 
 TEST(CheckLinks, PassesOverEntriesWithoutTarget) {
-  StringSink sink;
-  auto out = std::make_unique<Output>(&sink);
-  RunState run;
-  run.ErrorFile = out.get();
+  MemoryReport report;
   Directory directory;
   directory.InitDirectory();
   StationId a = directory.FindOrAddStation("AAA1");
   directory.At(a).EntryLine = 1;
-  directory.AppendLink(a);  // as an invalid link callsign leaves it
-  CheckLinks(directory, run);
-  out->Flush();
-  EXPECT_EQ(sink.text, "");
+  directory.AppendLinks(a, 1);  // as an invalid link callsign leaves it
+  ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
+  EXPECT_EQ(report.Text(), "");
 }
 
 }  // namespace

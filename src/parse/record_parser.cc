@@ -79,11 +79,18 @@ RecordParser::RecordParser(RunState& run, Directory& directory)
 
 RecordParser::~RecordParser() = default;
 
-void RecordParser::ParseRecord(TextView line) {
+TextView PrepareLine(TextView line, bool& is_comment_line) {
+  TrimSpaces(line);
+  is_comment_line = !line.empty() && line[0] == '#';
+  if (is_comment_line) line.remove_prefix(1);
+  return line;
+}
+
+void RecordParser::ParseRecord(TextView line, int64_t line_no, bool is_comment_line) {
   Batch& batch = batches_[current_];
   PendingRecord& r = batch.Records[batch.RecordCount];
   PendingLink* links = &batch.Links[batch.LinkCount];
-  if (!Scan(line, r, links)) return;
+  if (!Scan(line, line_no, is_comment_line, r, links)) return;
   // Ask for the table slots now: they arrive while the next lines are read and checked.
   r.Hash = Directory::HashOf(r.Call);
   directory_.PrefetchLookup(r.Hash);
@@ -97,28 +104,29 @@ void RecordParser::ParseRecord(TextView line) {
   if (++batch.RecordCount == kBatch || batch.LinkCount > kBatchLinks - kMaxLinks) Advance();
 }
 
-bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
+bool RecordParser::Scan(TextView line, int64_t line_no, bool is_comment_line, PendingRecord& r,
+                        PendingLink* links) {
   Cursor c{line, TextView()};
 
   // Callsign.
   int P = Pos(c.Rest, ',');
   if (P < 2) {
-    if (!run_.IsCommentLine) ReportError(run_, ErrorCode::CommaMissing);
+    if (!is_comment_line) ReportError(run_, line_no, ErrorCode::CommaMissing);
     return false;
   }
   c.NextField(P);
   // The station is known by the first 9 characters of its callsign.
   const char* line_end = line.data() + line.size();
   if (!ReadCallsign(c.Field, line_end, r.Call)) {
-    ReportError(run_, ErrorCode::InvalidCallsign, UpperCased(c.Field));
+    ReportError(run_, line_no, ErrorCode::InvalidCallsign, UpperCased(c.Field));
     return false;
   }
   if (HasPrevCall && r.Call == PrevCall) {
-    ReportError(run_, ErrorCode::DoubleEntry, UpperCased(c.Field));
+    ReportError(run_, line_no, ErrorCode::DoubleEntry, UpperCased(c.Field));
   }
   PrevCall = r.Call;
   HasPrevCall = true;
-  r.EntryLine = run_.LineNo;
+  r.EntryLine = line_no;
   r.StoredUpTo = PendingRecord::kNone;
   r.LinkCount = 0;
 
@@ -126,7 +134,7 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
   auto next_checked_field = [&]() {
     int at = Pos(c.Rest, ',');
     if (at < 2) {
-      ReportError(run_, ErrorCode::CommaMissing);
+      ReportError(run_, line_no, ErrorCode::CommaMissing);
       return false;
     }
     c.NextField(at);
@@ -135,7 +143,7 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
 
   if (!next_checked_field()) return true;
   if (c.Field.size() > kMaxLocatorLength) {
-    ReportError(run_, ErrorCode::LocatorTooLong);
+    ReportError(run_, line_no, ErrorCode::LocatorTooLong);
     return true;
   }
   r.Locator.Assign(c.Field);
@@ -144,11 +152,11 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
   if (!next_checked_field()) return true;
   NumberReading type = ReadNumber(c.Field);
   if (!type.Ok) {
-    ReportError(run_, ErrorCode::TypeValueError);
+    ReportError(run_, line_no, ErrorCode::TypeValueError);
     return true;
   }
   if (type.Value > 4.0 || type.Value < 1.0) {
-    ReportError(run_, ErrorCode::WrongTypeValue, c.Field);
+    ReportError(run_, line_no, ErrorCode::WrongTypeValue, c.Field);
     return true;
   }
   r.StationType = static_cast<uint8_t>(type.Value);
@@ -159,7 +167,7 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
   if (!c.Field.empty()) {
     NumberReading frequency = ReadNumber(c.Field);
     if (!frequency.Ok || !TruncateToInt32(frequency.Value * 1000.0, r.Frequency)) {
-      ReportError(run_, ErrorCode::FrequencyValueError);
+      ReportError(run_, line_no, ErrorCode::FrequencyValueError);
       return true;
     }
   }
@@ -172,7 +180,7 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
     NumberReading radius = ReadNumber(c.Field);
     int32_t whole = 0;
     if (!radius.Ok || !TruncateToInt32(radius.Value, whole)) {
-      ReportError(run_, ErrorCode::RadiusValueError);
+      ReportError(run_, line_no, ErrorCode::RadiusValueError);
       return true;
     }
     r.Radius = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(whole)));
@@ -182,13 +190,13 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
   // Link list.
   TrimSpaces(c.Rest);
   if (c.Rest.empty() || c.Rest[0] != '(') {
-    ReportError(run_, ErrorCode::OpenParenMissing);
+    ReportError(run_, line_no, ErrorCode::OpenParenMissing);
     return true;
   }
   c.Rest = DropFront(c.Rest, 1);
   P = Pos(c.Rest, ')');
   if (P == 0) {
-    ReportError(run_, ErrorCode::CloseParenMissing);
+    ReportError(run_, line_no, ErrorCode::CloseParenMissing);
     return true;
   }
   c.NextField(P);
@@ -216,7 +224,7 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
     }
     link.HasTarget = ReadCallsign(element, line_end, link.Target);
     if (!link.HasTarget) {
-      ReportError(run_, ErrorCode::InvalidLinkCallsign, UpperCased(element));
+      ReportError(run_, line_no, ErrorCode::InvalidLinkCallsign, UpperCased(element));
       return true;  // the entry stays in the list without a target
     }
   }
@@ -224,13 +232,13 @@ bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
   // Comment, after the first comma that follows the ")"; what stands before it is dropped.
   P = Pos(c.Rest, ',');
   if (P == 0) {
-    ReportError(run_, ErrorCode::CommaMissing);
+    ReportError(run_, line_no, ErrorCode::CommaMissing);
     return true;
   }
   TextView comment = DropFront(c.Rest, P);
   TrimSpaces(comment);
   if (comment.size() > kMaxCommentLength) {
-    ReportError(run_, ErrorCode::CommentTooLong);
+    ReportError(run_, line_no, ErrorCode::CommentTooLong);
     return true;
   }
   r.Comment = directory_.StoreComment(comment);

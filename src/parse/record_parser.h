@@ -21,14 +21,19 @@
 
 namespace zorcheck {
 
+// What the parser gets of a line read: blanks trimmed from both ends, then a leading "#"
+// removed, which marks a comment line (the rest is not trimmed again).
+TextView PrepareLine(TextView line, bool& is_comment_line);
+
 class RecordParser {
  public:
   // Both are borrowed for the parser's life.
   RecordParser(RunState& run, Directory& directory);
   ~RecordParser();
 
-  // Parses one line; faults are reported at run.LineNo.
-  void ParseRecord(TextView line);
+  // Parses line number line_no, prepared by PrepareLine; a comment line whose callsign field
+  // is empty or has no comma is passed over without a report.
+  void ParseRecord(TextView line, int64_t line_no, bool is_comment_line);
   // Enters every line parsed so far into the directory.
   void Flush();
 
@@ -43,7 +48,8 @@ class RecordParser {
 
   // Checks the line, reporting its fault; fills record and links with what passed. False if
   // the line stopped before its callsign was accepted, so that it changes nothing.
-  bool Scan(TextView line, PendingRecord& record, PendingLink* links);
+  bool Scan(TextView line, int64_t line_no, bool is_comment_line, PendingRecord& record,
+            PendingLink* links);
   void Enter(const PendingRecord& record, const PendingLink* links, StationId station);
   // Enters the batch resolved before, then finds the stations of the current one.
   void Advance();

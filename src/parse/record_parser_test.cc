@@ -2,25 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/string_sink.h"
-#include "driver/run_check.h"
+#include "common/memory_report.h"
 
 namespace zorcheck {
 namespace {
 
 // Feeds lines as the driver does: trimmed, a leading "#" marking a comment line.
-struct ParseRun {
-  explicit ParseRun(const std::vector<std::string>& lines)
-      : out(std::make_unique<Output>(&sink)), parser(run, directory) {
-    run.ErrorFile = out.get();
+struct ParseRun : MemoryReport {
+  explicit ParseRun(const std::vector<std::string>& lines) : parser(run, directory) {
     directory.InitDirectory();
+    int64_t line_no = 0;
     for (const std::string& text : lines) {
-      ++run.LineNo;
-      parser.ParseRecord(PrepareLine(TextView(text).substr(0, kMaxTextLength), run.IsCommentLine));
+      bool is_comment_line = false;
+      TextView line = PrepareLine(TextView(text).substr(0, kMaxTextLength), is_comment_line);
+      parser.ParseRecord(line, ++line_no, is_comment_line);
     }
     parser.Flush();
     out->Flush();
@@ -37,9 +35,6 @@ struct ParseRun {
     return links;
   }
 
-  StringSink sink;
-  std::unique_ptr<Output> out;
-  RunState run;
   Directory directory;
   RecordParser parser;
 };
@@ -213,6 +208,7 @@ TEST(ParseRecord, ManyLinksPerLine) {
   const TextView chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-";
   std::vector<std::string> lines;
   std::vector<std::vector<std::string>> expected;
+  auto call = [](int i) { return std::string(1, 'S').append(std::to_string(i)); };
   for (int i = 0; i < 64; ++i) {
     std::string list;
     std::vector<std::string> links;
@@ -222,12 +218,12 @@ TEST(ParseRecord, ManyLinksPerLine) {
       list += target;
       links.push_back(std::string(1, target) + ' ');
     }
-    lines.push_back("S" + std::to_string(i) + ",L,1, ,,(" + list + "),c");
+    lines.push_back(call(i) + ",L,1, ,,(" + list + "),c");
     expected.push_back(links);
   }
   ParseRun r(lines);
   EXPECT_EQ(r.sink.text, "");
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(r.Links("S" + std::to_string(i)), expected[i]) << i;
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(r.Links(call(i)), expected[i]) << i;
 }
 
 TEST(ParseRecord, AnyBytesAreReportedOrStored) {
