@@ -78,13 +78,13 @@ void BM_CheckLinks(benchmark::State& state) {
   for (uint64_t i = 0; i < n; ++i) {
     directory.At(ids[i]).EntryLine = static_cast<int64_t>(i + 1);
     for (uint64_t d : {n - 1, uint64_t{1}}) {
-      directory.Link(directory.AppendLink(ids[i])).Target = ids[(i + d) % n];
+      directory.Link(directory.AppendLinks(ids[i], 1)).Target = ids[(i + d) % n];
     }
   }
   MemoryReport report;
   for (auto _ : state) {
     state.PauseTiming();  // the check notes answers in the entries: start each round afresh
-    for (LinkId l = 0; l < n * 2; ++l) directory.Link(l).AnswerKnown = false;
+    directory.ClearAnswerNotes();
     state.ResumeTiming();
     ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
   }

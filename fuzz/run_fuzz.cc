@@ -1,8 +1,9 @@
 // A whole run, both passes, over an in-memory data file: the error file is well formed and
 // agrees with the screen's counts. The same bytes then go through the parser and the
-// cross-check by hand, to check the directory: strictly ascending in callsign order, and
-// every link entry has a target after a first pass without faults; and the cross-check gives
-// the same list as searching every link list from its start.
+// cross-check by hand, to check the directory: every callsign in it once, and every link
+// entry with a target after a first pass without faults; and the cross-check gives the same
+// list as searching every link list from its start, in callsign order.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,17 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parser.Flush();
   bool clean = report.run.ErrorCount == 0;
   if (clean == general) Fail("first pass disagrees with the run", file);
+  std::vector<StationId> order;
   for (StationId id = 1; id < directory.StationCount(); ++id) {
-    const Station& s = directory.At(id);
-    for (LinkId l = s.Links; l != s.Links + s.LinkCount; ++l) {
-      if (clean && directory.Link(l).Target == kNoRecord) Fail("link without target", bytes);
+    for (const LinkEntry& link : directory.LinksOf(directory.At(id))) {
+      if (clean && link.Target == kNoRecord) Fail("link without target", bytes);
     }
+    order.push_back(id);
   }
-  std::vector<StationId> order = directory.SortedStations();
-  if (order.size() + 1 != directory.StationCount()) Fail("walk misses stations", bytes);
+  std::sort(order.begin(), order.end(), [&](StationId a, StationId b) {
+    return directory.At(a).Call.View() < directory.At(b).Call.View();
+  });
   for (size_t i = 1; i < order.size(); ++i) {
     if (!(directory.At(order[i - 1]).Call.View() < directory.At(order[i]).Call.View())) {
-      Fail("walk not strictly ascending", bytes);
+      Fail("a callsign twice in the directory", bytes);
     }
   }
   if (!clean) return 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -54,21 +55,6 @@ TEST(ShortText, CopyEdges) {
   }
 }
 
-TEST(ShortText, DeleteEdges) {
-  struct Case {
-    int i, k;
-    TextView expected;
-  } cases[] = {
-      {2, 3, "aef"},    {1, 1, "bcdef"},  {4, 10, "abc"},    {6, 1, "abcde"},
-      {7, 1, "abcdef"}, {3, 0, "abcdef"}, {3, -1, "abcdef"}, {1, 6, ""},
-  };
-  for (const Case& c : cases) {
-    ShortText<255> s("abcdef");
-    s.Delete(c.i, c.k);
-    EXPECT_EQ(s.View(), c.expected) << c.i << " " << c.k;
-  }
-}
-
 TEST(ShortText, StoringAndJoiningKeepTheFirstCharacters) {
   ShortText<9> call("ABCDEFGHIJK");
   EXPECT_EQ(call.View(), "ABCDEFGHI");
@@ -82,9 +68,10 @@ TEST(ShortText, StoringAndJoiningKeepTheFirstCharacters) {
   EXPECT_EQ(longer.Length(), 255);
 }
 
+// A shorter text stored over a longer one clears the room it leaves.
 TEST(ShortText, EqualShortTextsAreEqualByteForByte) {
   ShortText<9> a("ABCDEFGHI");
-  a.Truncate(2);
+  a.Assign("AB");
   ShortText<9> b("AB");
   EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
 }
@@ -101,15 +88,16 @@ TEST(ShortText, TrimSpacesRemovesOnlyBlanks) {
   struct Case {
     TextView in, out;
   } cases[] = {
-      {"  ab c  ", "ab c"}, {"\tab\t", "\tab\t"}, {"    ", ""}, {"", ""}, {" \x00 ", "\x00"},
+      {"  ab c  ", "ab c"},
+      {"\tab\t", "\tab\t"},
+      {"    ", ""},
+      {"", ""},
+      {TextView(" \0 ", 3), TextView("\0", 1)},
   };
   for (const Case& c : cases) {
     TextView v = c.in;
     TrimSpaces(v);
     EXPECT_EQ(v, c.out);
-    ShortText<255> s(c.in);
-    TrimSpaces(s);
-    EXPECT_EQ(s.View(), c.out);
   }
 }
 

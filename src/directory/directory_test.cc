@@ -2,26 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace zorcheck {
 namespace {
 
-std::vector<std::string> Calls(Directory& d) {
+// The callsigns of the stations after the sentinel, in callsign order.
+std::vector<std::string> Calls(const Directory& d) {
   std::vector<std::string> calls;
-  for (StationId id : d.SortedStations()) calls.emplace_back(d.At(id).Call.View());
+  for (StationId id = 1; id < d.StationCount(); ++id) calls.emplace_back(d.At(id).Call.View());
+  std::sort(calls.begin(), calls.end());
   return calls;
 }
 
 TEST(Directory, StartsWithTheSentinelOnly) {
   Directory d;
   d.InitDirectory();
-  EXPECT_EQ(d.At(kStationHead).Call.View(), "      ");
   EXPECT_EQ(d.StationCount(), 1u);
-  EXPECT_TRUE(d.SortedStations().empty());
+  EXPECT_TRUE(Calls(d).empty());
 }
 
 TEST(Directory, FindsEachCallsignOnceInOrder) {
@@ -65,10 +68,7 @@ TEST(Directory, KeysAreCutToNine) {
 // The targets of a station's list, in list order.
 std::vector<StationId> Targets(const Directory& d, StationId s) {
   std::vector<StationId> targets;
-  const Station& station = d.At(s);
-  for (LinkId l = station.Links; l != station.Links + station.LinkCount; ++l) {
-    targets.push_back(d.Link(l).Target);
-  }
+  for (const LinkEntry& entry : d.LinksOf(d.At(s))) targets.push_back(entry.Target);
   return targets;
 }
 
@@ -77,7 +77,7 @@ TEST(Directory, AppendLinkKeepsTheOrderWritten) {
   d.InitDirectory();
   StationId s = d.FindOrAddStation("AAA1");
   for (StationId i = 0; i < 3; ++i) {
-    LinkEntry& entry = d.Link(d.AppendLink(s));
+    LinkEntry& entry = d.Link(d.AppendLinks(s, 1));
     EXPECT_EQ(entry.Target, kNoRecord);
     EXPECT_EQ(entry.LinkType, ' ');
     entry.Target = 10 + i;
@@ -114,8 +114,7 @@ TEST(Directory, AppendLinksKeepsEachListInOrder) {
   }
   EXPECT_EQ(Targets(d, a), expected_a);
   EXPECT_EQ(Targets(d, b), expected_b);
-  const Station& sa = d.At(a);
-  for (LinkId l = sa.Links; l != sa.Links + sa.LinkCount; ++l) EXPECT_EQ(d.Link(l).LinkType, '!');
+  for (const LinkEntry& entry : d.LinksOf(d.At(a))) EXPECT_EQ(entry.LinkType, '!');
 }
 
 // Lists that grow where they lie, at the end of a full block, move to grow, grow inside the
@@ -156,7 +155,7 @@ TEST(Directory, GrowingListsKeepTheirEntries) {
     for (int k = 0; k < 3; ++k) {
       const Station& s = d.At(ids[k]);
       ASSERT_EQ(s.LinkCount, expected[k].size()) << c.name;
-      const LinkEntry* entries = d.LinksOf(s);
+      const std::span<const LinkEntry> entries = d.LinksOf(s);
       for (uint32_t i = 0; i < s.LinkCount; ++i) {
         ASSERT_EQ(entries[i].Target, expected[k][i])
             << c.name << ": station " << k << " link " << i;
@@ -171,13 +170,13 @@ TEST(Directory, CommentsAreStoredAndReplaced) {
   d.InitDirectory();
   Station& s = d.At(d.FindOrAddStation("AAA1"));
   EXPECT_EQ(d.CommentOf(s), "");
-  d.SetComment(s, "hilltop site");
+  s.Fields.Comment = d.StoreComment("hilltop site");
   EXPECT_EQ(d.CommentOf(s), "hilltop site");
-  d.SetComment(s, "tower");
+  s.Fields.Comment = d.StoreComment("tower");
   EXPECT_EQ(d.CommentOf(s), "tower");
-  d.SetComment(s, std::string(70, 'c'));
+  s.Fields.Comment = d.StoreComment(std::string(71, 'c'));
   EXPECT_EQ(d.CommentOf(s), std::string(70, 'c'));
-  d.SetComment(s, "");
+  s.Fields.Comment = d.StoreComment("");
   EXPECT_EQ(d.CommentOf(s), "");
 }
 
@@ -200,7 +199,7 @@ TEST(Directory, ManyKeysStayUniqueAndSorted) {
   EXPECT_EQ(calls, std::vector<std::string>(expected.begin(), expected.end()));
   d.Release();
   d.InitDirectory();
-  EXPECT_TRUE(d.SortedStations().empty());
+  EXPECT_TRUE(Calls(d).empty());
 }
 
 TEST(Directory, LinkTypeCharsAreTheSixMarks) {

@@ -29,15 +29,13 @@ struct LinkFault {
 };
 
 // The faults in the order they are reported: by the station's callsign, and for one station
-// in the order of its links. Notes found answers in the link entries.
-std::vector<LinkFault> FindLinkFaults(Directory& directory);
+// in the order of its links. Notes the answers it finds in the entries' AnswerNote, a cache
+// that stays true while the directory is not changed.
+std::vector<LinkFault> FindLinkFaults(const Directory& directory);
 
 // Reports each fault through ReportError, numbered with its station's EntryLine.
 void ReportLinkFaults(const std::vector<LinkFault>& faults, const Directory& directory,
                       RunState& run);
-
-// Both at once.
-void CheckLinks(Directory& directory, RunState& run);
 
 }  // namespace zorcheck
 

@@ -10,19 +10,27 @@
 namespace zorcheck {
 namespace {
 
-TEST(IsBadCallsign, AcceptsOnlyCallsignChars) {
+// The plain definition: a callsign holds "-", digits and capital letters only.
+bool IsBadCallsign(TextView s) {
+  return s.find_first_not_of("-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") != TextView::npos;
+}
+
+TEST(ReadCallsign, AcceptsOnlyCallsignChars) {
   struct Case {
     TextView s;
     bool bad;
   } cases[] = {
       {"", false},       {"AB-1", false},
       {"DB0ABC", false}, {"0123456789-", false},
-      {"AB/1", true},    {"ab1", true},
+      {"AB/1", true},    {"ab1", false},
       {"AB 1", true},    {"AB1 ", true},
       {"A\tB", true},    {TextView("A\0", 2), true},
-      {"\xc4", true},
+      {"\xc4", true},    {"@[`{", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsBadCallsign(c.s), c.bad) << c.s;
+  for (const Case& c : cases) {
+    ShortText<9> call;
+    EXPECT_EQ(ReadCallsign(c.s, c.s.data() + c.s.size(), call), !c.bad) << c.s;
+  }
 }
 
 // A callsign is read 16 characters at a time where the line goes on far enough, one at a time

@@ -101,10 +101,10 @@ TEST(ParseRecord, StoresFieldsAndLinks) {
   EXPECT_EQ(r.sink.text, "");
   const Station& s = r.Get("AAA1");
   EXPECT_EQ(s.EntryLine, 1);
-  EXPECT_EQ(s.Locator.View(), "jo40ab");
-  EXPECT_EQ(s.StationType, 2);
-  EXPECT_EQ(s.Frequency, 144800);
-  EXPECT_EQ(s.Radius, 25);
+  EXPECT_EQ(s.Fields.Locator.View(), "jo40ab");
+  EXPECT_EQ(s.Fields.StationType, 2);
+  EXPECT_EQ(s.Fields.Frequency, 144800);
+  EXPECT_EQ(s.Fields.Radius, 25);
   EXPECT_EQ(r.directory.CommentOf(s), "hilltop, site");
   EXPECT_EQ(r.Links("AAA1"), (std::vector<std::string>{"BBB2!", "CCC3 "}));
   EXPECT_EQ(r.Get("BBB2").EntryLine, 0);
@@ -126,8 +126,8 @@ TEST(ParseRecord, NumberFieldsStoreTruncatedValues) {
   for (const Case& c : cases) {
     ParseRun r({"AAA1,JO40AB,1," + c.fields + ",(),x"});
     EXPECT_EQ(r.sink.text, "") << c.fields;
-    EXPECT_EQ(r.Get("AAA1").Frequency, c.frequency) << c.fields;
-    EXPECT_EQ(r.Get("AAA1").Radius, c.radius) << c.fields;
+    EXPECT_EQ(r.Get("AAA1").Fields.Frequency, c.frequency) << c.fields;
+    EXPECT_EQ(r.Get("AAA1").Fields.Radius, c.radius) << c.fields;
   }
 }
 
@@ -162,7 +162,7 @@ TEST(ParseRecord, DoubleEntriesAndRepeats) {
   ParseRun twice({"AAA1,JO40AB,1,144.8,25,(BBB2),x", "#AAA1,JO40AC,2,144.8,25,(CCC3),y"});
   EXPECT_EQ(twice.sink.text, "   2: AAA1: double entry\r\n");
   EXPECT_EQ(twice.Get("AAA1").EntryLine, 2);
-  EXPECT_EQ(twice.Get("AAA1").Locator.View(), "JO40AC");
+  EXPECT_EQ(twice.Get("AAA1").Fields.Locator.View(), "JO40AC");
   EXPECT_EQ(twice.Links("AAA1"), (std::vector<std::string>{"BBB2 ", "CCC3 "}));
 
   // A repeat further apart is silent and overwrites.
@@ -170,7 +170,7 @@ TEST(ParseRecord, DoubleEntriesAndRepeats) {
       {"AAA1,JO40AB,1, ,,(BBB2),x", "BBB2,JO40AB,1, ,,(),x", "AAA1,JO40AD,3, ,,(CCC3),z"});
   EXPECT_EQ(apart.sink.text, "");
   EXPECT_EQ(apart.Get("AAA1").EntryLine, 3);
-  EXPECT_EQ(apart.Get("AAA1").StationType, 3);
+  EXPECT_EQ(apart.Get("AAA1").Fields.StationType, 3);
   EXPECT_EQ(apart.Links("AAA1"), (std::vector<std::string>{"BBB2 ", "CCC3 "}));
 
   // The report prints the whole callsign; the station is known by its first 9 characters.
@@ -196,7 +196,7 @@ TEST(ParseRecord, AFailedRecordKeepsWhatItStored) {
   EXPECT_EQ(r.sink.text, "   1: Invalid Linklist callsign CC/3\r\n");
   const Station& s = r.Get("AAA1");
   EXPECT_EQ(s.EntryLine, 1);
-  EXPECT_EQ(s.Radius, 10);
+  EXPECT_EQ(s.Fields.Radius, 10);
   EXPECT_EQ(r.directory.CommentOf(s), "");
   EXPECT_EQ(r.Links("AAA1"), (std::vector<std::string>{"BBB2 ", "? "}));
   EXPECT_EQ(r.directory.StationCount(), 3u) << "DDD4 is never reached";
