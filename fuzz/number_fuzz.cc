@@ -1,6 +1,8 @@
 // ReadNumber over arbitrary texts: a reading is 0 when it fails, and otherwise finite, within
 // the largest magnitude, never -0 and never a tiny non-zero value. Texts of the accepted form
 // are also compared with the C library's reading, which agrees within rounding.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

@@ -21,13 +21,13 @@ void Output::Flush() {
   if (used_ == 0) return;
   size_t size = used_;
   used_ = 0;  // a sink that stops the run must not see these bytes again
-  if (sink_) sink_->Write(buffer_, size);
+  sink_->Write(buffer_, size);
 }
 
 void Output::PutLarge(TextView s) {
   Flush();
   if (s.size() >= kCapacity) {
-    if (sink_) sink_->Write(s.data(), s.size());
+    sink_->Write(s.data(), s.size());
     return;
   }
   std::memcpy(buffer_, s.data(), s.size());
