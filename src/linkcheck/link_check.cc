@@ -137,7 +137,7 @@ std::vector<LinkFault> FindLinkFaults(const Directory& directory) {
   }
   // Callsigns are unique, so equal ones are the faults of one station, kept in link order.
   std::stable_sort(faults.begin(), faults.end(), [](const LinkFault& a, const LinkFault& b) {
-    return a.Call.View() < b.Call.View();
+    return a.call.View() < b.call.View();
   });
   return faults;
 }
@@ -145,11 +145,11 @@ std::vector<LinkFault> FindLinkFaults(const Directory& directory) {
 void ReportLinkFaults(const std::vector<LinkFault>& faults, const Directory& directory,
                       RunState& run) {
   for (const LinkFault& fault : faults) {
-    const int64_t line_no = directory.At(fault.Station).EntryLine;
-    if (fault.Code == ErrorCode::NoEntry) {
-      ReportError(run, line_no, fault.Code, fault.Call);
+    const int64_t line_no = directory.At(fault.station).EntryLine;
+    if (fault.code == ErrorCode::NoEntry) {
+      ReportError(run, line_no, fault.code, fault.call);
     } else {
-      ReportError(run, line_no, fault.Code, fault.Call, directory.At(fault.Target).Call);
+      ReportError(run, line_no, fault.code, fault.call, directory.At(fault.target).Call);
     }
   }
 }

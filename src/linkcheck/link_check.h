@@ -20,12 +20,12 @@
 
 namespace zorcheck {
 
-// One fault of the walk: reported on Station's line, about Target for a link fault.
+// One fault of the walk: reported on the station's line, about the target for a link fault.
 struct LinkFault {
-  Callsign Call;  // Station's callsign, which orders the list
-  ErrorCode Code;
-  StationId Station;
-  StationId Target;
+  Callsign call;  // the station's callsign, which orders the list
+  ErrorCode code;
+  StationId station;
+  StationId target;  // kNoRecord for a station without a record
 };
 
 // The faults in the order they are reported: by the station's callsign, and for one station

@@ -14,8 +14,8 @@ namespace zorcheck {
 bool ReadCallsign(TextView field, const char* readable_end, ShortText<9>& call);
 
 struct NumberReading {
-  double Value = 0;  // 0 when the reading failed
-  bool Ok = false;
+  double value = 0;  // 0 when the reading failed
+  bool ok = false;
 };
 
 // Reads a decimal number that fills the whole text:

@@ -93,11 +93,11 @@ TEST(ReadNumber, AcceptedFormsAndValues) {
   };
   for (const Case& c : cases) {
     NumberReading r = ReadNumber(c.s);
-    EXPECT_TRUE(r.Ok) << c.s;
-    EXPECT_EQ(r.Value, c.value) << c.s;
-    EXPECT_FALSE(std::signbit(r.Value) && r.Value == 0) << c.s << " reads as -0";
+    EXPECT_TRUE(r.ok) << c.s;
+    EXPECT_EQ(r.value, c.value) << c.s;
+    EXPECT_FALSE(std::signbit(r.value) && r.value == 0) << c.s << " reads as -0";
   }
-  EXPECT_GT(ReadNumber("4.0000000000001").Value, 4.0);
+  EXPECT_GT(ReadNumber("4.0000000000001").value, 4.0);
 }
 
 TEST(ReadNumber, RejectedTexts) {
@@ -110,17 +110,17 @@ TEST(ReadNumber, RejectedTexts) {
   };
   for (const char* s : plain) {
     NumberReading r = ReadNumber(s);
-    EXPECT_FALSE(r.Ok) << s;
-    EXPECT_EQ(r.Value, 0) << s;
+    EXPECT_FALSE(r.ok) << s;
+    EXPECT_EQ(r.value, 0) << s;
   }
-  EXPECT_FALSE(ReadNumber(one_and_39_zeros).Ok);
+  EXPECT_FALSE(ReadNumber(one_and_39_zeros).ok);
   // The whole number limit holds even when the scaled value would be small.
-  EXPECT_FALSE(ReadNumber("." + std::string(40, '9')).Ok);
-  EXPECT_FALSE(ReadNumber("170141183460000000000000000000000000001").Ok);
-  EXPECT_TRUE(ReadNumber("170141183460000000000000000000000000000").Ok);
+  EXPECT_FALSE(ReadNumber("." + std::string(40, '9')).ok);
+  EXPECT_FALSE(ReadNumber("170141183460000000000000000000000000001").ok);
+  EXPECT_TRUE(ReadNumber("170141183460000000000000000000000000000").ok);
   // k below -74 fails even for zero.
-  EXPECT_FALSE(ReadNumber("0." + std::string(75, '0')).Ok);
-  EXPECT_TRUE(ReadNumber("0." + std::string(74, '0')).Ok);
+  EXPECT_FALSE(ReadNumber("0." + std::string(75, '0')).ok);
+  EXPECT_TRUE(ReadNumber("0." + std::string(74, '0')).ok);
 }
 
 // Plain fields (digits and one point) take a shorter way; a leading blank sends the same
@@ -132,12 +132,12 @@ TEST(ReadNumber, PlainFieldsReadAsTheGeneralWay) {
     for (char& c : s) c = static_cast<char>('0' + random() % 10);
     if (random() % 4 != 0) s[random() % s.size()] = '.';
     NumberReading plain = ReadNumber(s), general = ReadNumber(" " + s);
-    ASSERT_EQ(plain.Ok, general.Ok) << s;
-    ASSERT_EQ(std::memcmp(&plain.Value, &general.Value, sizeof(double)), 0) << s;
+    ASSERT_EQ(plain.ok, general.ok) << s;
+    ASSERT_EQ(std::memcmp(&plain.value, &general.value, sizeof(double)), 0) << s;
   }
-  EXPECT_EQ(ReadNumber(".").Ok, ReadNumber(" .").Ok);
-  EXPECT_EQ(ReadNumber("5.").Value, 5.0);
-  EXPECT_EQ(ReadNumber(".5").Value, 0.5);
+  EXPECT_EQ(ReadNumber(".").ok, ReadNumber(" .").ok);
+  EXPECT_EQ(ReadNumber("5.").value, 5.0);
+  EXPECT_EQ(ReadNumber(".5").value, 0.5);
 }
 
 }  // namespace

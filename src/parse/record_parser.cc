@@ -18,12 +18,12 @@ struct Cursor {
   TextView Rest;
   TextView Field;
 
-  // Field becomes the first P - 1 characters of Rest, trimmed, and the first P characters
-  // (the field and its separator) leave Rest. With P = 0 Field is empty and Rest unchanged.
-  void NextField(int P) {
-    Field = Copy(Rest, 1, P - 1);
+  // Field becomes the first at - 1 characters of Rest, trimmed, and the first at characters
+  // (the field and its separator) leave Rest. With at = 0 Field is empty and Rest unchanged.
+  void NextField(int at) {
+    Field = Copy(Rest, 1, at - 1);
     TrimSpaces(Field);
-    Rest = DropFront(Rest, P);
+    Rest = DropFront(Rest, at);
   }
 };
 
@@ -119,15 +119,15 @@ bool ScanLocator(LineScan& s, StationFields& fields) {
 bool ScanType(LineScan& s, StationFields& fields) {
   if (!s.NextCheckedField()) return false;
   NumberReading type = ReadNumber(s.c.Field);
-  if (!type.Ok) {
+  if (!type.ok) {
     s.Fault(ErrorCode::TypeValueError);
     return false;
   }
-  if (type.Value > 4.0 || type.Value < 1.0) {
+  if (type.value > 4.0 || type.value < 1.0) {
     s.Fault(ErrorCode::WrongTypeValue, s.c.Field);
     return false;
   }
-  fields.StationType = static_cast<uint8_t>(type.Value);
+  fields.StationType = static_cast<uint8_t>(type.value);
   return true;
 }
 
@@ -137,7 +137,7 @@ bool ScanFrequency(LineScan& s, StationFields& fields) {
   fields.Frequency = 0;
   if (s.c.Field.empty()) return true;
   NumberReading frequency = ReadNumber(s.c.Field);
-  if (!frequency.Ok || !TruncateToInt32(frequency.Value * 1000.0, fields.Frequency)) {
+  if (!frequency.ok || !TruncateToInt32(frequency.value * 1000.0, fields.Frequency)) {
     s.Fault(ErrorCode::FrequencyValueError);
     return false;
   }
@@ -152,7 +152,7 @@ bool ScanRadius(LineScan& s, StationFields& fields) {
   if (s.c.Field.empty()) return true;
   NumberReading radius = ReadNumber(s.c.Field);
   int32_t whole = 0;
-  if (!radius.Ok || !TruncateToInt32(radius.Value, whole)) {
+  if (!radius.ok || !TruncateToInt32(radius.value, whole)) {
     s.Fault(ErrorCode::RadiusValueError);
     return false;
   }
