@@ -123,6 +123,22 @@ TEST(ReadNumber, RejectedTexts) {
   EXPECT_TRUE(ReadNumber("0." + std::string(74, '0')).ok);
 }
 
+// A text that lies at the front of a longer one reads as the same characters alone: nothing
+// after its end is read.
+TEST(ReadNumber, ReadsNothingPastTheText) {
+  std::mt19937 random(5);
+  const char chars[] = "0123456789.+-Ee$aF ";
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(1 + random() % 12, '0');
+    for (char& c : line) c = chars[random() % (sizeof chars - 1)];
+    const size_t n = random() % (line.size() + 1);
+    const std::string alone = line.substr(0, n);
+    NumberReading in_line = ReadNumber(TextView(line.data(), n)), copy = ReadNumber(alone);
+    ASSERT_EQ(in_line.ok, copy.ok) << line << " " << n;
+    ASSERT_EQ(in_line.value, copy.value) << line << " " << n;
+  }
+}
+
 // Plain fields (digits and one point) take a shorter way; a leading blank sends the same
 // text the general way, which must give the same double, bit for bit.
 TEST(ReadNumber, PlainFieldsReadAsTheGeneralWay) {

@@ -191,6 +191,25 @@ TEST(ParseRecord, DoubleEntriesAndRepeats) {
   EXPECT_EQ(empty.sink.text, "   2: : double entry\r\n");
 }
 
+// A callsign that comes back later extends its list: the list moves, fills the room it moved
+// to, and the lists made in between keep their own links.
+TEST(ParseRecord, RecordsComingBackExtendTheirLists) {
+  ParseRun r({
+      "AAA1,L,1, ,,(X1,X2,X3),a",
+      "BBB2,L,1, ,,(Y1),b",
+      "AAA1,L,1, ,,(X4,X5),a",  // moves the list, with room for 10
+      "CCC3,L,1, ,,(Z1,Z2),c",
+      "AAA1,L,1, ,,(X6,X7,X8,X9,X10),a",  // fills the room
+      "DDD4,L,1, ,,(W1),d",
+  });
+  EXPECT_EQ(r.sink.text, "");
+  EXPECT_EQ(r.Links("AAA1"), (std::vector<std::string>{"X1 ", "X2 ", "X3 ", "X4 ", "X5 ", "X6 ",
+                                                       "X7 ", "X8 ", "X9 ", "X10 "}));
+  EXPECT_EQ(r.Links("BBB2"), (std::vector<std::string>{"Y1 "}));
+  EXPECT_EQ(r.Links("CCC3"), (std::vector<std::string>{"Z1 ", "Z2 "}));
+  EXPECT_EQ(r.Links("DDD4"), (std::vector<std::string>{"W1 "}));
+}
+
 TEST(ParseRecord, AFailedRecordKeepsWhatItStored) {
   ParseRun r({"AAA1,JO40AB,3,145.5,10,(BBB2,CC/3,DDD4),x"});
   EXPECT_EQ(r.sink.text, "   1: Invalid Linklist callsign CC/3\r\n");
