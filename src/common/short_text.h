@@ -111,10 +111,10 @@ class ShortText {
     length_ = static_cast<uint8_t>(s.size() < static_cast<size_t>(N) ? s.size() : N);
     if constexpr (N <= 16) {
       char block[16] = {};
-      std::memcpy(block, s.data(), length_);
+      CopyChars(block, s.data(), length_);
       std::memcpy(chars_, block, N);
     } else {
-      std::memmove(chars_, s.data(), length_);
+      CopyChars(chars_, s.data(), length_);
     }
   }
 
@@ -122,7 +122,7 @@ class ShortText {
   void Append(TextView s) {
     size_t room = N - length_;
     size_t n = s.size() < room ? s.size() : room;
-    std::memmove(chars_ + length_, s.data(), n);
+    CopyChars(chars_ + length_, s.data(), n);
     length_ = static_cast<uint8_t>(length_ + n);
   }
 
@@ -145,6 +145,11 @@ class ShortText {
   friend bool operator==(const ShortText& a, const ShortText& b) { return a.View() == b.View(); }
 
  private:
+  // The ranges may overlap; an empty text's characters may point nowhere.
+  static void CopyChars(char* to, const char* from, size_t n) {
+    if (n != 0) std::memmove(to, from, n);
+  }
+
   uint8_t length_ = 0;
   char chars_[N];
 };
