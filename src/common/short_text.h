@@ -7,6 +7,7 @@
 #ifndef ZORCHECK_COMMON_SHORT_TEXT_H_
 #define ZORCHECK_COMMON_SHORT_TEXT_H_
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,9 @@ using TextView = std::string_view;
 constexpr int kMaxTextLength = 255;
 
 // Position of the first occurrence of c in s, 0 if absent. The searches of a line mostly end
-// within a few characters, where a call of memchr costs more than the search: 16 characters
-// are compared at a time, never reading outside s.
+// within a few characters, where a call of memchr costs more than the search: with SSE2, 16
+// characters are compared at a time, never reading outside s; shorter texts, and machines
+// without it, are searched one character at a time.
 inline int Pos(TextView s, char c) {
   const char* p = s.data();
   const size_t n = s.size();
@@ -40,14 +42,11 @@ inline int Pos(TextView s, char c) {
       if (i + 16 == n) return 0;
     }
   }
+#endif
   for (size_t i = 0; i < n; ++i) {
     if (p[i] == c) return static_cast<int>(i) + 1;
   }
   return 0;
-#else
-  const void* hit = n == 0 ? nullptr : std::memchr(p, c, n);
-  return hit ? static_cast<int>(static_cast<const char*>(hit) - p) + 1 : 0;
-#endif
 }
 
 // Pos for a text that lies inside a longer one, readable up to readable_end: a short text is
@@ -121,7 +120,7 @@ class ShortText {
   // Joining keeps the first N characters of the whole.
   void Append(TextView s) {
     size_t room = N - length_;
-    size_t n = s.size() < room ? s.size() : room;
+    size_t n = std::min(s.size(), room);
     CopyChars(chars_ + length_, s.data(), n);
     length_ = static_cast<uint8_t>(length_ + n);
   }

@@ -106,6 +106,40 @@ TEST(CheckLinks, LongListsGiveTheSameReports) {
   EXPECT_EQ(CheckRecords(records), expected + hub);
 }
 
+// The walk notes in each first answer the mark of the link it answers, and a walk over the
+// notes gives the same reports; ClearAnswerNotes forgets them.
+TEST(CheckLinks, NotesAnswersAndForgetsThem) {
+  MemoryReport report;
+  Directory directory;
+  directory.InitDirectory();
+  RecordParser parser(report.run, directory);
+  int64_t line_no = 0;
+  for (const char* record :
+       {"AAA1,L,1, ,,(BBB2!,CCC3),a", "BBB2,L,1, ,,(AAA1#,AAA1),b", "CCC3,L,1, ,,(AAA1),c"}) {
+    parser.ParseRecord(record, ++line_no, false);
+  }
+  parser.Flush();
+  auto notes = [&](TextView call) {
+    std::string marks;
+    for (const LinkEntry& e : directory.LinksOf(directory.At(directory.FindOrAddStation(call)))) {
+      marks += e.AnswerNote == 0 ? '-' : e.AnswerNote;
+    }
+    return marks;
+  };
+  const std::string expected =
+      "   1: AAA1: wrong linktyp to BBB2\r\n   2: BBB2: wrong linktyp to AAA1\r\n"
+      "   2: BBB2: wrong linktyp to AAA1\r\n";
+  ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
+  EXPECT_EQ(report.Text(), expected);
+  EXPECT_EQ(notes("AAA1"), "--");
+  EXPECT_EQ(notes("BBB2"), "!-");
+  EXPECT_EQ(notes("CCC3"), " ");
+  ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
+  EXPECT_EQ(report.Text(), expected + expected);
+  directory.ClearAnswerNotes();
+  EXPECT_EQ(notes("BBB2") + notes("CCC3"), "---");
+}
+
 TEST(CheckLinks, PassesOverEntriesWithoutTarget) {
   MemoryReport report;
   Directory directory;

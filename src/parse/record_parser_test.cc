@@ -67,6 +67,8 @@ TEST(ParseRecord, ReportsTheFirstFaultOfALine) {
       {"AAA1,JO40AB,4.5, ,,(),x", "   1: Wrong type value 4.5\r\n"},
       {"AAA1,JO40AB,4.0000000000001, ,,(),x", "   1: Wrong type value 4.0000000000001\r\n"},
       {"AAA1,JO40AB,x, ,,(),x", "   1: Type value error\r\n"},
+      {"AAA1,JO40AB,,1, ,,(),x", "   1: ',' missing\r\n"},
+      {"AAA1,JO40AB,1", "   1: ',' missing\r\n"},
       {"AAA1,JO40AB, , ,,(),x", "   1: Type value error\r\n"},
       {"AAA1,JO40AB,1,,,(),x", "   1: ',' missing\r\n"},
       {"AAA1,JO40AB,1,144,8,25,(),x", "   1: '(' missing\r\n"},
@@ -208,6 +210,21 @@ TEST(ParseRecord, RecordsComingBackExtendTheirLists) {
   EXPECT_EQ(r.Links("BBB2"), (std::vector<std::string>{"Y1 "}));
   EXPECT_EQ(r.Links("CCC3"), (std::vector<std::string>{"Z1 ", "Z2 "}));
   EXPECT_EQ(r.Links("DDD4"), (std::vector<std::string>{"W1 "}));
+}
+
+// A station named only in link lists, or by a record that stopped at its locator, has blank
+// fields.
+TEST(ParseRecord, StationsWithoutValuesAreBlank) {
+  ParseRun r({"AAA1,JO40AB,1, ,,(BBB2),x", "CCC3,JO40ABC,1,144.8,25,(),x"});
+  for (TextView call : {"BBB2", "CCC3"}) {
+    const Station& s = r.Get(call);
+    EXPECT_EQ(s.Fields.Locator.View(), "") << call;
+    EXPECT_EQ(s.Fields.StationType, 0) << call;
+    EXPECT_EQ(s.Fields.Frequency, 0) << call;
+    EXPECT_EQ(s.Fields.Radius, 0) << call;
+    EXPECT_EQ(r.directory.CommentOf(s), "") << call;
+    EXPECT_EQ(s.LinkCount, 0u) << call;
+  }
 }
 
 TEST(ParseRecord, AFailedRecordKeepsWhatItStored) {
