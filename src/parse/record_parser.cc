@@ -151,7 +151,7 @@ bool ScanRadius(LineScan& s, StationFields& fields) {
   fields.Radius = 0;
   if (s.c.Field.empty()) return true;
   NumberReading radius = ReadNumber(s.c.Field);
-  int32_t whole = 0;
+  int32_t whole;
   if (!radius.ok || !TruncateToInt32(radius.value, whole)) {
     s.Fault(ErrorCode::RadiusValueError);
     return false;
