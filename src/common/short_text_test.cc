@@ -47,8 +47,8 @@ TEST(ShortText, CopyEdges) {
     TextView expected;
   } cases[] = {
       {"abcdef", 2, 3, "bcd"}, {"abcdef", 4, 10, "def"}, {"abcdef", 6, 1, "f"},
-      {"abcdef", 7, 1, ""},    {"abcdef", 1, 0, ""},     {"abcdef", 1, -2, ""},
-      {"", 1, 1, ""},
+      {"abcdef", 7, 1, ""},    {"abcdef", 9, 2, ""},     {"abcdef", 1, 0, ""},
+      {"abcdef", 1, -2, ""},   {"abcdef", 0, 2, ""},     {"", 1, 1, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Copy(c.s, c.i, c.k), c.expected) << c.s << " " << c.i << " " << c.k;

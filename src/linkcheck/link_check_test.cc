@@ -140,13 +140,17 @@ TEST(CheckLinks, NotesAnswersAndForgetsThem) {
   EXPECT_EQ(notes("BBB2") + notes("CCC3"), "---");
 }
 
+// Entries without a target (as an invalid link callsign leaves them) are passed over, also
+// by the memory asked for ahead of the walk.
 TEST(CheckLinks, PassesOverEntriesWithoutTarget) {
   MemoryReport report;
   Directory directory;
   directory.InitDirectory();
-  StationId a = directory.FindOrAddStation("AAA1");
-  directory.At(a).EntryLine = 1;
-  directory.AppendLinks(a, 1);  // as an invalid link callsign leaves it
+  for (int i = 0; i < 20; ++i) {
+    StationId s = directory.FindOrAddStation(Partner(i));
+    directory.At(s).EntryLine = i + 1;
+    directory.AppendLinks(s, 1);
+  }
   ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
   EXPECT_EQ(report.Text(), "");
 }
