@@ -62,7 +62,7 @@ struct LinkEntry {
   mutable char AnswerNote = 0;
 };
 
-// What a record stores besides its callsign and links, in the order of the line.
+// What a record stores besides its callsign and links.
 struct StationFields {
   const uint8_t* Comment = nullptr;  // length byte and characters in the arena; none if empty
   int32_t Frequency = 0;             // the frequency field times 1000
