@@ -39,7 +39,7 @@ void BM_ParseRecord(benchmark::State& state) {
   };
   MemoryReport report;
   Directory directory;
-  directory.InitDirectory();
+  directory.InitDirectory(0);
   RecordParser parser(report.run, directory);
   size_t k = 0;
   for (auto _ : state) {
@@ -54,7 +54,7 @@ BENCHMARK(BM_ParseRecord);
 void BM_FindOrAddStation(benchmark::State& state) {
   const uint64_t n = state.range(0);
   Directory directory;
-  directory.InitDirectory();
+  directory.InitDirectory(0);
   std::vector<std::string> calls;
   for (uint64_t i = 0; i < n; ++i) {
     calls.push_back(CallOf(i * 2654435761u % (n * 7)));
@@ -72,7 +72,7 @@ BENCHMARK(BM_FindOrAddStation)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benc
 void BM_CheckLinks(benchmark::State& state) {
   const uint64_t n = state.range(0);
   Directory directory;
-  directory.InitDirectory();
+  directory.InitDirectory(0);
   std::vector<StationId> ids;
   for (uint64_t i = 0; i < n; ++i) ids.push_back(directory.FindOrAddStation(CallOf(i * 7919)));
   for (uint64_t i = 0; i < n; ++i) {

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryReport report;
   report.out->Put("General error list for FUZZ.DAT\r\n\r\n");
   Directory directory;
-  directory.InitDirectory();
+  directory.InitDirectory(0);
   RecordParser parser(report.run, directory);
   BytesSource source(data, size);
   LineReader reader(source, 16);

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The directory, built as the run builds it.
   MemoryReport report;
   Directory directory;
-  directory.InitDirectory();
+  directory.InitDirectory(0);
   RecordParser parser(report.run, directory);
   LineReader reader(*platform);
   platform->OpenInput("ZORBELT.DAT");

@@ -105,6 +105,16 @@ TEST(ShortText, UpperCaseChangesOnlyAToZ) {
   ShortText<255> s("az AZ 09-{}`@\xe4\xff");
   UpperCase(s);
   EXPECT_EQ(s.View(), "AZ AZ 09-{}`@\xe4\xff");
+
+  // A full text: what follows it stays.
+  struct {
+    ShortText<6> text{"abcdef"};
+    char after = 'x';
+  } full;
+  static_assert(sizeof full == 8, "after follows the text's last character");
+  UpperCase(full.text);
+  EXPECT_EQ(full.text.View(), "ABCDEF");
+  EXPECT_EQ(full.after, 'x');
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ class Directory {
 
   // Creates the sentinel: a blank station whose Call is six blanks. Any earlier content is
   // released first. expected_stations sizes the lookup table ahead (it grows past it).
-  void InitDirectory(uint64_t expected_stations = 0);
+  void InitDirectory(uint64_t expected_stations);
   // The station whose Call is the first 9 characters of call, added blank if there is none.
   StationId FindOrAddStation(TextView call) { return FindOrAddStation(Callsign(call)); }
   StationId FindOrAddStation(const Callsign& call) { return FindOrAddStation(call, HashOf(call)); }

@@ -22,14 +22,14 @@ std::vector<std::string> Calls(const Directory& d) {
 
 TEST(Directory, StartsWithTheSentinelOnly) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   EXPECT_EQ(d.StationCount(), 1u);
   EXPECT_TRUE(Calls(d).empty());
 }
 
 TEST(Directory, FindsEachCallsignOnceInOrder) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   StationId aaa = d.FindOrAddStation("AAA1");
   EXPECT_EQ(d.FindOrAddStation("AAA1"), aaa);
   for (TextView call : {"C", "A", "B", "AB1", "AB-1", "AB", ""}) d.FindOrAddStation(call);
@@ -42,7 +42,7 @@ TEST(Directory, FindsEachCallsignOnceInOrder) {
 TEST(Directory, EveryCharacterOfTheKeyCounts) {
   const TextView chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   std::set<StationId> ids;
   for (char x : chars) {
     for (char y : chars) {
@@ -58,7 +58,7 @@ TEST(Directory, EveryCharacterOfTheKeyCounts) {
 
 TEST(Directory, KeysAreCutToNine) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   StationId a = d.FindOrAddStation("ABCDEFGHIJ");
   EXPECT_EQ(d.FindOrAddStation("ABCDEFGHIK"), a);
   EXPECT_EQ(d.FindOrAddStation("ABCDEFGHI"), a);
@@ -74,7 +74,7 @@ std::vector<StationId> Targets(const Directory& d, StationId s) {
 
 TEST(Directory, AppendLinkKeepsTheOrderWritten) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   StationId s = d.FindOrAddStation("AAA1");
   for (StationId i = 0; i < 3; ++i) {
     LinkEntry& entry = d.Link(d.AppendLinks(s, 1));
@@ -89,7 +89,7 @@ TEST(Directory, AppendLinkKeepsTheOrderWritten) {
 // another station's, keep each list in the order written, also when a list has to move.
 TEST(Directory, AppendLinksKeepsEachListInOrder) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   StationId a = d.FindOrAddStation("AAA1"), b = d.FindOrAddStation("BBB2");
   std::vector<StationId> expected_a, expected_b;
   StationId next_target = 100;
@@ -138,7 +138,7 @@ TEST(Directory, GrowingListsKeepTheirEntries) {
   };
   for (const Case& c : cases) {
     Directory d;
-    d.InitDirectory();
+    d.InitDirectory(0);
     const StationId ids[] = {d.FindOrAddStation("AAA1"), d.FindOrAddStation("BBB2"),
                              d.FindOrAddStation("CCC3")};
     std::vector<StationId> expected[3];
@@ -167,7 +167,7 @@ TEST(Directory, GrowingListsKeepTheirEntries) {
 
 TEST(Directory, CommentsAreStoredAndReplaced) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   Station& s = d.At(d.FindOrAddStation("AAA1"));
   EXPECT_EQ(d.CommentOf(s), "");
   s.Fields.Comment = d.StoreComment("hilltop site");
@@ -184,7 +184,7 @@ TEST(Directory, CommentsAreStoredAndReplaced) {
 // strictly ascending.
 TEST(Directory, ManyKeysStayUniqueAndSorted) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   std::mt19937 random(7);
   std::set<std::string> expected;
   for (int i = 0; i < 50000; ++i) {
@@ -198,7 +198,7 @@ TEST(Directory, ManyKeysStayUniqueAndSorted) {
   std::vector<std::string> calls = Calls(d);
   EXPECT_EQ(calls, std::vector<std::string>(expected.begin(), expected.end()));
   d.Release();
-  d.InitDirectory();
+  d.InitDirectory(0);
   EXPECT_TRUE(Calls(d).empty());
 }
 

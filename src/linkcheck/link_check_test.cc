@@ -16,7 +16,7 @@ namespace {
 std::string CheckRecords(const std::vector<std::string>& records) {
   MemoryReport report;
   Directory directory;
-  directory.InitDirectory();
+  directory.InitDirectory(0);
   RecordParser parser(report.run, directory);
   int64_t line_no = 0;
   for (const std::string& record : records) parser.ParseRecord(record, ++line_no, false);
@@ -111,7 +111,7 @@ TEST(CheckLinks, LongListsGiveTheSameReports) {
 TEST(CheckLinks, NotesAnswersAndForgetsThem) {
   MemoryReport report;
   Directory directory;
-  directory.InitDirectory();
+  directory.InitDirectory(0);
   RecordParser parser(report.run, directory);
   int64_t line_no = 0;
   for (const char* record :
@@ -140,12 +140,24 @@ TEST(CheckLinks, NotesAnswersAndForgetsThem) {
   EXPECT_EQ(notes("BBB2") + notes("CCC3"), "---");
 }
 
+// A ring of stations that fills the first block of stations exactly: the walk, and the
+// memory it asks for ahead, end at the last station.
+TEST(CheckLinks, AWalkEndsAtTheLastStation) {
+  std::vector<std::string> records;
+  const int n = 4095;  // with the sentinel, 4096
+  for (int i = 0; i < n; ++i) {
+    records.push_back(Partner(i) + ",L,1, ,,(" + Partner((i + 1) % n) + "," +
+                      Partner((i + n - 1) % n) + "),r");
+  }
+  EXPECT_EQ(CheckRecords(records), "");
+}
+
 // Entries without a target (as an invalid link callsign leaves them) are passed over, also
 // by the memory asked for ahead of the walk.
 TEST(CheckLinks, PassesOverEntriesWithoutTarget) {
   MemoryReport report;
   Directory directory;
-  directory.InitDirectory();
+  directory.InitDirectory(0);
   for (int i = 0; i < 20; ++i) {
     StationId s = directory.FindOrAddStation(Partner(i));
     directory.At(s).EntryLine = i + 1;

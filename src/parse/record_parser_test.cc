@@ -13,7 +13,7 @@ namespace {
 // Feeds lines as the driver does: trimmed, a leading "#" marking a comment line.
 struct ParseRun : MemoryReport {
   explicit ParseRun(const std::vector<std::string>& lines) : parser(run, directory) {
-    directory.InitDirectory();
+    directory.InitDirectory(0);
     int64_t line_no = 0;
     for (const std::string& text : lines) {
       bool is_comment_line = false;
@@ -224,6 +224,38 @@ TEST(ParseRecord, StationsWithoutValuesAreBlank) {
     EXPECT_EQ(s.Fields.Radius, 0) << call;
     EXPECT_EQ(r.directory.CommentOf(s), "") << call;
     EXPECT_EQ(s.LinkCount, 0u) << call;
+  }
+}
+
+// A record that stops at a fault stores the fields before it; the station keeps what an
+// earlier record of its callsign stored in the others.
+TEST(ParseRecord, ARecordStoresTheFieldsBeforeItsFault) {
+  struct Case {
+    std::string line;
+    std::string locator;
+    int type;
+    int32_t frequency;
+    int16_t radius;
+    std::string comment;
+  } cases[] = {
+      {"AAA1,NEW,1,144.8,25,(),new", "NEW", 1, 144800, 25, "new"},
+      {"AAA1,JO40ABC,1,144.8,25,(),new", "OLD", 4, 1000, 2, "old"},
+      {"AAA1,NEW,x,144.8,25,(),new", "NEW", 4, 1000, 2, "old"},
+      {"AAA1,NEW,1,x,25,(),new", "NEW", 1, 1000, 2, "old"},
+      {"AAA1,NEW,1,144.8,x,(),new", "NEW", 1, 144800, 2, "old"},
+      {"AAA1,NEW,1,144.8,25,x,new", "NEW", 1, 144800, 25, "old"},
+      {"AAA1,NEW,1,144.8,25,(A/1),new", "NEW", 1, 144800, 25, "old"},
+      {"AAA1,NEW,1,144.8,25,()," + std::string(71, 'c'), "NEW", 1, 144800, 25, "old"},
+  };
+  for (const Case& c : cases) {
+    ParseRun r({"AAA1,OLD,4,1,2,(),old", "BBB2,L,1, ,,(),b", c.line});
+    const Station& s = r.Get("AAA1");
+    EXPECT_EQ(s.EntryLine, 3) << c.line;
+    EXPECT_EQ(s.Fields.Locator.View(), c.locator) << c.line;
+    EXPECT_EQ(s.Fields.StationType, c.type) << c.line;
+    EXPECT_EQ(s.Fields.Frequency, c.frequency) << c.line;
+    EXPECT_EQ(s.Fields.Radius, c.radius) << c.line;
+    EXPECT_EQ(r.directory.CommentOf(s), c.comment) << c.line;
   }
 }
 
