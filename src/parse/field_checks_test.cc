@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -124,7 +125,8 @@ TEST(ReadNumber, RejectedTexts) {
 }
 
 // A text that lies at the front of a longer one reads as the same characters alone: nothing
-// after its end is read.
+// after its end is read (the copy alone fills a buffer of its size, so that a read past it
+// shows under the sanitizers).
 TEST(ReadNumber, ReadsNothingPastTheText) {
   std::mt19937 random(5);
   const char chars[] = "0123456789.+-Ee$aF ";
@@ -132,8 +134,10 @@ TEST(ReadNumber, ReadsNothingPastTheText) {
     std::string line(1 + random() % 12, '0');
     for (char& c : line) c = chars[random() % (sizeof chars - 1)];
     const size_t n = random() % (line.size() + 1);
-    const std::string alone = line.substr(0, n);
-    NumberReading in_line = ReadNumber(TextView(line.data(), n)), copy = ReadNumber(alone);
+    std::unique_ptr<char[]> alone(new char[n == 0 ? 1 : n]);
+    std::memcpy(alone.get(), line.data(), n);
+    NumberReading in_line = ReadNumber(TextView(line.data(), n));
+    NumberReading copy = ReadNumber(TextView(alone.get(), n));
     ASSERT_EQ(in_line.ok, copy.ok) << line << " " << n;
     ASSERT_EQ(in_line.value, copy.value) << line << " " << n;
   }
