@@ -142,6 +142,7 @@ TEST(Directory, GrowingListsKeepTheirEntries) {
     const StationId ids[] = {d.FindOrAddStation("AAA1"), d.FindOrAddStation("BBB2"),
                              d.FindOrAddStation("CCC3")};
     std::vector<StationId> expected[3];
+    std::vector<const uint8_t*> comments;
     StationId next_target = 100;
     for (const Append& a : c.appends) {
       const LinkId first = d.AppendLinks(ids[a.station], a.count);
@@ -150,7 +151,12 @@ TEST(Directory, GrowingListsKeepTheirEntries) {
         d.Link(first + i).LinkType = "!#$"[a.station];
         expected[a.station].push_back(next_target++);
       }
-      d.StoreComment("another record");  // the arena is used between the lists
+      comments.push_back(d.StoreComment("another record"));  // the arena between the lists
+    }
+    for (const uint8_t* comment : comments) {
+      Station record;
+      record.Fields.Comment = comment;
+      ASSERT_EQ(d.CommentOf(record), "another record") << c.name;
     }
     for (int k = 0; k < 3; ++k) {
       const Station& s = d.At(ids[k]);

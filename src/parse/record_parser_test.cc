@@ -210,6 +210,11 @@ TEST(ParseRecord, RecordsComingBackExtendTheirLists) {
   EXPECT_EQ(r.Links("BBB2"), (std::vector<std::string>{"Y1 "}));
   EXPECT_EQ(r.Links("CCC3"), (std::vector<std::string>{"Z1 ", "Z2 "}));
   EXPECT_EQ(r.Links("DDD4"), (std::vector<std::string>{"W1 "}));
+
+  // An invalid link in a list that moves leaves an entry without a target.
+  ParseRun invalid({"AAA1,L,1, ,,(X1),a", "BBB2,L,1, ,,(Y1),b", "AAA1,L,1, ,,(A/1),a"});
+  EXPECT_EQ(invalid.Links("AAA1"), (std::vector<std::string>{"X1 ", "? "}));
+  EXPECT_EQ(invalid.Links("BBB2"), (std::vector<std::string>{"Y1 "}));
 }
 
 // A station named only in link lists, or by a record that stopped at its locator, has blank
