@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "directory/directory.h"
@@ -35,8 +36,8 @@ class DirectoryShards {
 
   Station& At(StationId id) { return shards_[id & mask_]->At(id >> bits_); }
   const Station& At(StationId id) const { return shards_[id & mask_]->At(id >> bits_); }
-  LinkEntry* LinksOf(StationId id, const Station& s) { return shards_[id & mask_]->LinksOf(s); }
-  const LinkEntry* LinksOf(StationId id, const Station& s) const {
+  // The link list of station id, s.
+  std::span<const LinkEntry> LinksOf(StationId id, const Station& s) const {
     return shards_[id & mask_]->LinksOf(s);
   }
 

@@ -200,47 +200,46 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
 
 void Pipeline::Check(int64_t c) {
   Slot& s = SlotOf(c);
-  RunState run;
+  RunState run;  // the chunk's own error lines and their count
   run.ErrorFile = &s.error_out;
-  run.LineNo = s.first_line - 1;
   RecordScanner scanner(run);
   MemorySource source(s.chunk.View());
   LineReader lines(source, std::max<size_t>(s.chunk.Size, 1));
   int64_t errors = 0;
-  while (!lines.AtEnd()) {
-    ++run.LineNo;
-    TextView line = PrepareLine(lines.ReadLine(), run.IsCommentLine);
+  for (int64_t line_no = s.first_line; !lines.AtEnd(); ++line_no) {
+    bool is_comment_line = false;
+    TextView line = PrepareLine(lines.ReadLine(), is_comment_line);
     PendingRecord& r = *s.records.Extend(1);
     PendingLink* links = s.links.Extend(kMaxLinksPerLine);
-    if (scanner.Scan(line, r, links)) {
+    if (scanner.Scan(line, line_no, is_comment_line, r, links)) {
       if (!s.any_accepted) {
         s.any_accepted = true;
-        s.first_accepted_line = run.LineNo;
+        s.first_accepted_line = line_no;
         s.first_call = r.Call;
         s.first_call_field = scanner.FirstCallField();
       }
-      if (r.StoredUpTo >= PendingRecord::kComment && !r.CommentText.empty()) {
-        auto* room = static_cast<uint8_t*>(s.comments.allocate(r.CommentText.size() + 1, 1));
-        room[0] = static_cast<uint8_t>(r.CommentText.size());
-        std::memcpy(room + 1, r.CommentText.data(), r.CommentText.size());
-        r.Comment = room;
+      if (r.stored_up_to == Stored::kComment && !r.comment.empty()) {
+        auto* room = static_cast<uint8_t*>(s.comments.allocate(r.comment.size() + 1, 1));
+        room[0] = static_cast<uint8_t>(r.comment.size());
+        std::memcpy(room + 1, r.comment.data(), r.comment.size());
+        r.Fields.Comment = room;
       } else {
-        r.Comment = nullptr;
+        r.Fields.Comment = nullptr;
       }
-      r.Hash = Directory::HashOf(r.Call);
-      r.FirstLink = static_cast<uint32_t>(s.links.size());
-      s.shard_records[shards_.ShardOf(r.Hash)].push_back(static_cast<uint32_t>(s.records.size()));
-      for (int i = 0; i < r.LinkCount; ++i) {
-        if (!links[i].HasTarget) continue;
-        links[i].Hash = Directory::HashOf(links[i].Target);
-        s.shard_links[shards_.ShardOf(links[i].Hash)].push_back(r.FirstLink + i);
+      r.hash = Directory::HashOf(r.Call);
+      r.first_link = static_cast<uint32_t>(s.links.size());
+      s.shard_records[shards_.ShardOf(r.hash)].push_back(static_cast<uint32_t>(s.records.size()));
+      for (int i = 0; i < r.link_count; ++i) {
+        if (!links[i].has_target) continue;
+        links[i].hash = Directory::HashOf(links[i].Target);
+        s.shard_links[shards_.ShardOf(links[i].hash)].push_back(r.first_link + i);
       }
       s.records.Commit(1);
-      s.links.Commit(r.LinkCount);
+      s.links.Commit(r.link_count);
     }
     if (run.ErrorCount != errors) {
       errors = run.ErrorCount;
-      s.error_lines.push_back({run.LineNo, s.error_sink.text.size() + s.error_out.Buffered()});
+      s.error_lines.push_back({line_no, s.error_sink.text.size() + s.error_out.Buffered()});
     }
   }
   s.error_out.Flush();
@@ -260,17 +259,19 @@ void Pipeline::Resolve(Slot& s, int k) {
   constexpr size_t kAhead = 16;
   const std::vector<uint32_t>& records = s.shard_records[k];
   for (size_t j = 0; j < records.size(); ++j) {
-    if (j + kAhead < records.size()) d.PrefetchLookup(s.records[records[j + kAhead]].Hash);
+    if (j + kAhead < records.size()) d.PrefetchLookup(s.records[records[j + kAhead]].hash);
     PendingRecord& r = s.records[records[j]];
-    r.Station = d.FindOrAddStation(r.Call, r.Hash);
-    const uint8_t* comment = r.Comment != nullptr ? d.StoreComment(StoredText(r.Comment)) : nullptr;
-    StoreFields(r, comment, d.At(r.Station));
+    r.station = d.FindOrAddStation(r.Call, r.hash);
+    // The comment moves from the chunk's own room into the shard's.
+    if (r.Fields.Comment != nullptr)
+      r.Fields.Comment = d.StoreComment(StoredText(r.Fields.Comment));
+    StoreFields(r, d.At(r.station));
   }
   const std::vector<uint32_t>& links = s.shard_links[k];
   for (size_t j = 0; j < links.size(); ++j) {
-    if (j + kAhead < links.size()) d.PrefetchLookup(s.links[links[j + kAhead]].Hash);
+    if (j + kAhead < links.size()) d.PrefetchLookup(s.links[links[j + kAhead]].hash);
     PendingLink& l = s.links[links[j]];
-    l.Resolved = shards_.GlobalId(k, d.FindOrAddStation(l.Target, l.Hash));
+    l.resolved = shards_.GlobalId(k, d.FindOrAddStation(l.Target, l.hash));
   }
 }
 
@@ -278,14 +279,14 @@ void Pipeline::Link(Slot& s, int k) {
   Directory& d = shards_.Shard(k);
   const std::vector<uint32_t>& records = s.shard_records[k];
   for (size_t j = 0; j < records.size(); ++j) {
-    if (j + 8 < records.size()) Prefetch(&d.At(s.records[records[j + 8]].Station));
+    if (j + 8 < records.size()) Prefetch(&d.At(s.records[records[j + 8]].station));
     const PendingRecord& r = s.records[records[j]];
-    if (r.LinkCount == 0) continue;
-    LinkEntry* entries = &d.Link(d.AppendLinks(r.Station, r.LinkCount));
-    for (int i = 0; i < r.LinkCount; ++i) {
-      const PendingLink& l = s.links[r.FirstLink + i];
+    if (r.link_count == 0) continue;
+    LinkEntry* entries = &d.Link(d.AppendLinks(r.station, r.link_count));
+    for (int i = 0; i < r.link_count; ++i) {
+      const PendingLink& l = s.links[r.first_link + i];
       entries[i].LinkType = l.LinkType;
-      if (l.HasTarget) entries[i].Target = l.Resolved;
+      if (l.has_target) entries[i].Target = l.resolved;
     }
   }
 }
@@ -335,10 +336,8 @@ void Pipeline::Write(Slot& s) {
   const int64_t end = s.first_line + s.chunk.Lines;
   for (int64_t line = s.first_line; line < end; ++line) {
     screen_.PutCounter(line);
-    if (line == double_entry_line) {
-      run_.LineNo = line;
-      ReportError(run_, ErrorCode::DoubleEntry, s.first_call_field);
-    }
+    if (line == double_entry_line)
+      ReportError(run_, line, ErrorCode::DoubleEntry, s.first_call_field);
     if (e < s.error_lines.size() && s.error_lines[e].line == line) {
       out.Put(TextView(s.error_sink.text.data() + from, s.error_lines[e].end - from));
       from = s.error_lines[e].end;

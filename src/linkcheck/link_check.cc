@@ -1,6 +1,7 @@
 #include "linkcheck/link_check.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 
 #include "common/prefetch.h"
@@ -12,17 +13,21 @@ namespace {
 // walk checks one. A walk notes answers only in the link lists of the stations it checks
 // itself, so that walks over different shards never write the same memory.
 struct WholeDirectory {
-  Directory& directory;
-  Station& At(StationId id) const { return directory.At(id); }
-  LinkEntry* LinksOf(StationId, const Station& s) const { return directory.LinksOf(s); }
+  const Directory& directory;
+  const Station& At(StationId id) const { return directory.At(id); }
+  std::span<const LinkEntry> LinksOf(StationId, const Station& s) const {
+    return directory.LinksOf(s);
+  }
   bool Checks(StationId) const { return true; }
 };
 
 struct OneShard {
-  DirectoryShards& shards;
+  const DirectoryShards& shards;
   int shard;
-  Station& At(StationId id) const { return shards.At(id); }
-  LinkEntry* LinksOf(StationId id, const Station& s) const { return shards.LinksOf(id, s); }
+  const Station& At(StationId id) const { return shards.At(id); }
+  std::span<const LinkEntry> LinksOf(StationId id, const Station& s) const {
+    return shards.LinksOf(id, s);
+  }
   bool Checks(StationId id) const { return shards.ShardOfId(id) == shard; }
 };
 
@@ -38,23 +43,21 @@ class AnswerFinder {
   static constexpr uint32_t kLongList = 64;
 
   // The first entry of t's link list whose target is p, or none.
-  LinkEntry* FirstLinkTo(StationId t_id, const Station& t, StationId p) {
+  const LinkEntry* FirstLinkTo(StationId t_id, const Station& t, StationId p) {
     if (t.LinkCount > kLongList) return Indexed(t_id, t, p);
-    LinkEntry* entries = stations_.LinksOf(t_id, t);
-    for (uint32_t i = 0; i < t.LinkCount; ++i) {
-      if (entries[i].Target == p) return &entries[i];
+    for (const LinkEntry& entry : stations_.LinksOf(t_id, t)) {
+      if (entry.Target == p) return &entry;
     }
     return nullptr;
   }
 
  private:
-  [[gnu::noinline]] LinkEntry* Indexed(StationId t_id, const Station& t, StationId p) {
+  [[gnu::noinline]] const LinkEntry* Indexed(StationId t_id, const Station& t, StationId p) {
     auto [it, added] = index_.try_emplace(t_id);
-    std::unordered_map<StationId, LinkEntry*>& first = it->second;
+    std::unordered_map<StationId, const LinkEntry*>& first = it->second;
     if (added) {
-      LinkEntry* entries = stations_.LinksOf(t_id, t);
-      for (uint32_t i = 0; i < t.LinkCount; ++i) {
-        first.try_emplace(entries[i].Target, &entries[i]);  // keeps the first entry per target
+      for (const LinkEntry& entry : stations_.LinksOf(t_id, t)) {
+        first.try_emplace(entry.Target, &entry);  // keeps the first entry per target
       }
     }
     auto hit = first.find(p);
@@ -62,13 +65,13 @@ class AnswerFinder {
   }
 
   const Stations& stations_;
-  std::unordered_map<StationId, std::unordered_map<StationId, LinkEntry*>> index_;
+  std::unordered_map<StationId, std::unordered_map<StationId, const LinkEntry*>> index_;
 };
 
 // Whether the i-th of p's links is its first to that target.
 template <typename Stations>
 bool IsFirstLinkTo(AnswerFinder<Stations>& finder, StationId p, const Station& station,
-                   LinkEntry* links, uint32_t i) {
+                   std::span<const LinkEntry> links, uint32_t i) {
   if (station.LinkCount > AnswerFinder<Stations>::kLongList) {
     return finder.FirstLinkTo(p, station, links[i].Target) == &links[i];
   }
@@ -92,17 +95,17 @@ void CheckStation(const Stations& stations, AnswerFinder<Stations>& finder, Stat
     fault(ErrorCode::NoEntry, kNoRecord);
     return;
   }
-  LinkEntry* links = stations.LinksOf(p, station);
+  const std::span<const LinkEntry> links = stations.LinksOf(p, station);
   for (uint32_t i = 0; i < station.LinkCount; ++i) {
     const LinkEntry& link = links[i];
     if (link.Target == kNoRecord) continue;
-    if (link.AnswerKnown) {
-      if (link.LinkType != link.AnswerType) fault(ErrorCode::WrongLinkType, link.Target);
+    if (link.AnswerNote != 0) {
+      if (link.LinkType != link.AnswerNote) fault(ErrorCode::WrongLinkType, link.Target);
       continue;
     }
     const Station& t = stations.At(link.Target);
     if (t.EntryLine == 0) continue;  // t gets its own "no entry" line
-    LinkEntry* answer = finder.FirstLinkTo(link.Target, t, p);
+    const LinkEntry* answer = finder.FirstLinkTo(link.Target, t, p);
     if (answer == nullptr) {
       fault(ErrorCode::NotInLinklist, link.Target);
       continue;
@@ -111,8 +114,7 @@ void CheckStation(const Stations& stations, AnswerFinder<Stations>& finder, Stat
     // (When L is not p's first link to t, Q's answer is that earlier link, not L.)
     if (answer != &link && stations.Checks(link.Target) &&
         IsFirstLinkTo(finder, p, station, links, i)) {
-      answer->AnswerKnown = true;
-      answer->AnswerType = link.LinkType;
+      answer->AnswerNote = link.LinkType;
     }
   }
 }
@@ -127,16 +129,16 @@ constexpr uint32_t kMaxPrefetchedLinks = 8;
 // Visits the targets of s's first links whose answer is not known yet.
 template <typename Stations, typename Visit>
 void ForUnansweredLinks(const Stations& stations, StationId id, const Station& s, Visit visit) {
-  const LinkEntry* links = stations.LinksOf(id, s);
+  const std::span<const LinkEntry> links = stations.LinksOf(id, s);
   const uint32_t n = std::min<uint32_t>(s.LinkCount, kMaxPrefetchedLinks);
   for (uint32_t i = 0; i < n; ++i) {
-    if (links[i].Target != kNoRecord && !links[i].AnswerKnown) {
+    if (links[i].Target != kNoRecord && links[i].AnswerNote == 0) {
       visit(links[i].Target, stations.At(links[i].Target));
     }
   }
 }
 
-// Checks the stations id(1) to id(n - 1) in this order; the faults come in walk order.
+// Checks the stations id(1) to id(n - 1), in this order; the faults come in the walk's order.
 template <typename Stations, typename IdOf>
 std::vector<LinkFault> Walk(const Stations& stations, StationId n, IdOf id) {
   std::vector<LinkFault> faults;
@@ -146,7 +148,7 @@ std::vector<LinkFault> Walk(const Stations& stations, StationId n, IdOf id) {
     if (i + 3 * d < n) {
       const StationId ahead = id(i + 3 * d);
       const Station& s = stations.At(ahead);
-      if (s.LinkCount != 0) Prefetch(stations.LinksOf(ahead, s));
+      if (s.LinkCount != 0) Prefetch(stations.LinksOf(ahead, s).data());
     }
     if (i + 2 * d < n) {
       const StationId ahead = id(i + 2 * d);
@@ -157,7 +159,7 @@ std::vector<LinkFault> Walk(const Stations& stations, StationId n, IdOf id) {
       const StationId ahead = id(i + d);
       ForUnansweredLinks(stations, ahead, stations.At(ahead),
                          [&](StationId t_id, const Station& t) {
-                           if (t.LinkCount != 0) Prefetch(stations.LinksOf(t_id, t));
+                           if (t.LinkCount != 0) Prefetch(stations.LinksOf(t_id, t).data());
                          });
     }
     CheckStation(stations, finder, id(i), faults);
@@ -168,32 +170,33 @@ std::vector<LinkFault> Walk(const Stations& stations, StationId n, IdOf id) {
 // Callsigns are unique, so equal ones are the faults of one station, kept in link order.
 void SortByCallsign(std::vector<LinkFault>& faults) {
   std::stable_sort(faults.begin(), faults.end(), [](const LinkFault& a, const LinkFault& b) {
-    return a.Call.View() < b.Call.View();
+    return a.call.View() < b.call.View();
   });
 }
 
 template <typename Stations>
 void Report(const std::vector<LinkFault>& faults, const Stations& stations, RunState& run) {
   for (const LinkFault& fault : faults) {
-    run.LineNo = stations.At(fault.Station).EntryLine;
-    if (fault.Code == ErrorCode::NoEntry) {
-      ReportError(run, fault.Code, fault.Call);
+    const int64_t line_no = stations.At(fault.station).EntryLine;
+    if (fault.code == ErrorCode::NoEntry) {
+      ReportError(run, line_no, fault.code, fault.call);
     } else {
-      ReportError(run, fault.Code, fault.Call, stations.At(fault.Target).Call);
+      ReportError(run, line_no, fault.code, fault.call, stations.At(fault.target).Call);
     }
   }
 }
 
 }  // namespace
 
-std::vector<LinkFault> FindLinkFaults(Directory& directory) {
-  std::vector<LinkFault> faults = Walk(WholeDirectory{directory}, directory.StationCount(),
-                                       [](StationId i) { return i; });  // the sentinel is 0
+std::vector<LinkFault> FindLinkFaults(const Directory& directory) {
+  // The sentinel, id 0, is not checked.
+  std::vector<LinkFault> faults =
+      Walk(WholeDirectory{directory}, directory.StationCount(), [](StationId i) { return i; });
   SortByCallsign(faults);
   return faults;
 }
 
-std::vector<LinkFault> FindLinkFaults(DirectoryShards& shards, int shard) {
+std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard) {
   std::vector<LinkFault> faults =
       Walk(OneShard{shards, shard}, shards.Shard(shard).StationCount(),
            [&](StationId local) { return shards.GlobalId(shard, local); });
@@ -204,23 +207,19 @@ std::vector<LinkFault> FindLinkFaults(DirectoryShards& shards, int shard) {
 std::vector<LinkFault> MergeLinkFaults(const std::vector<std::vector<LinkFault>>& parts) {
   std::vector<LinkFault> faults;
   for (const auto& part : parts) faults.insert(faults.end(), part.begin(), part.end());
-  // Each part is in order and holds all faults of its stations: ties never span two parts.
+  // Each part is in order and holds all the faults of its stations.
   SortByCallsign(faults);
   return faults;
 }
 
 void ReportLinkFaults(const std::vector<LinkFault>& faults, const Directory& directory,
                       RunState& run) {
-  Report(faults, directory, run);
+  Report(faults, WholeDirectory{directory}, run);
 }
 
 void ReportLinkFaults(const std::vector<LinkFault>& faults, const DirectoryShards& shards,
                       RunState& run) {
   Report(faults, shards, run);
-}
-
-void CheckLinks(Directory& directory, RunState& run) {
-  ReportLinkFaults(FindLinkFaults(directory), directory, run);
 }
 
 }  // namespace zorcheck

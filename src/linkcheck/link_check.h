@@ -21,31 +21,30 @@
 
 namespace zorcheck {
 
-// One fault of the walk: reported on Station's line, about Target for a link fault.
+// One fault of the walk: reported on the station's line, about the target for a link fault.
 struct LinkFault {
-  Callsign Call;  // Station's callsign, which orders the list
-  ErrorCode Code;
-  StationId Station;
-  StationId Target;
+  Callsign call;  // the station's callsign, which orders the list
+  ErrorCode code;
+  StationId station;
+  StationId target;  // kNoRecord for a station without a record
 };
 
 // The faults in the order they are reported: by the station's callsign, and for one station
-// in the order of its links. Notes found answers in the link entries.
-std::vector<LinkFault> FindLinkFaults(Directory& directory);
+// in the order of its links. Notes the answers it finds in the entries' AnswerNote, a cache
+// that stays true while the directory is not changed.
+std::vector<LinkFault> FindLinkFaults(const Directory& directory);
 
 // The faults of the stations of one shard, in the same order; walks over different shards
-// may run at once. Their parts put together by MergeLinkFaults are those of the whole.
-std::vector<LinkFault> FindLinkFaults(DirectoryShards& shards, int shard);
+// may run at once, each noting answers only in its own shard. The parts put together by
+// MergeLinkFaults are the faults of the whole directory.
+std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard);
 std::vector<LinkFault> MergeLinkFaults(const std::vector<std::vector<LinkFault>>& parts);
 
-// Reports each fault through ReportError at its station's EntryLine, stored in run.LineNo.
+// Reports each fault through ReportError, numbered with its station's EntryLine.
 void ReportLinkFaults(const std::vector<LinkFault>& faults, const Directory& directory,
                       RunState& run);
 void ReportLinkFaults(const std::vector<LinkFault>& faults, const DirectoryShards& shards,
                       RunState& run);
-
-// Both at once.
-void CheckLinks(Directory& directory, RunState& run);
 
 }  // namespace zorcheck
 

@@ -8,8 +8,10 @@
 //
 // Faults are reported at once. What a line enters into the directory may wait: lines are
 // entered in batches, so that the lookups of many lines overlap in memory. Nothing in a
-// line's checks depends on the directory, so the order of effects is unchanged; Flush enters
-// everything pending, and must be called before the directory is read.
+// line's checks depends on the directory, so the error file is as if each line were entered
+// at once; Flush enters everything pending, and must be called before the directory is read.
+// The checks alone (RecordScanner) also serve a run that checks chunks of the file side by
+// side and enters them later.
 #ifndef ZORCHECK_PARSE_RECORD_PARSER_H_
 #define ZORCHECK_PARSE_RECORD_PARSER_H_
 
@@ -21,64 +23,67 @@
 
 namespace zorcheck {
 
-// What one line enters into the directory, found by its checks and entered later.
-struct PendingLink {
-  Callsign Target;
-  char LinkType;
-  bool HasTarget;      // false for an invalid callsign, which ends the list
-  uint64_t Hash;       // the target's, for its lookup
-  StationId Resolved;  // the target, once found (entering in shards)
-};
-
-struct PendingRecord {
-  // The fields a line stores, in order; a line stores those before its fault.
-  enum Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComment };
-
-  int64_t EntryLine;
-  Callsign Call;
-  uint64_t Hash;           // the callsign's, for its lookup
-  TextView CommentText;    // in the line, which must outlive the record until it is entered
-  const uint8_t* Comment;  // already in the directory's arena (entering one line at a time)
-  int32_t Frequency;
-  int16_t Radius;
-  uint8_t StationType;
-  Stored StoredUpTo;
-  ShortText<6> Locator;
-  uint16_t LinkCount;
-  uint32_t FirstLink;  // the record's links, in its batch's links
-  StationId Station;   // the station, once found (entering in shards)
-};
+// What the parser gets of a line read: blanks trimmed from both ends, then a leading "#"
+// removed, which marks a comment line (the rest is not trimmed again).
+TextView PrepareLine(TextView line, bool& is_comment_line);
 
 // Every element but the last needs a character and its comma: a line has room for fewer.
 inline constexpr int kMaxLinksPerLine = kMaxTextLength / 2 + 1;
 
-// Writes the fields a record stored into its station: the entry line, the fields before its
-// fault, and comment (stored in the station's directory) when it got that far.
-void StoreFields(const PendingRecord& record, const uint8_t* comment, Station& station);
+// A link of a line on its way into the directory.
+struct PendingLink {
+  Callsign Target;
+  char LinkType;
+  bool has_target;     // false for an invalid callsign, which ends the list
+  uint64_t hash;       // the target's, for its lookup
+  StationId resolved;  // the target, where a run finds it before the record is entered
+};
 
-// The checks of a line, apart from the directory: reports the line's faults through run at
-// run.LineNo and tells what the line enters. Keeps the callsign of the last record whose
-// callsign was accepted, for the double entry test; none at the start.
+// How far a line's fields may be stored: those before its fault, in the order of the line.
+enum class Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComment };
+
+// One line's effects on the directory.
+struct PendingRecord {
+  int64_t EntryLine;
+  Callsign Call;
+  StationFields Fields;  // those up to stored_up_to hold the line's values
+  TextView comment;      // the comment, in the line, until the caller stores it in Fields
+  Stored stored_up_to;
+  uint16_t link_count;
+  uint32_t first_link;  // the record's links, in its batch's links
+  uint64_t hash;        // the callsign's, for its lookup
+  StationId station;    // the station, where a run finds it before the record is entered
+};
+
+// Writes a record's entry line and the fields it got to into its station.
+void StoreFields(const PendingRecord& record, Station& station);
+
+// The checks of one line, apart from the directory: reports the line's faults and tells what
+// the line enters. Keeps the callsign of the last record whose callsign was accepted, for the
+// double entry test; none at the start, so the first record is never a double entry, even
+// with the empty callsign.
 class RecordScanner {
  public:
   explicit RecordScanner(RunState& run) : run_(run) {}
 
-  // Checks the line, reporting its fault; fills record and links (room for kMaxLinksPerLine)
-  // with what passed. False if the line stopped before its callsign was accepted, so that it
-  // changes nothing.
-  bool Scan(TextView line, PendingRecord& record, PendingLink* links);
+  // Checks line number line_no, prepared by PrepareLine, and reports its faults; fills
+  // record and links (room for kMaxLinksPerLine) with what passed, all but record.hash and
+  // record.first_link. False if the line stopped before its callsign was accepted, so that
+  // it changes nothing.
+  bool Scan(TextView line, int64_t line_no, bool is_comment_line, PendingRecord& record,
+            PendingLink* links);
 
-  bool HasPrevCall() const { return HasPrevCall_; }
+  bool HasPrevCall() const { return has_prev_call_; }
   const Callsign& PrevCall() const { return PrevCall_; }
   // The callsign field of the first record whose callsign was accepted, upper-cased, as a
-  // double entry report of it shows it; for a scanner that started without a previous
-  // callsign while one stands before it (a chunk of the file checked on its own).
+  // double entry report of it shows it: for a scanner that started where a callsign stands
+  // before it, in a chunk of the file checked on its own.
   TextView FirstCallField() const { return first_call_field_; }
 
  private:
   RunState& run_;
   Callsign PrevCall_;
-  bool HasPrevCall_ = false;
+  bool has_prev_call_ = false;
   ShortText<kMaxTextLength> first_call_field_;
 };
 
@@ -88,8 +93,9 @@ class RecordParser {
   RecordParser(RunState& run, Directory& directory);
   ~RecordParser();
 
-  // Parses one line; faults are reported at run.LineNo.
-  void ParseRecord(TextView line);
+  // Parses line number line_no, prepared by PrepareLine; a comment line whose callsign field
+  // is empty or has no comma is passed over without a report.
+  void ParseRecord(TextView line, int64_t line_no, bool is_comment_line);
   // Enters every line parsed so far into the directory.
   void Flush();
 
@@ -97,9 +103,8 @@ class RecordParser {
   static constexpr int kMaxLinks = kMaxLinksPerLine;
   static constexpr int kBatch = 32;
   static constexpr int kBatchLinks = 4 * kMaxLinks;  // a batch is full before it runs out
-  struct Batch;                                      // lines whose effects wait, and their links
+  struct Batch;  // lines whose effects on the directory wait, and their links
 
-  void Enter(const PendingRecord& record, const PendingLink* links, StationId station);
   // Enters the batch resolved before, then finds the stations of the current one.
   void Advance();
   void EnterResolved();
