@@ -73,5 +73,24 @@ TEST(Output, ACharacterMeetingAFullBufferFlushesIt) {
   EXPECT_EQ(sink.pieces, (std::vector<size_t>{Output::kCapacity, 2}));
 }
 
+// The sink gets the same pieces whatever the sizes of the Puts: whole lines at once, or
+// characters one by one, or pieces larger than the buffer.
+TEST(Output, HandsOnTheSamePiecesWhateverThePutSizes) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += "   " + std::to_string(i) + ": ',' missing\r\n";
+  text += std::string(3 * Output::kCapacity + 5, 'x');
+  std::vector<size_t> expected;
+  for (size_t put : {size_t{1}, size_t{7}, size_t{100}, Output::kCapacity + 1, text.size()}) {
+    PieceSink sink;
+    auto out = std::make_unique<Output>(&sink);
+    for (size_t at = 0; at < text.size(); at += put) out->Put(TextView(text).substr(at, put));
+    out->Flush();
+    EXPECT_EQ(sink.text, text) << put;
+    if (expected.empty()) expected = sink.pieces;
+    EXPECT_EQ(sink.pieces, expected) << put;
+  }
+  EXPECT_EQ(expected.front(), Output::kCapacity);
+}
+
 }  // namespace
 }  // namespace zorcheck

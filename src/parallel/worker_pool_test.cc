@@ -44,30 +44,23 @@ TEST(WorkerPool, ParallelForHandsOnTheFirstFailureAfterAllHaveRun) {
 
 TEST(WorkerPool, WorkersAreKnownAndTakeNoSignals) {
   EXPECT_FALSE(WorkerPool::OnWorkerThread());
-  WorkerPool pool(2);
-  std::atomic<bool> on_worker{false}, blocked{false};
-  pool.ParallelFor(2, [&](size_t) {
-    if (!WorkerPool::OnWorkerThread()) return;
-    on_worker = true;
+  std::atomic<bool> on_worker{false}, blocked{false}, done{false};
+  WorkerPool pool(1);
+  pool.Submit([&] {
+    on_worker = WorkerPool::OnWorkerThread();
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
     blocked = sigismember(&mask, SIGINT) == 1;
+    done = true;
+    done.notify_one();
   });
-  // The calling thread may have run both; then ask a worker directly.
-  if (!on_worker) {
-    std::atomic<bool> done{false};
-    pool.Submit([&] {
-      on_worker = WorkerPool::OnWorkerThread();
-      sigset_t mask;
-      pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-      blocked = sigismember(&mask, SIGINT) == 1;
-      done = true;
-      done.notify_one();
-    });
-    done.wait(false);
-  }
+  done.wait(false);
   EXPECT_TRUE(on_worker);
   EXPECT_TRUE(blocked);
+  // The thread that made the pool still takes them.
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  EXPECT_EQ(sigismember(&mask, SIGINT), 0);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "directory/directory_shards.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace zorcheck {
+namespace {
+
+// A station found in its shard is reached through its global id, whose shard is its own;
+// global ids are unique, and the sentinels are the ids below the shard count.
+TEST(DirectoryShards, GlobalIdsReachTheStationsOfEachShard) {
+  for (int bits : {0, 1, 3}) {
+    DirectoryShards shards(bits, 100);
+    EXPECT_EQ(shards.Count(), 1 << bits);
+    std::set<StationId> ids;
+    for (int i = 0; i < 500; ++i) {
+      const Callsign call(("DB" + std::to_string(i)).c_str());
+      const uint64_t hash = Directory::HashOf(call);
+      const int k = shards.ShardOf(hash);
+      ASSERT_LT(k, shards.Count());
+      const StationId local = shards.Shard(k).FindOrAddStation(call, hash);
+      const StationId id = shards.GlobalId(k, local);
+      EXPECT_EQ(shards.ShardOfId(id), k);
+      EXPECT_EQ(shards.At(id).Call, call);
+      EXPECT_GE(id, static_cast<StationId>(shards.Count()));  // not a sentinel
+      EXPECT_TRUE(ids.insert(id).second);
+    }
+    for (int k = 0; k < shards.Count(); ++k) {
+      EXPECT_EQ(shards.At(shards.GlobalId(k, 0)).Call.View(), "      ");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorcheck
