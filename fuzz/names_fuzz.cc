@@ -27,9 +27,21 @@ bool IsKnownOption(TextView a) {
   return a == "--help" || a == "-h" || a == "--version" || a == "--strict";
 }
 
+// A thread count as --threads takes it: 1 to kMaxThreads in decimal digits, else 0.
+int ThreadCountOf(TextView text) {
+  if (text.empty() || text.size() > 4) return 0;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n >= 1 && n <= kMaxThreads ? n : 0;
+}
+
 void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
   size_t i = 0;
   bool ended = false;
+  int threads = 0;
   for (; i < arguments.size(); ++i) {
     TextView a = arguments[i];
     if (a == "--") {
@@ -38,6 +50,20 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
       break;
     }
     if (a.size() < 2 || a[0] != '-') break;
+    if (a == "--threads" || a.starts_with("--threads=")) {
+      const bool separate = a == "--threads";
+      const TextView count = separate ? (i + 1 < arguments.size() ? arguments[i + 1] : TextView())
+                                      : a.substr(a.find('=') + 1);
+      threads = ThreadCountOf(count);
+      if (threads == 0) {
+        if (line.request != Request::kBadValue || line.UnknownOption != a) {
+          Fail("bad thread count not named", a);
+        }
+        return;
+      }
+      if (separate) ++i;
+      continue;
+    }
     if (!IsKnownOption(a)) {
       if (line.request != Request::kUnknownOption || line.UnknownOption != a) {
         Fail("unknown option not named", a);
@@ -54,6 +80,7 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
     }
   }
   if (line.request != Request::kRun) Fail("not a run", "");
+  if (line.options.Threads != threads) Fail("thread count", "");
   if (line.HasDataFile != (i < arguments.size())) Fail("data file found or lost", "");
   if (line.HasDataFile && line.DataFile.data() != arguments[i].data()) {
     Fail(ended ? "not the argument after --" : "not the first non-option", line.DataFile);
@@ -138,6 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case Request::kUnknownOption:
       if (status != kStatusUnknownOption || !StartsWith(screen, "Unknown option ")) {
         Fail("unknown option", screen);
+      }
+      break;
+    case Request::kBadValue:
+      if (status != kStatusUnknownOption || !StartsWith(screen, "Bad value for option ")) {
+        Fail("bad option value", screen);
       }
       break;
     case Request::kRun:
