@@ -10,7 +10,7 @@
 //
 // All records come from one arena owned by the directory and are released together by
 // Release or the destructor; none is freed alone. Records refer to each other by 32-bit ids,
-// which keeps a link entry at 8 bytes on files of millions of records.
+// which keeps a link entry at 6 bytes on files of millions of records.
 #ifndef ZORCHECK_DIRECTORY_DIRECTORY_H_
 #define ZORCHECK_DIRECTORY_DIRECTORY_H_
 
@@ -52,8 +52,9 @@ constexpr bool IsLinkTypeChar(char c) {
 // A station's link list is a run of consecutive entries, in the order written: ids Links to
 // Links + LinkCount - 1, which also lie one after the other in memory. A list that must grow
 // where the next ids are taken moves to the end, with room to spare, so that appending stays
-// cheap; entries keep their order.
-struct LinkEntry {
+// cheap; entries keep their order. Entries are packed, 6 bytes each: large files hold tens of
+// millions of them.
+struct [[gnu::packed]] LinkEntry {
   StationId Target = kNoRecord;  // none while the linked callsign was invalid
   char LinkType = ' ';
   // The cross-check's cache, no field of the data: once it has found that this entry answers
@@ -61,6 +62,7 @@ struct LinkEntry {
   // What it notes holds as long as the lists do; ClearAnswerNotes forgets it all.
   mutable char AnswerNote = 0;
 };
+static_assert(sizeof(LinkEntry) == 6, "no padding between entries");
 
 // What a record stores besides its callsign and links.
 struct StationFields {
