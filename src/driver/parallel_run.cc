@@ -7,19 +7,22 @@
 #include <memory_resource>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "common/prefetch.h"
 #include "driver/chunk_reader.h"
-#include "driver/run_check.h"
 #include "parse/record_parser.h"
 #include "report/report.h"
 
 namespace zorcheck {
 namespace {
 
-// Room for trivially copyable T that grows without setting what it adds.
+// Room for records that doubles as it fills and keeps its size when cleared, so that a chunk
+// of lines seldom allocates. What it holds moves as bytes.
 template <typename T>
 class Room {
+  static_assert(std::is_trivially_copyable_v<T>);
+
  public:
   size_t size() const { return size_; }
   T& operator[](size_t i) { return data_[i]; }
@@ -245,13 +248,15 @@ void Pipeline::Check(int64_t c) {
   s.error_out.Flush();
   s.error_count = errors;
   if (s.any_accepted) s.last_call = scanner.PrevCall();
+  // Once checked, the chunk may be written, entered and its slot taken by another chunk.
+  const bool last = s.chunk.Last;
   // Lanes look for work after they mark themselves idle; all in one order, so that either a
   // lane still running sees this chunk or a kick starts one. Idle lanes are started for every
   // few chunks only, so that each start has some work to do; the reader starts them before
   // it waits, so none waits for a start that does not come.
   s.checked.store(true);
   Progress();
-  if (c % kChunksPerKick == kChunksPerKick - 1 || s.chunk.Last) KickAll();
+  if (c % kChunksPerKick == kChunksPerKick - 1 || last) KickAll();
 }
 
 void Pipeline::Resolve(Slot& s, int k) {
