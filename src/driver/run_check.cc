@@ -1,5 +1,6 @@
 #include "driver/run_check.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "common/run_state.h"
@@ -35,10 +36,11 @@ int RunThreads(const Options& options, Platform& platform) {
 }
 
 // Shards for the directory on several threads: a power of two, one for every two threads or
-// more (each shard is entered by one thread at a time; more shards cost more hand-overs).
+// more, and two at least (each shard is entered by one thread at a time; more shards cost
+// more hand-overs).
 int ShardBits(int threads) {
   int bits = 0;
-  while ((1 << bits) < (threads + 1) / 2 && bits < 6) ++bits;
+  while ((1 << bits) < std::max(2, (threads + 1) / 2) && bits < 6) ++bits;
   return bits;
 }
 
