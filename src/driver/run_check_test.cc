@@ -156,16 +156,21 @@ TEST(RunCheck, Strict) {
 
 // A Ctrl-C is seen after the first pass, between the cross-check's walk and the rewrite of
 // the error file, and after the summary, however long each takes.
+// On one thread, and on three in reads of a byte (the file is checked in chunks).
 TEST(RunCheck, InterruptIsSeenAtEachPhase) {
-  FakePlatform platform;
-  platform.files["NET.DAT"] = "AAA1,L,1, ,,(BBB2),a\r\n";
-  Result r = RunZorcheck(platform, {"net.dat"});
-  ASSERT_EQ(platform.polls.size(), 3u);
-  EXPECT_EQ(platform.polls[0].error_file_creations, 1);
-  EXPECT_EQ(platform.polls[0].screen, "Processing NET.DAT\r\n1\r");
-  EXPECT_EQ(platform.polls[1].error_file_creations, 1) << "before the linklist is written";
-  EXPECT_EQ(platform.polls[2].error_file_creations, 2);
-  EXPECT_EQ(platform.polls[2].screen, r.screen) << "after the whole summary";
+  for (int cores : {1, 3}) {
+    FakePlatform platform;
+    platform.cores = cores;
+    if (cores > 1) platform.read_size = 1;
+    platform.files["NET.DAT"] = "AAA1,L,1, ,,(BBB2),a\r\nBBB2,L,1, ,,(AAA1),b\r\n";
+    Result r = RunZorcheck(platform, {"net.dat"});
+    ASSERT_EQ(platform.polls.size(), 3u) << cores;
+    EXPECT_EQ(platform.polls[0].error_file_creations, 1) << cores;
+    EXPECT_EQ(platform.polls[0].screen, "Processing NET.DAT\r\n1\r2\r") << cores;
+    EXPECT_EQ(platform.polls[1].error_file_creations, 1) << "before the linklist is written";
+    EXPECT_EQ(platform.polls[2].error_file_creations, 2) << cores;
+    EXPECT_EQ(platform.polls[2].screen, r.screen) << "after the whole summary";
+  }
 }
 
 TEST(RunCheck, CountsPast32767) {
@@ -256,7 +261,7 @@ TEST(RunCheck, OnSeveralThreadsWritesWhatOneThreadWrites) {
     for (size_t read_size : {1, 7, 64}) {
       if (data.size() < 4 * read_size) continue;  // checked on one thread
       EXPECT_EQ(RunOn(data, 3, read_size, fail_at), one) << round << " " << read_size << "\n"
-                                                          << data;
+                                                         << data;
     }
   }
 }
