@@ -1,0 +1,329 @@
+"use strict";
+(function () {
+  const net = JSON.parse(document.getElementById("network").textContent);
+  const SVG = "http://www.w3.org/2000/svg";
+  const svg = document.getElementById("map");
+  const view = document.getElementById("view");
+  const gridLayer = document.getElementById("grid");
+  const labelLayer = document.getElementById("labels");
+  const TYPE_NAMES = ["", "type 1", "type 2", "type 3", "type 4"];
+  const LABEL_ZOOM = 40;    // pixels per degree from which callsigns are shown
+  const SQUARE_ZOOM = 12;   // from which the squares of the grid are drawn
+  const MAX_LABELS = 1500;  // labels drawn at most, those in view
+
+  // Stations: [call, line, locator, type, frequency * 1000, radius, comment, lon, lat].
+  const stations = net.stations.map((s, i) => ({
+    index: i, call: s[0], line: s[1], locator: s[2], type: s[3], frequency: s[4],
+    radius: s[5], comment: s[6], placed: s.length > 7, x: s[7], y: -s[8], pairs: [],
+  }));
+  // Pairs: [a, b, mark of a's link or null, mark of b's link or null, state].
+  const pairs = net.pairs.map((p) => ({ a: p[0], b: p[1], markA: p[2], markB: p[3], state: p[4] }));
+  pairs.forEach((p, i) => { stations[p.a].pairs.push(i); stations[p.b].pairs.push(i); });
+  const byCall = new Map(stations.map((s) => [s.call.toUpperCase(), s]));
+
+  function el(name, attributes, parent) {
+    const e = document.createElementNS(SVG, name);
+    for (const k in attributes) e.setAttribute(k, attributes[k]);
+    if (parent) parent.appendChild(e);
+    return e;
+  }
+  function html(name, text, parent) {
+    const e = document.createElement(name);
+    if (text !== undefined) e.textContent = text;
+    if (parent) parent.appendChild(e);
+    return e;
+  }
+
+  // Markers, by station type: circle, square, triangle, diamond. Sizes are screen pixels; the
+  // style scales them back by the zoom.
+  const markerOf = new Map();
+  const markers = document.getElementById("markers");
+  const fragment = document.createDocumentFragment();
+  for (const s of stations) {
+    if (!s.placed) continue;
+    let m;
+    const x = s.x, y = s.y;
+    if (s.type === 1) m = el("circle", { cx: x, cy: y, r: 6 });
+    else if (s.type === 2) m = el("rect", { x: x - 5.5, y: y - 5.5, width: 11, height: 11 });
+    else if (s.type === 3) m = el("path", { d: `M${x} ${y - 7}L${x + 7} ${y + 5}L${x - 7} ${y + 5}Z` });
+    else if (s.type === 4) m = el("path", { d: `M${x} ${y - 7}L${x + 7} ${y}L${x} ${y + 7}L${x - 7} ${y}Z` });
+    else m = el("circle", { cx: x, cy: y, r: 4 });
+    m.setAttribute("class", "st t" + (s.type >= 1 && s.type <= 4 ? s.type : 0));
+    m.setAttribute("data-callsign", s.call);
+    m.setAttribute("data-index", s.index);
+    fragment.appendChild(m);
+    markerOf.set(s.index, m);
+  }
+  markers.appendChild(fragment);
+
+  // Links, one line per pair of placed stations, styled by mark and by fault.
+  const lineOf = new Map();
+  const links = document.getElementById("links");
+  const arrows = document.getElementById("arrows");
+  const linkFragment = document.createDocumentFragment();
+  const arrowFragment = document.createDocumentFragment();
+  pairs.forEach((p, i) => {
+    const a = stations[p.a], b = stations[p.b];
+    if (!a.placed || !b.placed) return;
+    const mark = p.markA !== null ? p.markA : p.markB;
+    let cls = "ln";
+    if (mark !== null && mark !== " ") cls += " m-x" + mark.charCodeAt(0).toString(16);
+    if (p.state === "one-way" || p.state === "wrong-type") cls += " " + p.state;
+    const line = el("line", { x1: a.x, y1: a.y, x2: b.x, y2: b.y, class: cls });
+    line.setAttribute("data-from", a.call);
+    line.setAttribute("data-to", b.call);
+    line.setAttribute("data-state", p.state);
+    linkFragment.appendChild(line);
+    lineOf.set(i, line);
+    if (p.state === "one-way") {
+      // Toward the station that does not link back, three quarters of the way.
+      const [from, to] = p.markA !== null ? [a, b] : [b, a];
+      const ax = from.x + 0.75 * (to.x - from.x), ay = from.y + 0.75 * (to.y - from.y);
+      const angle = Math.atan2(to.y - from.y, to.x - from.x) * 180 / Math.PI;
+      const g = el("g", { transform: `translate(${ax} ${ay}) rotate(${angle})` }, arrowFragment);
+      el("path", { d: "M-5 -4.5L6 0L-5 4.5Z", class: "arrow" }, g);
+    }
+  });
+  links.appendChild(linkFragment);
+  arrows.appendChild(arrowFragment);
+
+  // The view: screen x = k * lon + tx, screen y = k * (-lat) + ty.
+  let k = 1, tx = 0, ty = 0;
+  function size() { const r = svg.getBoundingClientRect(); return [r.width || 800, r.height || 600]; }
+  function fit(list) {
+    const [w, h] = size();
+    let x0 = -180, x1 = 180, y0 = -90, y1 = 90;
+    if (list.length > 0) {
+      x0 = y0 = Infinity;
+      x1 = y1 = -Infinity;
+      for (const s of list) {
+        x0 = Math.min(x0, s.x); x1 = Math.max(x1, s.x);
+        y0 = Math.min(y0, s.y); y1 = Math.max(y1, s.y);
+      }
+    }
+    const dx = Math.max(x1 - x0, 0.5), dy = Math.max(y1 - y0, 0.25);
+    k = Math.min(4000, 0.85 * Math.min(w / dx, h / dy));
+    tx = w / 2 - k * (x0 + x1) / 2;
+    ty = h / 2 - k * (y0 + y1) / 2;
+    draw();
+  }
+
+  let pending = false;
+  function draw() {
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(() => { pending = false; render(); });
+  }
+  function render() {
+    view.setAttribute("transform", `translate(${tx} ${ty}) scale(${k})`);
+    svg.style.setProperty("--inv", String(1 / k));
+    drawGrid();
+    drawLabels();
+  }
+
+  // The Maidenhead grid in view: fields always, squares when zoomed in, in screen coordinates.
+  const LETTERS = "ABCDEFGHIJKLMNOPQR";
+  function drawGrid() {
+    const [w, h] = size();
+    const lon0 = Math.max(-180, -tx / k), lon1 = Math.min(180, (w - tx) / k);
+    const lat1 = Math.min(90, ty / k), lat0 = Math.max(-90, -(h - ty) / k);
+    const g = document.createDocumentFragment();
+    const levels = [[20, 10, "grid-field"]];
+    if (k >= SQUARE_ZOOM) levels.push([2, 1, "grid-square"]);
+    for (const [dlon, dlat, cls] of levels.reverse()) {
+      for (let lon = Math.ceil(lon0 / dlon) * dlon; lon <= lon1; lon += dlon) {
+        const x = k * lon + tx;
+        el("line", { x1: x, y1: k * -lat1 + ty, x2: x, y2: k * -lat0 + ty, class: cls }, g);
+      }
+      for (let lat = Math.ceil(lat0 / dlat) * dlat; lat <= lat1; lat += dlat) {
+        const y = k * -lat + ty;
+        el("line", { x1: k * lon0 + tx, y1: y, x2: k * lon1 + tx, y2: y, class: cls }, g);
+      }
+    }
+    const square = k >= 2 * LABEL_ZOOM / 3;
+    for (let fx = Math.max(0, Math.floor((lon0 + 180) / 20)); fx < 18 && fx * 20 - 180 < lon1; fx++) {
+      for (let fy = Math.max(0, Math.floor((lat0 + 90) / 10)); fy < 18 && fy * 10 - 90 < lat1; fy++) {
+        const field = LETTERS[fx] + LETTERS[fy];
+        if (!square) {
+          const t = el("text", { x: k * (fx * 20 - 170) + tx, y: k * -(fy * 10 - 85) + ty, class: "grid-label" }, g);
+          t.textContent = field;
+          continue;
+        }
+        for (let sx = 0; sx < 10; sx++) {
+          for (let sy = 0; sy < 10; sy++) {
+            const lon = fx * 20 - 180 + sx * 2 + 1, lat = fy * 10 - 90 + sy + 0.5;
+            if (lon < lon0 - 1 || lon > lon1 + 1 || lat < lat0 - 1 || lat > lat1 + 1) continue;
+            const t = el("text", { x: k * lon + tx, y: k * -lat + ty, class: "grid-label square" }, g);
+            t.textContent = field + sx + sy;
+          }
+        }
+      }
+    }
+    gridLayer.replaceChildren(g);
+  }
+
+  function drawLabels() {
+    const g = document.createDocumentFragment();
+    if (k >= LABEL_ZOOM) {
+      const [w, h] = size();
+      let count = 0;
+      for (const s of stations) {
+        if (!s.placed) continue;
+        const x = k * s.x + tx, y = k * s.y + ty;
+        if (x < -50 || y < -20 || x > w + 50 || y > h + 20) continue;
+        if (++count > MAX_LABELS) break;
+        const t = el("text", { x: x + 9, y: y + 4, class: "label" }, g);
+        t.textContent = s.call;
+      }
+    }
+    labelLayer.replaceChildren(g);
+  }
+
+  // Pan with the mouse, zoom with the wheel around the pointer.
+  let drag = null;
+  svg.addEventListener("mousedown", (e) => {
+    drag = { x: e.clientX, y: e.clientY, tx, ty, moved: false };
+    svg.classList.add("dragging");
+  });
+  window.addEventListener("mousemove", (e) => {
+    if (!drag) return;
+    if (Math.abs(e.clientX - drag.x) + Math.abs(e.clientY - drag.y) > 3) drag.moved = true;
+    tx = drag.tx + e.clientX - drag.x;
+    ty = drag.ty + e.clientY - drag.y;
+    draw();
+  });
+  window.addEventListener("mouseup", () => { svg.classList.remove("dragging"); setTimeout(() => { drag = null; }); });
+  svg.addEventListener("wheel", (e) => {
+    e.preventDefault();
+    const r = svg.getBoundingClientRect();
+    const px = e.clientX - r.left, py = e.clientY - r.top;
+    const f = Math.exp(-e.deltaY * 0.0015);
+    const nk = Math.min(20000, Math.max(1, k * f));
+    tx = px - (px - tx) * nk / k;
+    ty = py - (py - ty) * nk / k;
+    k = nk;
+    draw();
+  }, { passive: false });
+
+  // The record of a station, with its links and their marks and state.
+  const details = document.getElementById("details");
+  function frequencyText(f) { return f === 0 ? "" : (f / 1000).toFixed(3) + " MHz"; }
+  function showStation(s) {
+    details.replaceChildren();
+    html("strong", s.call, details);
+    const table = html("table", undefined, details);
+    const row = (name, value) => {
+      const tr = html("tr", undefined, table);
+      html("td", name, tr);
+      html("td", value, tr);
+    };
+    if (s.line === 0) {
+      row("Record", "none: only linked to");
+    } else {
+      row("Line", String(s.line));
+      row("Locator", s.locator + (s.placed ? "" : " (not placed)"));
+      row("Type", TYPE_NAMES[s.type] || String(s.type));
+      row("Frequency", frequencyText(s.frequency));
+      row("Radius", String(s.radius));
+      row("Comment", s.comment);
+    }
+    html("div", "Links:", details);
+    const list = html("ul", undefined, details);
+    for (const i of s.pairs) {
+      const p = pairs[i];
+      const own = p.a === s.index ? p.markA : p.markB;
+      const other = p.a === s.index ? p.markB : p.markA;
+      const partner = stations[p.a === s.index ? p.b : p.a];
+      const mark = (m) => (m === null ? "no link" : m === " " ? "no mark" : "mark " + m);
+      const li = html("li", `${partner.call}: ${mark(own)}, back: ${mark(other)}, ${p.state}`, list);
+      li.className = "row state-" + p.state;
+      li.addEventListener("click", () => choose([partner.index], true));
+    }
+  }
+
+  let chosen = [];
+  function choose(indexes, move) {
+    for (const e of chosen) e.classList.remove("chosen");
+    chosen = [];
+    const set = new Set(indexes);
+    for (const i of indexes) {
+      const m = markerOf.get(i);
+      if (m) chosen.push(m);
+    }
+    pairs.forEach((p, i) => {
+      if (indexes.length === 2 && set.has(p.a) && set.has(p.b) && lineOf.has(i)) chosen.push(lineOf.get(i));
+    });
+    for (const e of chosen) e.classList.add("chosen");
+    if (indexes.length > 0) showStation(stations[indexes[0]]);
+    const placed = indexes.map((i) => stations[i]).filter((s) => s.placed);
+    if (move && placed.length > 0) {
+      const [w, h] = size();
+      if (placed.length === 1) {
+        k = Math.max(k, 150);
+        tx = w / 2 - k * placed[0].x;
+        ty = h / 2 - k * placed[0].y;
+        draw();
+      } else {
+        fit(placed);
+      }
+    }
+  }
+  markers.addEventListener("click", (e) => {
+    if (drag && drag.moved) return;
+    const i = e.target.getAttribute("data-index");
+    if (i !== null) choose([Number(i)], false);
+  });
+  markers.addEventListener("mouseover", (e) => {
+    const i = e.target.getAttribute("data-index");
+    if (i !== null && chosen.length === 0) showStation(stations[Number(i)]);
+  });
+
+  document.getElementById("search").addEventListener("keydown", (e) => {
+    if (e.key !== "Enter") return;
+    const s = byCall.get(e.target.value.trim().toUpperCase());
+    if (s) choose([s.index], true);
+    else details.textContent = "No station " + e.target.value.trim();
+  });
+
+  // The panels: faults, stations not placed, stations without a record.
+  document.getElementById("title").textContent = "Relay map of " + net.file;
+  document.getElementById("faults-title").textContent =
+    `Faults: ${net.faults.length}` + (net.faultHeader ? ` (${net.faultHeader})` : "");
+  if (!net.checked) {
+    document.getElementById("notice").textContent =
+      "The file has format errors: the map shows what could be read, and the cross-check " +
+      "of the links did not run.";
+  }
+  const faultList = document.getElementById("faults");
+  const faultFragment = document.createDocumentFragment();
+  for (const [line, text, about] of net.faults) {
+    const li = html("li", text, faultFragment);
+    li.className = "row";
+    li.setAttribute("data-line", line);
+    li.addEventListener("click", () => {
+      for (const r of faultList.querySelectorAll(".chosen")) r.classList.remove("chosen");
+      li.classList.add("chosen");
+      choose(about, true);
+    });
+  }
+  faultList.appendChild(faultFragment);
+  const byCallsign = (a, b) => (a.call < b.call ? -1 : a.call > b.call ? 1 : 0);
+  const unplaced = document.getElementById("unplaced");
+  for (const s of stations.filter((s) => s.line !== 0 && !s.placed).sort(byCallsign)) {
+    const li = html("li", `${s.call} (line ${s.line}): ` + (s.locator === "" ? "no locator" : "locator " + s.locator), unplaced);
+    li.className = "row";
+    li.addEventListener("click", () => choose([s.index], false));
+  }
+  const unrecorded = document.getElementById("unrecorded");
+  for (const s of stations.filter((s) => s.line === 0).sort(byCallsign)) {
+    const li = html("li", s.call, unrecorded);
+    li.className = "row";
+    li.addEventListener("click", () => choose([s.index], false));
+  }
+
+  window.addEventListener("resize", draw);
+  fit(stations.filter((s) => s.placed));
+  render();
+  document.body.setAttribute("data-view", `${k} ${tx} ${ty}`);
+  document.body.setAttribute("data-rendered", String(Math.round(performance.now())));
+})();
