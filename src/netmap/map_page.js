@@ -45,7 +45,8 @@
     const x = s.x, y = s.y;
     if (s.type === 1) m = el("circle", { cx: x, cy: y, r: 6 });
     else if (s.type === 2) m = el("rect", { x: x - 5.5, y: y - 5.5, width: 11, height: 11 });
-    else if (s.type === 3) m = el("path", { d: `M${x} ${y - 7}L${x + 7} ${y + 5}L${x - 7} ${y + 5}Z` });
+    // Each shape's box is centred on the station: the style scales it about that centre.
+    else if (s.type === 3) m = el("path", { d: `M${x} ${y - 6.5}L${x + 7.5} ${y + 6.5}L${x - 7.5} ${y + 6.5}Z` });
     else if (s.type === 4) m = el("path", { d: `M${x} ${y - 7}L${x + 7} ${y}L${x} ${y + 7}L${x - 7} ${y}Z` });
     else m = el("circle", { cx: x, cy: y, r: 4 });
     m.setAttribute("class", "st t" + (s.type >= 1 && s.type <= 4 ? s.type : 0));
