@@ -29,93 +29,104 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
     }
   }
 
-  NetworkShape shape;
-  shape.Island.assign(n, kNone);
-  std::vector<uint32_t> order(n, kNone);  // discovery time
-  std::vector<uint32_t> low(n);
-  std::vector<uint32_t> size(n);       // stations of the search tree below and with it
-  std::vector<uint32_t> tree_pair(n);  // the pair it was reached by
-  std::vector<uint32_t> next_neighbour(n);
-  std::vector<uint32_t> stack;
-  // Parts cut off below a station: (station, size), and their sum by station.
-  struct Part {
-    uint32_t Station;
-    uint32_t Size;
+  // What the search keeps of a station, in one place: on large networks nearly every visit
+  // is a cache miss.
+  struct Visit {
+    uint32_t Order = kNone;  // discovery time
+    uint32_t Low;            // lowest discovery time reachable from its tree by one back link
+    uint32_t Size;           // stations of its search tree, itself included
+    uint32_t TreePair;       // the pair it was reached by
+    uint32_t Next;           // its next neighbour to look at
+    uint32_t Parts;          // parts cut off below it found so far
+    uint32_t PartsSum;       // their stations
   };
-  std::vector<Part> below;
-  std::vector<uint32_t> below_sum(n, 0);
-  // Bridges as found: the pair and the size of the side below it.
-  std::vector<Bridge> bridges;
+  std::vector<Visit> visit(n);
+  std::vector<uint32_t> stack;
+  // Sizes of the parts cut off below the stations on the stack: a station's own lie on top
+  // when it is left, as its children's were taken off when they were left.
+  std::vector<uint32_t> parts;
+  NetworkShape shape;
+  shape.Island.resize(n);
+  // The cuts of the current island, before its size is known: the station and its parts.
+  std::vector<uint32_t> island_cut_parts;
+  std::vector<std::pair<uint32_t, uint32_t>> island_cuts;  // station, parts in island_cut_parts
 
   uint32_t time = 0;
   for (uint32_t root = 0; root < n; ++root) {
-    if (order[root] != kNone) continue;
+    if (visit[root].Order != kNone) continue;
     const uint32_t island = static_cast<uint32_t>(shape.IslandSize.size());
+    const size_t first_bridge = shape.Bridges.size();
+    island_cuts.clear();
+    island_cut_parts.clear();
     const auto enter = [&](uint32_t v, uint32_t pair) {
-      order[v] = low[v] = time++;
-      size[v] = 1;
-      tree_pair[v] = pair;
-      next_neighbour[v] = start[v];
+      Visit& s = visit[v];
+      s.Order = s.Low = time++;
+      s.Size = 1;
+      s.TreePair = pair;
+      s.Next = start[v];
+      s.Parts = s.PartsSum = 0;
       shape.Island[v] = island;
       stack.push_back(v);
     };
     enter(root, kNone);
     while (!stack.empty()) {
       const uint32_t v = stack.back();
-      if (next_neighbour[v] < start[v + 1]) {
-        const Neighbour w = neighbours[next_neighbour[v]++];
-        if (w.Pair == tree_pair[v]) continue;
-        if (order[w.Station] == kNone) {
+      Visit& s = visit[v];
+      if (s.Next < start[v + 1]) {
+        const Neighbour w = neighbours[s.Next++];
+        if (w.Pair == s.TreePair) continue;
+        if (visit[w.Station].Order == kNone) {
           enter(w.Station, w.Pair);
         } else {
-          low[v] = std::min(low[v], order[w.Station]);
+          s.Low = std::min(s.Low, visit[w.Station].Order);
         }
         continue;
       }
       stack.pop_back();
+      if (s.Parts > 0) {
+        island_cuts.emplace_back(v, s.Parts);
+        island_cut_parts.insert(island_cut_parts.end(), parts.end() - s.Parts, parts.end());
+        parts.resize(parts.size() - s.Parts);
+      }
       if (stack.empty()) break;
-      const uint32_t u = stack.back();
-      low[u] = std::min(low[u], low[v]);
-      size[u] += size[v];
-      if (low[v] >= order[u]) {  // nothing below v reaches above u: v's tree is cut off
-        below.push_back({u, size[v]});
-        below_sum[u] += size[v];
+      Visit& u = visit[stack.back()];
+      u.Low = std::min(u.Low, s.Low);
+      u.Size += s.Size;
+      if (s.Low >= u.Order) {  // nothing below v reaches above its parent: v's tree is cut off
+        parts.push_back(s.Size);
+        ++u.Parts;
+        u.PartsSum += s.Size;
       }
-      if (low[v] > order[u]) {  // nor u itself: the pair is a bridge
-        const bool v_is_b = pairs[tree_pair[v]].B == v;
-        bridges.push_back({tree_pair[v], v_is_b ? 0 : size[v], v_is_b ? size[v] : 0});
+      if (s.Low > u.Order) {  // nor the parent itself: the pair is a bridge
+        const bool v_is_b = pairs[s.TreePair].B == v;
+        // The other side is filled in when the island's size is known.
+        shape.Bridges.push_back({s.TreePair, v_is_b ? 0 : s.Size, v_is_b ? s.Size : 0});
       }
     }
-    shape.IslandSize.push_back(size[root]);
-  }
-
-  for (Bridge& b : bridges) {
-    const uint32_t total = shape.IslandSize[shape.Island[pairs[b.Pair].A]];
-    if (b.SizeA == 0) b.SizeA = total - b.SizeB;
-    if (b.SizeB == 0) b.SizeB = total - b.SizeA;
-  }
-  std::sort(bridges.begin(), bridges.end(),
-            [](const Bridge& x, const Bridge& y) { return x.Pair < y.Pair; });
-  shape.Bridges = std::move(bridges);
-
-  std::stable_sort(below.begin(), below.end(),
-                   [](const Part& x, const Part& y) { return x.Station < y.Station; });
-  for (size_t k = 0; k < below.size();) {
-    const uint32_t v = below[k].Station;
-    const uint32_t first = static_cast<uint32_t>(shape.PartSizes.size());
-    for (; k < below.size() && below[k].Station == v; ++k) {
-      shape.PartSizes.push_back(below[k].Size);
+    const uint32_t total = visit[root].Size;
+    shape.IslandSize.push_back(total);
+    for (size_t k = first_bridge; k < shape.Bridges.size(); ++k) {
+      Bridge& b = shape.Bridges[k];
+      if (b.SizeA == 0) b.SizeA = total - b.SizeB;
+      if (b.SizeB == 0) b.SizeB = total - b.SizeA;
     }
-    // The rest of the island stays on the side the search came from.
-    const uint32_t rest = shape.IslandSize[shape.Island[v]] - 1 - below_sum[v];
-    if (rest > 0) shape.PartSizes.push_back(rest);
-    const uint32_t count = static_cast<uint32_t>(shape.PartSizes.size()) - first;
-    if (count < 2) {  // a single part: v's loss splits nothing
-      shape.PartSizes.resize(first);
-      continue;
+    size_t at = 0;
+    for (const auto& [v, count] : island_cuts) {
+      const uint32_t first = static_cast<uint32_t>(shape.PartSizes.size());
+      shape.PartSizes.insert(shape.PartSizes.end(), island_cut_parts.begin() + at,
+                             island_cut_parts.begin() + at + count);
+      at += count;
+      // The rest of the island stays on the side the search came from.
+      const uint32_t rest = total - 1 - visit[v].PartsSum;
+      if (rest > 0) shape.PartSizes.push_back(rest);
+      const uint32_t part_count = static_cast<uint32_t>(shape.PartSizes.size()) - first;
+      if (part_count < 2) {  // a single part: v's loss splits nothing
+        shape.PartSizes.resize(first);
+        continue;
+      }
+      std::sort(shape.PartSizes.begin() + first, shape.PartSizes.end(), std::greater<>());
+      shape.Cuts.push_back({v, first, part_count});
     }
-    std::sort(shape.PartSizes.begin() + first, shape.PartSizes.end(), std::greater<>());
-    shape.Cuts.push_back({v, first, count});
   }
   return shape;
 }

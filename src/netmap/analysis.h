@@ -32,9 +32,9 @@ struct Bridge {
 struct NetworkShape {
   std::vector<uint32_t> Island;      // island number of each station
   std::vector<uint32_t> IslandSize;  // stations of each island
-  std::vector<CutStation> Cuts;      // in station order
+  std::vector<CutStation> Cuts;      // in the order the search found them
   std::vector<uint32_t> PartSizes;
-  std::vector<Bridge> Bridges;  // in pair order
+  std::vector<Bridge> Bridges;  // in the order the search found them
 };
 
 NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>& pairs);

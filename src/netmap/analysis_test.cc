@@ -46,27 +46,36 @@ struct Shape {
   std::string islands, cuts, bridges;
 };
 
-// Appends item to a list of words.
-void Add(std::string& list, const std::string& item) {
-  if (!list.empty()) list += ' ';
-  list += item;
+// The words in order, one blank between them.
+std::string Join(std::vector<std::string> words) {
+  std::sort(words.begin(), words.end());
+  std::string list;
+  for (const std::string& w : words) {
+    if (!list.empty()) list += ' ';
+    list += w;
+  }
+  return list;
 }
 
 Shape Describe(const Network& network) {
   const std::vector<LinkPair> pairs = LinkPairs(network);
   const NetworkShape shape = AnalyseNetwork(static_cast<uint32_t>(network.Stations.size()), pairs);
   const auto call = [&](uint32_t s) { return std::string(network.Stations[s].Call.View()); };
-  Shape d;
   std::vector<uint32_t> sizes = shape.IslandSize;
   std::sort(sizes.rbegin(), sizes.rend());
-  for (uint32_t s : sizes) Add(d.islands, std::to_string(s));
+  std::string islands;
+  for (uint32_t s : sizes) {
+    if (!islands.empty()) islands += ' ';
+    islands += std::to_string(s);
+  }
+  std::vector<std::string> cuts, bridges;
   for (const CutStation& c : shape.Cuts) {
     std::string cut = call(c.Station);
     for (uint32_t k = 0; k < c.PartCount; ++k) {
       cut += k == 0 ? ':' : ',';
       cut += std::to_string(shape.PartSizes[c.FirstPart + k]);
     }
-    Add(d.cuts, cut);
+    cuts.push_back(cut);
   }
   for (const Bridge& b : shape.Bridges) {
     std::string bridge = call(pairs[b.Pair].A);
@@ -76,9 +85,9 @@ Shape Describe(const Network& network) {
     bridge += std::to_string(b.SizeA);
     bridge += ',';
     bridge += std::to_string(b.SizeB);
-    Add(d.bridges, bridge);
+    bridges.push_back(bridge);
   }
-  return d;
+  return {islands, Join(cuts), Join(bridges)};
 }
 
 TEST(AnalyseNetwork, SmallGraphsWithKnownAnswers) {
@@ -132,8 +141,11 @@ TEST(AnalyseNetwork, LongChain) {
   EXPECT_EQ(shape.IslandSize[0], n);
   EXPECT_EQ(shape.Cuts.size(), n - 2);
   EXPECT_EQ(shape.Bridges.size(), n - 1);
-  EXPECT_EQ(shape.Bridges[10].SizeA, 11u);
-  EXPECT_EQ(shape.Bridges[10].SizeB, n - 11);
+  for (const Bridge& b : shape.Bridges) {
+    // The pair k, k + 1 leaves k + 1 stations on the side of k.
+    ASSERT_EQ(b.SizeA, pairs[b.Pair].A + 1);
+    ASSERT_EQ(b.SizeB, n - b.SizeA);
+  }
 }
 
 TEST(LinkPairs, MarksAndStatesFromTheFaults) {

@@ -1,6 +1,7 @@
 #include "netmap/geojson.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "netmap/locator.h"
@@ -8,11 +9,22 @@
 namespace zorcheck {
 namespace {
 
-void AppendPosition(std::string& out, const Position& p) {
+// A placed station's position in millionths of a degree.
+struct Micro {
+  int64_t Longitude;
+  int64_t Latitude;
+};
+
+void AppendNumber(std::string& out, int64_t n) {
+  char digits[24];
+  out.append(digits, FormatNumber(n, digits));
+}
+
+void AppendPosition(std::string& out, const Micro& p) {
   out += '[';
-  AppendFixed(out, std::llround(p.Longitude * 1e6), 6);
+  AppendFixed(out, p.Longitude, 6);
   out += ',';
-  AppendFixed(out, std::llround(p.Latitude * 1e6), 6);
+  AppendFixed(out, p.Latitude, 6);
   out += ']';
 }
 
@@ -45,15 +57,23 @@ TextView PairStateName(PairState state) {
 }
 
 void AppendFixed(std::string& out, int64_t units, int decimals) {
-  if (units < 0) out += '-';
+  char digits[24];
   const uint64_t magnitude = units < 0 ? 0 - static_cast<uint64_t>(units) : units;
-  uint64_t scale = 1;
-  for (int k = 0; k < decimals; ++k) scale *= 10;
-  out += std::to_string(magnitude / scale);
-  if (decimals == 0) return;
-  out += '.';
-  const std::string fraction = std::to_string(magnitude % scale + scale);
-  out.append(fraction, 1);  // without the leading 1 that kept the zeros
+  // The digits from the last on, at least one before the point.
+  char* end = digits + sizeof(digits);
+  char* p = end;
+  uint64_t rest = magnitude;
+  for (int k = 0; k < decimals; ++k) {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest > 0);
+  if (units < 0) *--p = '-';
+  out.append(p, end - p);
 }
 
 void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
@@ -63,6 +83,10 @@ void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPai
   text.reserve(2 * kChunk);
   std::string converted;
   const auto data = [&](TextView s) {
+    if (encoding == TextEncoding::kUtf8 && IsValidUtf8(s, false)) {
+      AppendJsonString(text, s);
+      return;
+    }
     converted.clear();
     AppendUtf8(converted, s, encoding);
     AppendJsonString(text, converted);
@@ -78,36 +102,42 @@ void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPai
   };
 
   text += "{\"type\":\"FeatureCollection\",\"features\":[";
-  std::vector<std::optional<Position>> positions(network.Stations.size());
+  constexpr int64_t kNotPlaced = INT64_MAX;
+  std::vector<Micro> positions(network.Stations.size(), {kNotPlaced, kNotPlaced});
   for (uint32_t k = 0; k < network.Stations.size(); ++k) {
     const NetStation& s = network.Stations[k];
-    if (s.EntryLine == 0 || !(positions[k] = DecodeLocator(s.Locator))) continue;
+    if (s.EntryLine == 0) continue;
+    const std::optional<Position> p = DecodeLocator(s.Locator);
+    if (!p) continue;
+    positions[k] = {std::llround(p->Longitude * 1e6), std::llround(p->Latitude * 1e6)};
     next_feature();
     text += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
-    AppendPosition(text, *positions[k]);
+    AppendPosition(text, positions[k]);
     text += "},\"properties\":{\"callsign\":";
     data(s.Call);
     text += ",\"line\":";
-    text += std::to_string(s.EntryLine);
+    AppendNumber(text, s.EntryLine);
     text += ",\"locator\":";
     data(s.Locator);
     text += ",\"type\":";
-    text += std::to_string(s.StationType);
+    AppendNumber(text, s.StationType);
     text += ",\"frequency_mhz\":";
     AppendFixed(text, s.Frequency, 3);
     text += ",\"radius\":";
-    text += std::to_string(s.Radius);
+    AppendNumber(text, s.Radius);
     text += ",\"comment\":";
     data(s.Comment);
     text += "}}";
   }
   for (const LinkPair& p : pairs) {
-    if (!positions[p.A] || !positions[p.B]) continue;
+    const Micro& a = positions[p.A];
+    const Micro& b = positions[p.B];
+    if (a.Longitude == kNotPlaced || b.Longitude == kNotPlaced) continue;
     next_feature();
     text += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
-    AppendPosition(text, *positions[p.A]);
+    AppendPosition(text, a);
     text += ',';
-    AppendPosition(text, *positions[p.B]);
+    AppendPosition(text, b);
     text += "]},\"properties\":{\"from\":";
     data(network.Stations[p.A].Call);
     text += ",\"to\":";

@@ -34,35 +34,40 @@
     return e;
   }
 
+  // Attribute values as markup.
+  function quote(text) {
+    return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/"/g, "&quot;");
+  }
+
   // Markers, by station type: circle, square, triangle, diamond. Sizes are screen pixels; the
-  // style scales them back by the zoom.
-  const markerOf = new Map();
+  // style scales them back by the zoom. Each shape's box is centred on the station, as the
+  // style scales it about that centre. Built as one piece of markup: on large networks that
+  // is several times faster than an element at a time.
   const markers = document.getElementById("markers");
-  const fragment = document.createDocumentFragment();
+  const markerStations = [];
+  const markup = [];
   for (const s of stations) {
     if (!s.placed) continue;
-    let m;
     const x = s.x, y = s.y;
-    if (s.type === 1) m = el("circle", { cx: x, cy: y, r: 6 });
-    else if (s.type === 2) m = el("rect", { x: x - 5.5, y: y - 5.5, width: 11, height: 11 });
-    // Each shape's box is centred on the station: the style scales it about that centre.
-    else if (s.type === 3) m = el("path", { d: `M${x} ${y - 6.5}L${x + 7.5} ${y + 6.5}L${x - 7.5} ${y + 6.5}Z` });
-    else if (s.type === 4) m = el("path", { d: `M${x} ${y - 7}L${x + 7} ${y}L${x} ${y + 7}L${x - 7} ${y}Z` });
-    else m = el("circle", { cx: x, cy: y, r: 4 });
-    m.setAttribute("class", "st t" + (s.type >= 1 && s.type <= 4 ? s.type : 0));
-    m.setAttribute("data-callsign", s.call);
-    m.setAttribute("data-index", s.index);
-    fragment.appendChild(m);
-    markerOf.set(s.index, m);
+    const type = s.type >= 1 && s.type <= 4 ? s.type : 0;
+    const common = `class="st t${type}" data-callsign="${quote(s.call)}" data-index="${s.index}"`;
+    if (type === 1) markup.push(`<circle cx="${x}" cy="${y}" r="6" ${common}/>`);
+    else if (type === 2) markup.push(`<rect x="${x - 5.5}" y="${y - 5.5}" width="11" height="11" ${common}/>`);
+    else if (type === 3) markup.push(`<path d="M${x} ${y - 6.5}L${x + 7.5} ${y + 6.5}L${x - 7.5} ${y + 6.5}Z" ${common}/>`);
+    else if (type === 4) markup.push(`<path d="M${x} ${y - 7}L${x + 7} ${y}L${x} ${y + 7}L${x - 7} ${y}Z" ${common}/>`);
+    else markup.push(`<circle cx="${x}" cy="${y}" r="4" ${common}/>`);
+    markerStations.push(s.index);
   }
-  markers.appendChild(fragment);
+  markers.innerHTML = markup.join("");
+  const markerOf = new Map();
+  markerStations.forEach((index, i) => markerOf.set(index, markers.children[i]));
 
   // Links, one line per pair of placed stations, styled by mark and by fault.
-  const lineOf = new Map();
   const links = document.getElementById("links");
   const arrows = document.getElementById("arrows");
-  const linkFragment = document.createDocumentFragment();
-  const arrowFragment = document.createDocumentFragment();
+  const linePairs = [];
+  const lineMarkup = [];
+  const arrowMarkup = [];
   pairs.forEach((p, i) => {
     const a = stations[p.a], b = stations[p.b];
     if (!a.placed || !b.placed) return;
@@ -70,27 +75,30 @@
     let cls = "ln";
     if (mark !== null && mark !== " ") cls += " m-x" + mark.charCodeAt(0).toString(16);
     if (p.state === "one-way" || p.state === "wrong-type") cls += " " + p.state;
-    const line = el("line", { x1: a.x, y1: a.y, x2: b.x, y2: b.y, class: cls });
-    line.setAttribute("data-from", a.call);
-    line.setAttribute("data-to", b.call);
-    line.setAttribute("data-state", p.state);
-    linkFragment.appendChild(line);
-    lineOf.set(i, line);
+    lineMarkup.push(`<line x1="${a.x}" y1="${a.y}" x2="${b.x}" y2="${b.y}" class="${cls}" ` +
+                    `data-from="${quote(a.call)}" data-to="${quote(b.call)}" data-state="${p.state}"/>`);
+    linePairs.push(i);
     if (p.state === "one-way") {
       // Toward the station that does not link back, three quarters of the way.
       const [from, to] = p.markA !== null ? [a, b] : [b, a];
       const ax = from.x + 0.75 * (to.x - from.x), ay = from.y + 0.75 * (to.y - from.y);
       const angle = Math.atan2(to.y - from.y, to.x - from.x) * 180 / Math.PI;
-      const g = el("g", { transform: `translate(${ax} ${ay}) rotate(${angle})` }, arrowFragment);
-      el("path", { d: "M-5 -4.5L6 0L-5 4.5Z", class: "arrow" }, g);
+      arrowMarkup.push(`<g transform="translate(${ax} ${ay}) rotate(${angle})">` +
+                       `<path d="M-5 -4.5L6 0L-5 4.5Z" class="arrow"/></g>`);
     }
   });
-  links.appendChild(linkFragment);
-  arrows.appendChild(arrowFragment);
+  links.innerHTML = lineMarkup.join("");
+  arrows.innerHTML = arrowMarkup.join("");
+  const lineOf = new Map();
+  linePairs.forEach((pair, i) => lineOf.set(pair, links.children[i]));
 
   // The view: screen x = k * lon + tx, screen y = k * (-lat) + ty.
   let k = 1, tx = 0, ty = 0;
-  function size() { const r = svg.getBoundingClientRect(); return [r.width || 800, r.height || 600]; }
+  let shown = { k, tx, ty };  // the view last drawn
+  function size() {
+    const r = document.getElementById("mapbox").getBoundingClientRect();
+    return [r.width || 800, r.height || 600];
+  }
   function fit(list) {
     const [w, h] = size();
     let x0 = -180, x1 = 180, y0 = -90, y1 = 90;
@@ -117,6 +125,10 @@
   }
   function render() {
     view.setAttribute("transform", `translate(${tx} ${ty}) scale(${k})`);
+    shown = { k, tx, ty };
+    drawn = null;
+    clearTimeout(rest);
+    svg.style.transform = "";
     svg.style.setProperty("--inv", String(1 / k));
     drawGrid();
     drawLabels();
@@ -180,7 +192,26 @@
     labelLayer.replaceChildren(g);
   }
 
-  // Pan with the mouse, zoom with the wheel around the pointer.
+  // Pan with the mouse, zoom with the wheel around the pointer. A large drawing is not drawn
+  // again at every step of a movement: the picture drawn last is moved and scaled as a whole,
+  // and drawn anew once the movement rests.
+  const LARGE = 3000;  // stations from which movements are previewed so
+  let drawn = null;     // the view the picture was drawn for, while a movement is previewed
+  let rest = 0;
+  function move() {
+    if (stations.length < LARGE) {
+      draw();
+      return;
+    }
+    if (!drawn) drawn = shown;
+    const s = k / drawn.k;
+    svg.style.transform = `translate(${tx - s * drawn.tx}px, ${ty - s * drawn.ty}px) scale(${s})`;
+    clearTimeout(rest);
+    rest = setTimeout(settle, 250);
+  }
+  function settle() {
+    if (drawn) render();
+  }
   let drag = null;
   svg.addEventListener("mousedown", (e) => {
     drag = { x: e.clientX, y: e.clientY, tx, ty, moved: false };
@@ -191,19 +222,24 @@
     if (Math.abs(e.clientX - drag.x) + Math.abs(e.clientY - drag.y) > 3) drag.moved = true;
     tx = drag.tx + e.clientX - drag.x;
     ty = drag.ty + e.clientY - drag.y;
-    draw();
+    move();
   });
-  window.addEventListener("mouseup", () => { svg.classList.remove("dragging"); setTimeout(() => { drag = null; }); });
+  window.addEventListener("mouseup", () => {
+    if (!drag) return;
+    svg.classList.remove("dragging");
+    settle();
+    setTimeout(() => { drag = null; });
+  });
   svg.addEventListener("wheel", (e) => {
     e.preventDefault();
-    const r = svg.getBoundingClientRect();
+    const r = document.getElementById("mapbox").getBoundingClientRect();
     const px = e.clientX - r.left, py = e.clientY - r.top;
     const f = Math.exp(-e.deltaY * 0.0015);
     const nk = Math.min(20000, Math.max(1, k * f));
     tx = px - (px - tx) * nk / k;
     ty = py - (py - ty) * nk / k;
     k = nk;
-    draw();
+    move();
   }, { passive: false });
 
   // The record of a station, with its links and their marks and state.

@@ -42,9 +42,17 @@ void PutSizes(Lines& lines, const uint32_t* sizes, uint32_t count) {
 }  // namespace
 
 std::vector<uint32_t> ByCallsign(const Network& network, std::vector<uint32_t> stations) {
-  std::sort(stations.begin(), stations.end(), [&](uint32_t a, uint32_t b) {
-    return network.Stations[a].Call.View() < network.Stations[b].Call.View();
-  });
+  // Sorted on copies of the callsigns, which lie together in memory.
+  struct Key {
+    ShortText<9> Call;
+    uint32_t Station;
+  };
+  std::vector<Key> keys(stations.size());
+  for (size_t k = 0; k < keys.size(); ++k)
+    keys[k] = {network.Stations[stations[k]].Call, stations[k]};
+  std::sort(keys.begin(), keys.end(),
+            [](const Key& a, const Key& b) { return a.Call.View() < b.Call.View(); });
+  for (size_t k = 0; k < keys.size(); ++k) stations[k] = keys[k].Station;
   return stations;
 }
 
@@ -89,60 +97,70 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
 
   // Islands, largest first, each named by its first callsign.
   const size_t islands = shape.IslandSize.size();
-  std::vector<uint32_t> first(islands, UINT32_MAX);
+  struct Island {
+    uint32_t Size = 0;  // 0 until its first station is seen
+    ShortText<9> First;
+  };
+  std::vector<Island> island_order(islands);
   for (uint32_t s = 0; s < stations.size(); ++s) {
-    uint32_t& f = first[shape.Island[s]];
-    if (f == UINT32_MAX || call(s) < call(f)) f = s;
+    Island& i = island_order[shape.Island[s]];
+    if (i.Size == 0 || call(s) < i.First.View()) i.First = stations[s].Call;
+    i.Size = shape.IslandSize[shape.Island[s]];
   }
-  std::vector<uint32_t> island_order(islands);
-  for (uint32_t i = 0; i < islands; ++i) island_order[i] = i;
-  std::sort(island_order.begin(), island_order.end(), [&](uint32_t a, uint32_t b) {
-    if (shape.IslandSize[a] != shape.IslandSize[b]) {
-      return shape.IslandSize[a] > shape.IslandSize[b];
-    }
-    return call(first[a]) < call(first[b]);
+  std::sort(island_order.begin(), island_order.end(), [](const Island& a, const Island& b) {
+    if (a.Size != b.Size) return a.Size > b.Size;
+    return a.First.View() < b.First.View();
   });
   lines << "Islands: " << uint64_t{islands};
   lines.End();
-  for (uint32_t i : island_order) {
-    lines << "  " << uint64_t{shape.IslandSize[i]}
-          << (shape.IslandSize[i] == 1 ? " station: " : " stations: ") << call(first[i]);
-    if (shape.IslandSize[i] > 1) lines << " ...";
+  for (const Island& i : island_order) {
+    lines << "  " << uint64_t{i.Size} << (i.Size == 1 ? " station: " : " stations: ")
+          << i.First.View();
+    if (i.Size > 1) lines << " ...";
     lines.End();
   }
 
-  std::vector<uint32_t> cut_order(shape.Cuts.size());
-  for (uint32_t k = 0; k < cut_order.size(); ++k) cut_order[k] = k;
-  std::sort(cut_order.begin(), cut_order.end(), [&](uint32_t a, uint32_t b) {
-    return call(shape.Cuts[a].Station) < call(shape.Cuts[b].Station);
-  });
+  // Lists are sorted on copies of their callsigns, which lie together in memory.
+  struct Cut {
+    ShortText<9> Call;
+    uint32_t Index;
+  };
+  std::vector<Cut> cuts(shape.Cuts.size());
+  for (uint32_t k = 0; k < cuts.size(); ++k) cuts[k] = {stations[shape.Cuts[k].Station].Call, k};
+  std::sort(cuts.begin(), cuts.end(),
+            [](const Cut& a, const Cut& b) { return a.Call.View() < b.Call.View(); });
   lines << "Relays whose loss splits an island: " << uint64_t{shape.Cuts.size()};
   lines.End();
-  for (uint32_t k : cut_order) {
-    const CutStation& c = shape.Cuts[k];
-    lines << "  " << call(c.Station) << ": parts of ";
+  for (const Cut& cut : cuts) {
+    const CutStation& c = shape.Cuts[cut.Index];
+    lines << "  " << cut.Call.View() << ": parts of ";
     PutSizes(lines, &shape.PartSizes[c.FirstPart], c.PartCount);
     lines.End();
   }
 
   // A bridge is named from its end that comes first in callsign order.
-  std::vector<uint32_t> bridge_order(shape.Bridges.size());
-  for (uint32_t k = 0; k < bridge_order.size(); ++k) bridge_order[k] = k;
-  const auto ends = [&](uint32_t k) {
-    const LinkPair& p = pairs[shape.Bridges[k].Pair];
-    return call(p.A) < call(p.B) ? std::pair(call(p.A), call(p.B))
-                                 : std::pair(call(p.B), call(p.A));
+  struct Ends {
+    ShortText<9> First, Second;
+    uint32_t SizeFirst, SizeSecond;
   };
-  std::sort(bridge_order.begin(), bridge_order.end(),
-            [&](uint32_t a, uint32_t b) { return ends(a) < ends(b); });
-  lines << "Links whose loss splits an island: " << uint64_t{shape.Bridges.size()};
-  lines.End();
-  for (uint32_t k : bridge_order) {
+  std::vector<Ends> bridges(shape.Bridges.size());
+  for (uint32_t k = 0; k < bridges.size(); ++k) {
     const Bridge& b = shape.Bridges[k];
     const LinkPair& p = pairs[b.Pair];
-    const bool a_first = call(p.A) < call(p.B);
-    const uint32_t sizes[2] = {a_first ? b.SizeA : b.SizeB, a_first ? b.SizeB : b.SizeA};
-    lines << "  " << ends(k).first << " - " << ends(k).second << ": parts of ";
+    bridges[k] = {stations[p.A].Call, stations[p.B].Call, b.SizeA, b.SizeB};
+    if (bridges[k].Second.View() < bridges[k].First.View()) {
+      std::swap(bridges[k].First, bridges[k].Second);
+      std::swap(bridges[k].SizeFirst, bridges[k].SizeSecond);
+    }
+  }
+  std::sort(bridges.begin(), bridges.end(), [](const Ends& a, const Ends& b) {
+    return std::pair(a.First.View(), a.Second.View()) < std::pair(b.First.View(), b.Second.View());
+  });
+  lines << "Links whose loss splits an island: " << uint64_t{shape.Bridges.size()};
+  lines.End();
+  for (const Ends& b : bridges) {
+    const uint32_t sizes[2] = {b.SizeFirst, b.SizeSecond};
+    lines << "  " << b.First.View() << " - " << b.Second.View() << ": parts of ";
     PutSizes(lines, sizes, 2);
     lines.End();
   }
