@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/prefetch.h"
+
 namespace zorcheck {
 
 NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>& pairs) {
@@ -67,6 +69,9 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
       s.Parts = s.PartsSum = 0;
       shape.Island[v] = island;
       stack.push_back(v);
+      // Its neighbours are looked at next, one after the other: their states are asked for
+      // at once.
+      for (uint32_t i = start[v]; i < start[v + 1]; ++i) Prefetch(&visit[neighbours[i].Station]);
     };
     enter(root, kNone);
     while (!stack.empty()) {

@@ -2,30 +2,48 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
+#include "common/prefetch.h"
 #include "netmap/locator.h"
 
 namespace zorcheck {
 namespace {
 
-// A placed station's position in millionths of a degree.
-struct Micro {
-  int64_t Longitude;
-  int64_t Latitude;
+// The positions of the placed stations as GeoJSON writes them, "[lon,lat]", each made once:
+// a pair's line repeats its stations' positions.
+class PositionTexts {
+ public:
+  explicit PositionTexts(size_t stations) : texts_(stations * kStride), length_(stations, 0) {}
+  void Set(size_t station, const Position& p) {
+    std::string text;
+    text += '[';
+    AppendFixed(text, std::llround(p.Longitude * 1e6), 6);
+    text += ',';
+    AppendFixed(text, std::llround(p.Latitude * 1e6), 6);
+    text += ']';
+    std::memcpy(&texts_[station * kStride], text.data(), text.size());
+    length_[station] = static_cast<uint8_t>(text.size());
+  }
+  bool Placed(size_t station) const { return length_[station] != 0; }
+  TextView Of(size_t station) const {
+    return TextView(&texts_[station * kStride], length_[station]);
+  }
+  void Prefetch(size_t station) const {
+    zorcheck::Prefetch(&texts_[station * kStride]);
+    zorcheck::Prefetch(&length_[station]);
+  }
+
+ private:
+  static constexpr size_t kStride = 24;  // "[-180.000000,-90.000000]"
+  std::vector<char> texts_;
+  std::vector<uint8_t> length_;  // 0 where not placed
 };
 
 void AppendNumber(std::string& out, int64_t n) {
   char digits[24];
   out.append(digits, FormatNumber(n, digits));
-}
-
-void AppendPosition(std::string& out, const Micro& p) {
-  out += '[';
-  AppendFixed(out, p.Longitude, 6);
-  out += ',';
-  AppendFixed(out, p.Latitude, 6);
-  out += ']';
 }
 
 void AppendMark(std::string& out, bool has, char mark) {
@@ -102,17 +120,16 @@ void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPai
   };
 
   text += "{\"type\":\"FeatureCollection\",\"features\":[";
-  constexpr int64_t kNotPlaced = INT64_MAX;
-  std::vector<Micro> positions(network.Stations.size(), {kNotPlaced, kNotPlaced});
+  PositionTexts positions(network.Stations.size());
   for (uint32_t k = 0; k < network.Stations.size(); ++k) {
     const NetStation& s = network.Stations[k];
     if (s.EntryLine == 0) continue;
     const std::optional<Position> p = DecodeLocator(s.Locator);
     if (!p) continue;
-    positions[k] = {std::llround(p->Longitude * 1e6), std::llround(p->Latitude * 1e6)};
+    positions.Set(k, *p);
     next_feature();
     text += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
-    AppendPosition(text, positions[k]);
+    text += positions.Of(k);
     text += "},\"properties\":{\"callsign\":";
     data(s.Call);
     text += ",\"line\":";
@@ -129,15 +146,20 @@ void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPai
     data(s.Comment);
     text += "}}";
   }
-  for (const LinkPair& p : pairs) {
-    const Micro& a = positions[p.A];
-    const Micro& b = positions[p.B];
-    if (a.Longitude == kNotPlaced || b.Longitude == kNotPlaced) continue;
+  // The far ends of the pairs lie anywhere in memory: asked for ahead.
+  constexpr size_t kAhead = 16;
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    if (k + kAhead < pairs.size()) {
+      positions.Prefetch(pairs[k + kAhead].B);
+      Prefetch(&network.Stations[pairs[k + kAhead].B]);
+    }
+    const LinkPair& p = pairs[k];
+    if (!positions.Placed(p.A) || !positions.Placed(p.B)) continue;
     next_feature();
     text += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
-    AppendPosition(text, a);
+    text += positions.Of(p.A);
     text += ',';
-    AppendPosition(text, b);
+    text += positions.Of(p.B);
     text += "]},\"properties\":{\"from\":";
     data(network.Stations[p.A].Call);
     text += ",\"to\":";
