@@ -1,28 +1,151 @@
-// File naming over arbitrary argument bytes: at most 8 characters of name and 4 of extension,
-// the error name ending in ".ERR", no letter a to z left, and the names built from the
-// argument's own characters.
+// The command line and file naming over arbitrary bytes. The input is split at NUL bytes
+// into arguments (a command line holds no NUL); the first byte's low bit tells whether an
+// uncut name exists as a file.
+//   - Parsing: the data file is the first argument that is not an option, after "--" at the
+//     latest; every argument before it is an option; an unknown option is one of them.
+//   - Naming: the directory part of the argument (cut to 255) is kept as written in both
+//     names; the last component is upper-cased, in the uncut form only where that file
+//     exists and otherwise cut to 8 characters of name and "." and 3 more; the error name is
+//     the same name part + ".ERR"; at most 255 characters each.
+//   - A whole run without files ends with a defined message and status.
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "driver/fake_platform.h"
 #include "driver/file_names.h"
+#include "driver/options.h"
+#include "driver/run_check.h"
 #include "fuzz_support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace zorcheck;
-  std::string argument(reinterpret_cast<const char*>(data), size);
-  FileNames names = MakeFileNames(true, argument);
+namespace zorcheck {
+namespace {
+
+bool IsKnownOption(TextView a) {
+  return a == "--help" || a == "-h" || a == "--version" || a == "--strict";
+}
+
+void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
+  size_t i = 0;
+  bool ended = false;
+  for (; i < arguments.size(); ++i) {
+    TextView a = arguments[i];
+    if (a == "--") {
+      ended = true;
+      ++i;
+      break;
+    }
+    if (a.size() < 2 || a[0] != '-') break;
+    if (!IsKnownOption(a)) {
+      if (line.request != Request::kUnknownOption || line.UnknownOption != a) {
+        Fail("unknown option not named", a);
+      }
+      return;
+    }
+    if (a == "--help" || a == "-h") {
+      if (line.request != Request::kHelp) Fail("help not asked", a);
+      return;
+    }
+    if (a == "--version") {
+      if (line.request != Request::kVersion) Fail("version not asked", a);
+      return;
+    }
+  }
+  if (line.request != Request::kRun) Fail("not a run", "");
+  if (line.HasDataFile != (i < arguments.size())) Fail("data file found or lost", "");
+  if (line.HasDataFile && line.DataFile.data() != arguments[i].data()) {
+    Fail(ended ? "not the argument after --" : "not the first non-option", line.DataFile);
+  }
+}
+
+void CheckNames(TextView argument, bool uncut_exists) {
+  const ShortText<kMaxTextLength> cut_argument(argument);
+  const TextView a = cut_argument.View();
+  const size_t separator = a.find_last_of("/\\");
+  const TextView directory = a.substr(0, separator == TextView::npos ? 0 : separator + 1);
+  const TextView component = a.substr(directory.size());
+  int asked = 0;
+  FileNames names = MakeFileNames(true, argument, [&](TextView) {
+    ++asked;
+    return uncut_exists;
+  });
   TextView input = names.InputName, error = names.ErrorName;
-  if (!EndsWith(error, ".ERR")) Fail("error name", error);
-  TextView base = error.substr(0, error.size() - 4);
-  if (base.size() > 8) Fail("base longer than 8", base);
-  if (!StartsWith(input, base)) Fail("names differ in their base", input);
-  TextView extension = input.substr(base.size());
+  if (asked > 1) Fail("asked more than once", a);
+  if (!StartsWith(input, directory) || !StartsWith(error, directory)) Fail("directory part", a);
+  input.remove_prefix(directory.size());
+  error.remove_prefix(directory.size());
+  std::string upper(component);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const std::string base = upper.substr(0, upper.find('.'));
+  const bool fits = directory.size() + upper.size() <= kMaxTextLength &&
+                    directory.size() + base.size() + 4 <= kMaxTextLength;
+  if (asked == 1 && uncut_exists) {
+    if (fits && (input != upper || error != base + ".ERR")) Fail("uncut names", a);
+    return;
+  }
+  if (!EndsWith(error, ".ERR") && directory.size() + 12 <= kMaxTextLength) {
+    Fail("error name", error);
+  }
+  if (directory.size() + 12 > kMaxTextLength) return;  // cut at 255
+  TextView name_part = error.substr(0, error.size() - 4);
+  if (name_part.size() > 8) Fail("name longer than 8", name_part);
+  if (name_part.find('.') != TextView::npos) Fail("point in the name", name_part);
+  if (!StartsWith(input, name_part)) Fail("names differ in their name part", input);
+  TextView extension = input.substr(name_part.size());
   if (extension.size() > 4 || (!extension.empty() && extension[0] != '.')) {
     Fail("extension", input);
   }
-  for (char c : input) {
-    if (c >= 'a' && c <= 'z') Fail("lower-case letter left", input);
+  if (!StartsWith(upper, name_part) || upper.find(extension) == std::string::npos) {
+    Fail("names not from the argument", input);
   }
-  if (base.find('.') != TextView::npos) Fail("point in the base", base);
+  if (asked == 1 && (input == upper && error == base + ".ERR")) Fail("asked needlessly", a);
+}
+
+}  // namespace
+}  // namespace zorcheck
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zorcheck;
+  if (size == 0) return 0;
+  const bool uncut_exists = (data[0] & 1) != 0;
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::vector<TextView> arguments;
+  for (size_t start = 0; start <= bytes.size();) {
+    size_t end = bytes.find('\0', start);
+    if (end == std::string::npos) end = bytes.size();
+    arguments.push_back(TextView(bytes).substr(start, end - start));
+    start = end + 1;
+  }
+
+  const CommandLine line = ParseCommandLine(arguments);
+  CheckParse(arguments, line);
+  if (line.HasDataFile) CheckNames(line.DataFile, uncut_exists);
+
+  auto platform = std::make_unique<FakePlatform>();
+  const int status = RunCommandLine(arguments, *platform);
+  const std::string screen = platform->ScreenText();
+  switch (line.request) {
+    case Request::kHelp:
+      if (status != 0 || screen != UsageText()) Fail("help", screen);
+      break;
+    case Request::kVersion:
+      if (status != 0 || screen != VersionText()) Fail("version", screen);
+      break;
+    case Request::kUnknownOption:
+      if (status != kStatusUnknownOption || !StartsWith(screen, "Unknown option ")) {
+        Fail("unknown option", screen);
+      }
+      break;
+    case Request::kRun:
+      if (status != 2 || !StartsWith(screen, "File ") || !EndsWith(screen, " not found\r\n")) {
+        Fail("missing data file", screen);
+      }
+      break;
+  }
+  if (!platform->files.empty() || platform->error_file_creations != 0) Fail("file made", bytes);
   return 0;
 }

@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto platform = std::make_unique<FakePlatform>();
   platform->read_size = 5;
   platform->files["ZORBELT.DAT"] = bytes;
-  Arguments arguments;
-  if (RunCheck(arguments, *platform) != 0) Fail("status", bytes);
+  if (RunCommandLine({}, *platform) != 0) Fail("status", bytes);
   std::string screen = platform->ScreenText();
   std::string file = platform->files["ZORBELT.ERR"];
   long lines = CheckErrorFile(file, "ZORBELT.DAT");

@@ -41,12 +41,13 @@ TEST(WholeRun, MissingDataFile) {
   TempDir dir;
   RunResult r = RunZorcheck(dir, {});
   EXPECT_EQ(r.out, "File ZORBELT.DAT not found\r\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(dir.Entries().empty());
 
   dir.Write("NET.ERR", "keep me");
   r = RunZorcheck(dir, {"net.dat"});
   EXPECT_EQ(r.out, "File NET.DAT not found\r\n");
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(dir.Read("NET.ERR"), "keep me");
 }
 
@@ -161,7 +162,7 @@ TEST(WholeRun, NamesAreFoundIgnoringCase) {
   sub.MakeDir("Data");
   sub.Write("Data/net.d", kThreeLines);
   r = RunZorcheck(sub, {"data\\net.d"});
-  EXPECT_EQ(r.out.substr(0, 23), "Processing DATA\\NET.D\r\n");
+  EXPECT_EQ(r.out.substr(0, 23), "Processing data\\NET.D\r\n");
   EXPECT_EQ(sub.Read("Data/NET.ERR").substr(0, 24), "Linklist error list for ");
 }
 
@@ -170,7 +171,7 @@ TEST(WholeRun, ADirectoryIsNoDataFile) {
   dir.MakeDir("ZORBELT.DAT");
   RunResult r = RunZorcheck(dir, {});
   EXPECT_EQ(r.out, "File ZORBELT.DAT not found\r\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"ZORBELT.DAT"});
 }
 
@@ -180,7 +181,7 @@ TEST(WholeRun, RefusesToOverwriteTheDataFile) {
   same_name.Write("net.err", kThreeLines);
   RunResult r = RunZorcheck(same_name, {"net.err"});
   EXPECT_EQ(r.out, refusal);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 80);
   EXPECT_EQ(same_name.Read("net.err"), kThreeLines);
 
   TempDir symlinked;
@@ -188,7 +189,7 @@ TEST(WholeRun, RefusesToOverwriteTheDataFile) {
   ASSERT_EQ(symlink("NET.DAT", (symlinked.path + "/NET.ERR").c_str()), 0);
   r = RunZorcheck(symlinked, {"net.dat"});
   EXPECT_EQ(r.out, refusal);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 80);
   EXPECT_EQ(symlinked.Read("NET.DAT"), kThreeLines);
 
   TempDir hard_linked;
@@ -197,7 +198,7 @@ TEST(WholeRun, RefusesToOverwriteTheDataFile) {
             0);
   r = RunZorcheck(hard_linked, {"net.dat"});
   EXPECT_EQ(r.out, refusal);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 80);
   EXPECT_EQ(hard_linked.Read("NET.DAT"), kThreeLines);
 }
 
@@ -234,7 +235,7 @@ TEST(WholeRun, FaultTable) {
        [](TempDir& d) { ASSERT_EQ(chmod(d.path.c_str(), 0555), 0); }, nullptr, nullptr,
        "Runtime error 005 at create ZORBELT.ERR.\r\n", 5},
       {"data file is a directory", "", [](TempDir& d) { d.MakeDir("ZORBELT.DAT"); }, nullptr,
-       nullptr, "File ZORBELT.DAT not found\r\n", 0},
+       nullptr, "File ZORBELT.DAT not found\r\n", 2},
       {"read error in the data file", "",
        [](TempDir& d) {
          ASSERT_EQ(symlink("/proc/self/mem", (d.path + "/ZORBELT.DAT").c_str()), 0);
@@ -247,19 +248,6 @@ TEST(WholeRun, FaultTable) {
          setrlimit(RLIMIT_AS, &limit);
        },
        nullptr, "...Runtime error 203 at memory.\r\n", 203},
-      {"interrupted", "",
-       [](TempDir& d) { ASSERT_EQ(mkfifo((d.path + "/ZORBELT.DAT").c_str(), 0644), 0); }, nullptr,
-       [](pid_t pid, TempDir& d) {
-         // Feed a few lines, wait until they are read, then interrupt.
-         int fd = open((d.path + "/ZORBELT.DAT").c_str(), O_WRONLY);
-         ASSERT_GE(fd, 0);
-         ASSERT_EQ(write(fd, kThreeLines, sizeof kThreeLines - 1), (ssize_t)sizeof kThreeLines - 1);
-         usleep(200 * 1000);
-         kill(pid, SIGINT);
-         usleep(100 * 1000);
-         close(fd);
-       },
-       "", 255},
   };
   for (const Case& c : cases) {
     if (std::string(c.name) == "out of memory" && kSanitized) continue;  // sanitizers need room
@@ -290,6 +278,493 @@ TEST(WholeRun, FaultTable) {
       EXPECT_EQ(dir.Read("ZORBELT.ERR").find("Linklist error list"), std::string::npos) << c.name;
     }
   }
+}
+
+// Every file below root, directories with a trailing "/", symlinks as "name -> target".
+std::vector<std::string> Tree(const std::string& root) {
+  std::vector<std::string> entries;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = e.path().string().substr(root.size() + 1);
+    if (e.is_symlink()) {
+      name += " -> " + std::filesystem::read_symlink(e.path()).string();
+    } else if (e.is_directory()) {
+      name += "/";
+    }
+    entries.push_back(name);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// The screen of a clean run over a data file of n comment lines.
+std::string CleanScreen(const std::string& input_name, int n) {
+  std::string out = "Processing " + input_name + "\r\n";
+  for (int i = 1; i <= n; ++i) out += std::to_string(i) + "\r";
+  return out + std::to_string(n) + " records in " + std::to_string(n) +
+         " lines\r\nNo errors found\r\n";
+}
+
+std::string CommentLines(int n) {
+  std::string data;
+  for (int i = 0; i < n; ++i) data += "#\r\n";
+  return data;
+}
+
+// Sets up a directory from a list of entries: "name/" a directory, "name:N" a data file of N
+// comment lines, "name:-" a dangling symbolic link.
+void Populate(const TempDir& dir, const std::vector<std::string>& entries) {
+  for (const std::string& e : entries) {
+    if (e.back() == '/') {
+      dir.MakeDir(e.substr(0, e.size() - 1));
+      continue;
+    }
+    const size_t colon = e.rfind(':');
+    const std::string name = e.substr(0, colon), count = e.substr(colon + 1);
+    if (count == "-") {
+      ASSERT_EQ(symlink("nowhere", (dir.path + "/" + name).c_str()), 0) << e;
+    } else {
+      dir.Write(name, CommentLines(std::stoi(count)));
+    }
+  }
+}
+
+// Which file is checked and where the error file goes. Each data file holds a different
+// number of comment lines, so the screen tells which one was read. "@" in an argument or a
+// name stands for the temporary directory's absolute path.
+TEST(WholeRun, NamesOnAPath) {
+  const std::string d200(200, 'd');
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;  // as Populate takes them
+    std::string cwd;                   // below the temporary directory
+    std::string argument;
+    std::string input_name;  // as the screen shows it
+    int lines;               // of the file checked
+    std::string error_file;  // the error file created, from the temporary directory
+  } cases[] = {
+      {"subdirectory",
+       {"maps/", "maps/alps.dat:1"},
+       "",
+       "maps/alps.dat",
+       "maps/ALPS.DAT",
+       1,
+       "maps/ALPS.ERR"},
+      {"dot first",
+       {"maps/", "maps/alps.dat:1"},
+       "",
+       "./maps/alps.dat",
+       "./maps/ALPS.DAT",
+       1,
+       "maps/ALPS.ERR"},
+      {"parent directory", {"sub/", "fmt.dat:2"}, "sub", "../fmt.dat", "../FMT.DAT", 2, "FMT.ERR"},
+      {"absolute",
+       {"maps/", "maps/alps.dat:1"},
+       "",
+       "@/maps/alps.dat",
+       "@/maps/ALPS.DAT",
+       1,
+       "maps/ALPS.ERR"},
+      {"dots in a directory, backslash",
+       {"sub.dir/", "sub.dir/NET.DAT:2"},
+       "",
+       "sub.dir\\net.dat",
+       "sub.dir\\NET.DAT",
+       2,
+       "sub.dir/NET.ERR"},
+      {"directory found ignoring case",
+       {"data/", "data/net.dat:1"},
+       "",
+       "DATA/Net.Dat",
+       "DATA/NET.DAT",
+       1,
+       "data/NET.ERR"},
+      {"first case variant in byte order",
+       {"net.dat:1", "Net.dat:2", "NET.dat:3", "nET.dat:4"},
+       "",
+       "NeT.dAt",
+       "NET.DAT",
+       3,
+       "NET.ERR"},
+      {"long name",
+       {"relaymap-2026.dat:2"},
+       "",
+       "relaymap-2026.dat",
+       "RELAYMAP-2026.DAT",
+       2,
+       "RELAYMAP-2026.ERR"},
+      {"8.3 name without the long one",
+       {"RELAYMAP.DAT:1"},
+       "",
+       "relaymap-2026.dat",
+       "RELAYMAP.DAT",
+       1,
+       "RELAYMAP.ERR"},
+      {"long and 8.3 names side by side",
+       {"relaymap.dat:1", "relaymap-2026.dat:2"},
+       "",
+       "relaymap-2026.dat",
+       "RELAYMAP-2026.DAT",
+       2,
+       "RELAYMAP-2026.ERR"},
+      {"long name that is a directory",
+       {"relaymap-2026.dat/", "RELAYMAP.DAT:1"},
+       "",
+       "relaymap-2026.dat",
+       "RELAYMAP.DAT",
+       1,
+       "RELAYMAP.ERR"},
+      {"long name that is a dangling link",
+       {"relaymap-2026.dat:-", "RELAYMAP.DAT:1"},
+       "",
+       "relaymap-2026.dat",
+       "RELAYMAP.DAT",
+       1,
+       "RELAYMAP.ERR"},
+      {"long name in a long directory",
+       {d200 + "/", d200 + "/stations.of.the.alps:3"},
+       "",
+       d200 + "/stations.of.the.alps",
+       d200 + "/STATIONS.OF.THE.ALPS",
+       3,
+       d200 + "/STATIONS.ERR"},
+      {"net.errors as a file", {"net.errors:1"}, "", "net.errors", "NET.ERRORS", 1, "NET.ERR"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    auto at = [&](std::string text) {
+      for (size_t i; (i = text.find('@')) != std::string::npos;) text.replace(i, 1, dir.path);
+      return text;
+    };
+    Populate(dir, c.entries);
+    std::vector<std::string> expected = Tree(dir.path);
+    const std::string cwd = dir.path + "/" + c.cwd;
+    RunResult r = RunZorcheck(dir, {at(c.argument)}, [&] {
+      if (chdir(cwd.c_str()) != 0) _exit(122);
+    });
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, CleanScreen(at(c.input_name), c.lines)) << c.name;
+    EXPECT_EQ(dir.Read(c.error_file), "Linklist error list for " + at(c.input_name) + "\r\n\r\n")
+        << c.name;
+    expected.push_back(c.error_file);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(dir.path), expected) << c.name << ": only the error file created";
+  }
+}
+
+// Arguments that name no data file, or one that must not be opened: a defined message and
+// status, and nothing created.
+TEST(WholeRun, NamesThatOpenNoFile) {
+  const std::string a300(300, 'a');
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;
+    std::string argument;
+    std::string out;
+    int status;
+  } cases[] = {
+      {"net.errors cut to the data file",
+       {"net.err:1"},
+       "net.errors",
+       "Error file NET.ERR would overwrite the data file\r\n",
+       80},
+      {"empty argument", {"ZORBELT.DAT:1"}, "", "File  not found\r\n", 2},
+      {"slash alone", {}, "/", "File / not found\r\n", 2},
+      {"backslash alone", {}, "\\", "File \\ not found\r\n", 2},
+      {"trailing separator", {"maps/"}, "maps/", "File maps/ not found\r\n", 2},
+      {"path through a file", {"plain:1"}, "plain/net.dat", "File plain/NET.DAT not found\r\n", 3},
+      {"argument past 255 bytes", {a300 + ":1"}, a300, "File AAAAAAAA not found\r\n", 2},
+      {"binary bytes",
+       {},
+       "\x01\xff\t\x7f.\x80\x1b",
+       "File \x01\xff\t\x7f.\x80\x1b not found\r\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Populate(dir, c.entries);
+    std::vector<std::string> before = Tree(dir.path);
+    RunResult r = RunZorcheck(dir, {c.argument});
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(Tree(dir.path), before) << c.name << ": nothing created";
+  }
+}
+
+// A long name reaches the run-time error stop's location whole.
+TEST(WholeRun, LongNameInARuntimeErrorStop) {
+  TempDir dir;
+  const std::string long_dir = std::string(230, 'd');
+  dir.MakeDir(long_dir);
+  dir.Write(long_dir + "/net.dat", kThreeLines);
+  dir.MakeDir(long_dir + "/NET.ERR");
+  RunResult r = RunZorcheck(dir, {long_dir + "/net.dat"});
+  EXPECT_EQ(r.out, "Runtime error 005 at create " + long_dir + "/NET.ERR.\r\n");
+  EXPECT_EQ(r.status, 5);
+}
+
+// True if the child pid has ended (is a zombie, not yet waited for) within ms milliseconds.
+bool EndsWithin(pid_t pid, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
+      return true;
+    }
+    usleep(10 * 1000);
+  }
+  return false;
+}
+
+// Exit statuses and options. Each row runs in a fresh directory; the files there afterwards
+// are those the row names (the data files unchanged).
+TEST(WholeRun, ExitStatusesAndOptions) {
+  signal(SIGPIPE, SIG_IGN);
+  const std::string clean = "AAA1,L,1, ,,(BBB2),a\r\nBBB2,L,1, ,,(AAA1),b\r\n";
+  const std::string format_errors = "AAA1,L,7, ,,(),a\r\n";
+  const std::string link_errors = "AAA1,L,1, ,,(BBB2),a\r\n";
+  const std::string fed = "A/1,x\r\nBBB2,L,7, ,,(),b\r\n#c\r\n";
+  auto usage = [](const std::string& out) {
+    EXPECT_EQ(out.rfind("Usage: zorcheck [OPTION]... [DATAFILE]\n", 0), 0u) << out;
+    const std::string end = "\nSee zorcheck(1).\n";
+    EXPECT_TRUE(out.size() > end.size() && out.substr(out.size() - end.size()) == end) << out;
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+    for (const char* part : {"--strict", "--version", "255"}) {
+      EXPECT_NE(out.find(part), std::string::npos) << part;
+    }
+  };
+  // Feeds the FIFO ZORBELT.DAT and holds it open while the lines are read, then interrupts:
+  // the run, blocked in its next read, must end before the FIFO is closed.
+  auto interrupt_fed = [&](pid_t pid, TempDir& d) {
+    int fd = open((d.path + "/ZORBELT.DAT").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, fed.data(), fed.size()), static_cast<ssize_t>(fed.size()));
+    usleep(300 * 1000);
+    kill(pid, SIGINT);
+    EXPECT_TRUE(EndsWithin(pid, 2000)) << "a blocked read must see the Ctrl-C";
+    close(fd);
+  };
+  auto interrupt_waiting = [](pid_t pid, TempDir& d) {
+    usleep(200 * 1000);  // the open of the FIFO waits for a writer
+    kill(pid, SIGINT);
+    EXPECT_TRUE(EndsWithin(pid, 2000)) << "a blocked open must see the Ctrl-C";
+    // Should it still wait, a writer that comes and goes lets it go on, rather than hang.
+    int fd = open((d.path + "/ZORBELT.DAT").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  };
+  auto fifo = [](TempDir& d) { ASSERT_EQ(mkfifo((d.path + "/ZORBELT.DAT").c_str(), 0644), 0); };
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    Files files;  // data files written first
+    std::function<void(TempDir&)> prepare;
+    std::function<void(pid_t, TempDir&)> while_running;
+    std::string out;
+    std::function<void(const std::string&)> check_out;  // instead of out
+    int status;
+    Files after;  // files made by the run, with their contents
+  } cases[] = {
+      {"missing", {"net.dat"}, {}, nullptr, nullptr, "File NET.DAT not found\r\n", nullptr, 2, {}},
+      {"missing directory",
+       {"nodir/net.dat"},
+       {},
+       nullptr,
+       nullptr,
+       "File nodir/NET.DAT not found\r\n",
+       nullptr,
+       3,
+       {}},
+      {"directory as data file",
+       {"net.dat"},
+       {},
+       [](TempDir& d) { d.MakeDir("NET.DAT"); },
+       nullptr,
+       "File NET.DAT not found\r\n",
+       nullptr,
+       2,
+       {}},
+      {"dangling link as data file",
+       {"net.dat"},
+       {},
+       [](TempDir& d) { ASSERT_EQ(symlink("gone", (d.path + "/NET.DAT").c_str()), 0); },
+       nullptr,
+       "File NET.DAT not found\r\n",
+       nullptr,
+       2,
+       {}},
+      {"data file a link loop",
+       {"net.dat"},
+       {},
+       [](TempDir& d) { ASSERT_EQ(symlink("NET.DAT", (d.path + "/NET.DAT").c_str()), 0); },
+       nullptr,
+       "File NET.DAT not found\r\n",
+       nullptr,
+       162,
+       {}},
+      {"unreadable",
+       {"net.dat"},
+       {{"NET.DAT", clean}},
+       [](TempDir& d) { ASSERT_EQ(chmod((d.path + "/NET.DAT").c_str(), 0), 0); },
+       nullptr,
+       "File NET.DAT not found\r\n",
+       nullptr,
+       5,
+       {}},
+      {"refusal",
+       {"net.err"},
+       {{"net.err", clean}},
+       nullptr,
+       nullptr,
+       "Error file NET.ERR would overwrite the data file\r\n",
+       nullptr,
+       80,
+       {}},
+      {"--strict clean",
+       {"--strict", "net.dat"},
+       {{"NET.DAT", clean}},
+       nullptr,
+       nullptr,
+       "Processing NET.DAT\r\n1\r2\r2 records in 2 lines\r\nNo errors found\r\n",
+       nullptr,
+       0,
+       {{"NET.ERR", "Linklist error list for NET.DAT\r\n\r\n"}}},
+      {"--strict format errors",
+       {"--strict", "net.dat"},
+       {{"NET.DAT", format_errors}},
+       nullptr,
+       nullptr,
+       "Processing NET.DAT\r\n1\r1 records in 1 lines\r\n1 errors found\r\n"
+       "  (See NET.ERR for Details)\r\n",
+       nullptr,
+       1,
+       {{"NET.ERR", "General error list for NET.DAT\r\n\r\n   1: Wrong type value 7\r\n"}}},
+      {"--strict link errors",
+       {"--strict", "net.dat"},
+       {{"NET.DAT", link_errors}},
+       nullptr,
+       nullptr,
+       "Processing NET.DAT\r\n1\r1 records in 1 lines\r\n1 linklist errors found\r\n"
+       "  (See NET.ERR for Details)\r\n",
+       nullptr,
+       1,
+       {{"NET.ERR", "Linklist error list for NET.DAT\r\n\r\n   0: BBB2: no entry\r\n"}}},
+      {"errors without --strict",
+       {"net.dat"},
+       {{"NET.DAT", format_errors}},
+       nullptr,
+       nullptr,
+       "Processing NET.DAT\r\n1\r1 records in 1 lines\r\n1 errors found\r\n"
+       "  (See NET.ERR for Details)\r\n",
+       nullptr,
+       0,
+       {{"NET.ERR", "General error list for NET.DAT\r\n\r\n   1: Wrong type value 7\r\n"}}},
+      {"--help", {"--help"}, {{"ZORBELT.DAT", clean}}, nullptr, nullptr, "", usage, 0, {}},
+      {"-h", {"-h", "net.dat"}, {{"NET.DAT", clean}}, nullptr, nullptr, "", usage, 0, {}},
+      {"--version",
+       {"--version"},
+       {{"ZORBELT.DAT", clean}},
+       nullptr,
+       nullptr,
+       "zorcheck " ZORCHECK_VERSION "\n",
+       nullptr,
+       0,
+       {}},
+      {"-- before a name with a hyphen",
+       {"--", "-n.dat"},
+       {{"-N.DAT", clean}},
+       nullptr,
+       nullptr,
+       "Processing -N.DAT\r\n1\r2\r2 records in 2 lines\r\nNo errors found\r\n",
+       nullptr,
+       0,
+       {{"-N.ERR", "Linklist error list for -N.DAT\r\n\r\n"}}},
+      {"unknown option",
+       {"--bogus", "net.dat"},
+       {{"NET.DAT", clean}},
+       nullptr,
+       nullptr,
+       "Unknown option --bogus (try zorcheck --help)\r\n",
+       nullptr,
+       64,
+       {}},
+      {"options after the data file ignored",
+       {"net.dat", "--bogus", "--help", "--strict"},
+       {{"NET.DAT", format_errors}},
+       nullptr,
+       nullptr,
+       "Processing NET.DAT\r\n1\r1 records in 1 lines\r\n1 errors found\r\n"
+       "  (See NET.ERR for Details)\r\n",
+       nullptr,
+       0,
+       {{"NET.ERR", "General error list for NET.DAT\r\n\r\n   1: Wrong type value 7\r\n"}}},
+      {"Ctrl-C while reading",
+       {},
+       {},
+       fifo,
+       interrupt_fed,
+       "Processing ZORBELT.DAT\r\n1\r2\r3\r",
+       nullptr,
+       255,
+       {{"ZORBELT.ERR",
+         "General error list for ZORBELT.DAT\r\n\r\n"
+         "   1: Invalid callsign A/1\r\n   2: Wrong type value 7\r\n"}}},
+      {"Ctrl-C while opening", {}, {}, fifo, interrupt_waiting, "", nullptr, 255, {}},
+  };
+  for (const Case& c : cases) {
+    // Permissions do not bind root.
+    if (std::string(c.name) == "unreadable" && geteuid() == 0) continue;
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
+    if (c.prepare) c.prepare(dir);
+    std::vector<std::string> expected = Tree(dir.path);
+    std::function<void(pid_t)> parent;
+    if (c.while_running) parent = [&](pid_t pid) { c.while_running(pid, dir); };
+    RunResult r = RunZorcheck(dir, c.arguments, nullptr, parent);
+    if (c.check_out) {
+      c.check_out(r.out);
+    } else {
+      EXPECT_EQ(r.out, c.out) << c.name;
+    }
+    EXPECT_EQ(r.status, c.status) << c.name;
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(dir.Read(name), bytes) << c.name;
+    for (const auto& [name, bytes] : c.after) {
+      EXPECT_EQ(dir.Read(name), bytes) << c.name;
+      expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(dir.path), expected) << c.name;
+  }
+}
+
+// A reader that goes away, as head -c 10 does: the next screen write fails, and the run
+// stops with run-time error 162 (its message cannot reach the pipe either), not by SIGPIPE.
+TEST(WholeRun, ClosedPipeOnTheScreen) {
+  TempDir dir;
+  dir.Write("BIG.DAT", CommentLines(100000));  // far more counter text than a pipe holds
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(dir.path.c_str()) != 0) _exit(120);
+    execl(ZORCHECK_BINARY, ZORCHECK_BINARY, "big.dat", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  close(fds[1]);
+  char head[10];
+  EXPECT_EQ(read(fds[0], head, sizeof head), static_cast<ssize_t>(sizeof head));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 162);
+  EXPECT_EQ(std::string(head, sizeof head), "Processing");
+  EXPECT_EQ(dir.Read("BIG.DAT"), CommentLines(100000));
 }
 
 }  // namespace

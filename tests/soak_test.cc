@@ -48,15 +48,15 @@ long CheckRun(const TempDir& dir, const RunResult& r) {
 TEST(Soak, RandomBytesAndNearValidRecords) {
   std::mt19937 random(20261222);
   std::string data;
-  const char kAlphabet[] = "AB01-,(). !#$%&@\t\n\"x\xe4";
+  const char kAlphabet[] = "AB01-,(). !#$%&@\t\v\"x\xe4";
   for (int i = 0; i < 300000; ++i) {
     std::string line = Record(random, 50000);
     switch (random() % 4) {
-      case 0:  // random bytes, any but the end-of-file mark 26 and CR
+      case 0:  // random bytes, any but the end-of-file mark 26 and the line ends CR and LF
         line.assign(random() % 300, ' ');
         for (char& c : line) {
           do c = static_cast<char>(random() % 256);
-          while (c == 26 || c == '\r');
+          while (c == 26 || c == '\r' || c == '\n');
         }
         break;
       case 1:  // a few characters changed
@@ -70,7 +70,10 @@ TEST(Soak, RandomBytesAndNearValidRecords) {
       default:
         break;
     }
-    data += line + (random() % 10 == 0 ? "\r" : "\r\n");
+    // An empty line ended by LF right after a CR would join that CR's line end.
+    uint32_t end = random() % 10;
+    if (end == 1 && line.empty() && !data.empty() && data.back() == '\r') end = 2;
+    data += line + (end == 0 ? "\r" : end == 1 ? "\n" : "\r\n");
   }
   TempDir dir;
   dir.Write("SOAK.DAT", data);

@@ -10,8 +10,8 @@
 
 namespace zorcheck {
 
-// Names of at most 8 characters, a "." and 3 more.
-using FileName = ShortText<12>;
+// File names as formed from the argument: a directory part and an 8.3 or a long name.
+using FileName = ShortText<kMaxTextLength>;
 
 struct RunState {
   FileName InputName;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/string_sink.h"
 #include "driver/platform.h"
@@ -16,12 +17,13 @@ class FakePlatform : public Platform {
  public:
   FakePlatform() : error_output_(&error_sink_), screen_(&screen_sink_, false, nullptr) {}
 
-  bool OpenInput(TextView name) override {
+  bool IsFile(TextView name) override { return files.count(std::string(name)) > 0; }
+  int OpenInput(TextView name) override {
     auto it = files.find(std::string(name));
-    if (it == files.end()) return false;
+    if (it == files.end()) return 2;
     input_ = it->second;
     read_pos_ = 0;
-    return true;
+    return 0;
   }
   size_t Read(char* buffer, size_t size) override {
     size_t n = std::min(size, std::min(read_size, input_.size() - read_pos_));
@@ -43,6 +45,8 @@ class FakePlatform : public Platform {
   }
   Output& ErrorOutput() override { return error_output_; }
   Screen& ScreenOutput() override { return screen_; }
+  // Records where the run would see a Ctrl-C: the error files made so far and the screen.
+  void PollInterrupt() override { polls.push_back({error_file_creations, ScreenText()}); }
 
   std::string ScreenText() {
     screen_.Flush();
@@ -53,6 +57,11 @@ class FakePlatform : public Platform {
   std::map<std::string, bool> links_to_input;  // names that are the data file under another name
   size_t read_size = 1 << 20;                  // bytes per read, to cut lines across reads
   int error_file_creations = 0;
+  struct Poll {
+    int error_file_creations;
+    std::string screen;
+  };
+  std::vector<Poll> polls;
 
  private:
   std::string input_;

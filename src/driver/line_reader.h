@@ -1,10 +1,11 @@
 // Line reading: the data file as a stream of bytes, none translated, cut into lines.
 //
-// A line ends at CR; one LF right after it belongs to the line end. LF elsewhere, tab, NUL
-// and every other byte are ordinary characters. The first byte 26 (Ctrl-Z) ends the input,
-// also inside the skipped tail of an overlong line. A line delivers at most 255 characters;
-// the rest, through its line end, is skipped. A last line without a line end is still a
-// line; a line end at the very end does not open a further one.
+// A line ends at CR LF, at CR, or at LF: CR LF LF is a line end and an empty line, LF CR two
+// line ends. Tab, NUL and every other byte are ordinary characters. The first byte 26
+// (Ctrl-Z) ends the input, also inside the skipped tail of an overlong line. A line delivers
+// at most 255 characters; the rest, through its line end, is skipped. A last line without a
+// line end is still a line; a line end at the very end does not open a further one, so two
+// final line ends give one empty last line.
 #ifndef ZORCHECK_DRIVER_LINE_READER_H_
 #define ZORCHECK_DRIVER_LINE_READER_H_
 
@@ -22,6 +23,12 @@ class InputSource {
   virtual size_t Read(char* buffer, size_t size) = 0;
 };
 
+// The first CR, LF or Ctrl-Z in p[0, n), or nullptr: the one search a line needs.
+// FindLineStop looks at 16 bytes at a time where it can; FindLineStopPlain is the same
+// search a byte at a time.
+const char* FindLineStop(const char* p, size_t n);
+const char* FindLineStopPlain(const char* p, size_t n);
+
 class LineReader {
  public:
   // source is borrowed; buffer_size is the size of each read.
@@ -29,7 +36,7 @@ class LineReader {
 
   // True when no byte is left or the next byte is 26.
   bool AtEnd();
-  // The next line (CurrentLine); valid until the next call, which may reuse its bytes.
+  // The next line; valid until the next call, which may reuse its bytes.
   TextView ReadLine();
 
  private:

@@ -48,10 +48,16 @@ TEST(LineReader, CutsLinesAsTheFileFormatSays) {
       {"no final line end", "a\r\nb", {"a", "b"}},
       {"two final line ends", "a\r\n\r\n", {"a", ""}},
       {"only a line end", "\r\n", {""}},
-      {"LF only is one line", "a\nb\nc\n", {"a\nb\nc\n"}},
-      {"CR then LF later", "a\rb\nc\r", {"a", "b\nc"}},
-      {"CR LF LF", "a\r\n\nb\r", {"a", "\nb"}},
       {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+      // A line feed ends a line too; after a CR it belongs to that line end.
+      {"LF only", "a\nb\nc", {"a", "b", "c"}},
+      {"final LF", "a\nb\n", {"a", "b"}},
+      {"two final LFs", "a\nb\n\n", {"a", "b", ""}},
+      {"only an LF", "\n", {""}},
+      {"CR LF LF", "a\r\n\nb\r", {"a", "", "b"}},
+      {"LF CR", "a\n\rb", {"a", "", "b"}},
+      {"mixed", "a\r\nb\nc\rd\n\r\ne", {"a", "b", "c", "d", "", "e"}},
+      {"final CR then LF", "a\rb\r\n", {"a", "b"}},
       {"tabs and NUL are ordinary", std::string("a\t\0b\r", 5), {std::string("a\t\0b", 4)}},
       {"Ctrl-Z in a line",
        "ab\x1a"
@@ -66,6 +72,10 @@ TEST(LineReader, CutsLinesAsTheFileFormatSays) {
        "ab",
        {}},
       {"Ctrl-Z after CR", "ab\r\x1a\n", {"ab"}},
+      {"Ctrl-Z after LF",
+       "ab\n\x1a"
+       "cd\n",
+       {"ab"}},
       {"255 characters", x255 + "\r\nb", {x255, "b"}},
       {"256 characters", x255 + "y\r\nb", {x255, "b"}},
       {"long line's tail skipped through its LF",
@@ -75,7 +85,13 @@ TEST(LineReader, CutsLinesAsTheFileFormatSays) {
        x255 + "yyy\x1a"
               "zz\r\nb",
        {x255}},
-      {"no CR at all", std::string(300, 'a') + "\n" + "b", {std::string(255, 'a')}},
+      {"256 characters ended by LF", x255 + "y\nb", {x255, "b"}},
+      {"long line's tail skipped through its LF only",
+       x255 + std::string(1000, 'y') + "\n\nb\n",
+       {x255, "", "b"}},
+      {"long line's tail skipped through CR LF, not a further LF",
+       x255 + "yy\r\n\nb",
+       {x255, "", "b"}},
       {"bytes above 127", "\xff\xe4\r\n", {"\xff\xe4"}},
   };
   for (const Case& c : cases) {
@@ -83,6 +99,26 @@ TEST(LineReader, CutsLinesAsTheFileFormatSays) {
     EXPECT_EQ(Lines(c.bytes, 1 << 20, 1 << 16), c.lines) << c.name;
     EXPECT_EQ(Lines(c.bytes, 1, 1), c.lines) << c.name << " (1-byte reads)";
     EXPECT_EQ(Lines(c.bytes, 3, 7), c.lines) << c.name << " (3-byte reads)";
+  }
+}
+
+TEST(LineReader, FindLineStopAgreesWithThePlainSearch) {
+  // Every length up to 40, the stop at every position, each kind of stop, and bytes that
+  // differ from a stop in one bit (12, 14, 11, 27, 138, 154) around it.
+  const char stops[] = {'\r', '\n', 26};
+  const char near[] = {'\x0c', '\x0e', '\x0b', '\x1b', '\x8a', '\x9a', 'x'};
+  for (size_t n = 0; n <= 40; ++n) {
+    for (size_t at = 0; at <= n; ++at) {
+      for (char stop : stops) {
+        for (char filler : near) {
+          std::string bytes(n, filler);
+          if (at < n) bytes[at] = stop;
+          if (at + 1 < n) bytes[at + 1] = '\r';  // a second stop after the first
+          const char* p = bytes.data();
+          EXPECT_EQ(FindLineStop(p, n), FindLineStopPlain(p, n)) << n << " " << at;
+        }
+      }
+    }
   }
 }
 

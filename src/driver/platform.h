@@ -2,7 +2,8 @@
 //
 // The real platform (posix_platform) ends the run with a run-time error stop on any failure,
 // so no operation returns one, except OpenInput, whose failure the run reports itself. A
-// test fake keeps its files in memory. Names are passed exactly as formed from the argument.
+// Ctrl-C ends the run at the next PollInterrupt or Read. A test fake keeps its files in
+// memory. Names are passed exactly as formed from the argument.
 #ifndef ZORCHECK_DRIVER_PLATFORM_H_
 #define ZORCHECK_DRIVER_PLATFORM_H_
 
@@ -17,9 +18,12 @@ namespace zorcheck {
 
 class Platform : public InputSource {
  public:
-  // Opens the data file for reading; false if that fails for any reason, the name being a
-  // directory included.
-  virtual bool OpenInput(TextView name) = 0;
+  // True if name is an existing file that is not a directory.
+  virtual bool IsFile(TextView name) = 0;
+  // Opens the data file for reading: 0, or the DOS error number of the failure: 2 not found
+  // (a directory too), 3 a directory of the path missing, 4 too many open files, 5 access
+  // denied, 162 anything else.
+  virtual int OpenInput(TextView name) = 0;
   // InputSource::Read reads the open data file. Its size in bytes, 0 where unknown (a pipe).
   virtual uint64_t InputSize() = 0;
   virtual void CloseInput() = 0;
@@ -33,6 +37,10 @@ class Platform : public InputSource {
   virtual Output& ErrorOutput() = 0;
 
   virtual Screen& ScreenOutput() = 0;
+
+  // After a Ctrl-C: flushes what was handed to the error file and the screen and ends the
+  // run with status 255. Otherwise does nothing.
+  virtual void PollInterrupt() = 0;
 };
 
 }  // namespace zorcheck

@@ -14,24 +14,20 @@ namespace zorcheck {
 namespace {
 
 PosixPlatform* g_platform = nullptr;
+volatile sig_atomic_t g_interrupted = 0;
 
 void OnInterrupt(int) {
-  _exit(255);
+  g_interrupted = 1;
 }
 
 void OnOutOfMemory() {
-  g_platform->Stop(203, "memory");
+  g_platform->Stop(203, "memory", "");
 }
 
 int64_t NowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
 }
 
 bool SameIgnoringCase(TextView a, TextView b) {
@@ -46,15 +42,18 @@ bool SameIgnoringCase(TextView a, TextView b) {
 }
 
 // The entry of directory dir (empty: the current one) that matches component: the exact
-// name if it exists, otherwise the first case-insensitive match in byte order.
-bool FindComponent(const std::string& dir, TextView component, std::string& found) {
+// name if it exists, otherwise the first case-insensitive match in byte order. Returns 0,
+// or the errno of the failure: ENOENT when nothing matches.
+int FindComponent(const std::string& dir, TextView component, std::string& found) {
   std::string exact = dir + std::string(component);
-  if (Exists(exact)) {
+  struct stat st;
+  if (stat(exact.c_str(), &st) == 0) {
     found = exact;
-    return true;
+    return 0;
   }
+  if (errno != ENOENT) return errno;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return false;
+  if (d == nullptr) return errno;
   std::string best;
   bool any = false;
   while (dirent* e = readdir(d)) {
@@ -65,9 +64,9 @@ bool FindComponent(const std::string& dir, TextView component, std::string& foun
     }
   }
   closedir(d);
-  if (!any) return false;
+  if (!any) return ENOENT;
   found = dir + best;
-  return true;
+  return 0;
 }
 
 std::vector<TextView> SplitPath(TextView name, bool& absolute) {
@@ -91,7 +90,7 @@ std::string ErrorFilePath(TextView name) {
   std::string path = absolute ? "/" : "";
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string found;
-    if (FindComponent(path, parts[i], found)) {
+    if (FindComponent(path, parts[i], found) == 0) {
       path = found;
     } else {
       path += std::string(parts[i]);  // missing: the create reports it
@@ -126,21 +125,25 @@ int RuntimeErrorNumber(int error, bool creating) {
   }
 }
 
-std::string FindDosPath(TextView name) {
+int FindDosPath(TextView name, std::string& path) {
   bool absolute = false;
   std::vector<TextView> parts = SplitPath(name, absolute);
-  if (parts.empty()) return absolute ? "/" : "";
-  std::string path = absolute ? "/" : "";
+  path.assign(absolute ? 1 : 0, '/');
+  if (parts.empty()) return absolute ? 0 : ENOENT;
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (!FindComponent(path, parts[i], path)) return "";
-    if (i + 1 < parts.size()) path += "/";
+    const bool last = i + 1 == parts.size();
+    const int error = FindComponent(path, parts[i], path);
+    // A directory of the path that is missing, or is no directory, leaves the path missing.
+    if (error == ENOENT && !last) return ENOTDIR;
+    if (error != 0) return error;
+    if (!last) path += "/";
   }
-  return path;
+  return 0;
 }
 
 PosixPlatform::PosixPlatform()
     : error_sink_(this, -1, ""),
-      screen_sink_(this, STDOUT_FILENO, "write screen"),
+      screen_sink_(this, STDOUT_FILENO, "screen"),
       error_output_(&error_sink_),
       screen_(&screen_sink_, isatty(STDOUT_FILENO) == 1, &NowMs) {
   g_platform = this;
@@ -154,27 +157,24 @@ void PosixPlatform::InstallHandlers() {
   struct sigaction action {};
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns, and the run sees the flag
   sigaction(SIGINT, &action, nullptr);
   // A closed pipe on standard output is a failed screen write, not a silent death.
   signal(SIGPIPE, SIG_IGN);
   std::set_new_handler(&OnOutOfMemory);
 }
 
-void PosixPlatform::Stop(int number, TextView operation, TextView name) {
-  ShortText<32> location(operation);
-  location.Append(" ");
-  location.Append(name);
-  Stop(number, location);
+void PosixPlatform::FlushHandedOver() {
+  if (stopping_) return;
+  stopping_ = true;
+  // What was handed to the error file goes to it where it still takes it.
+  if (error_fd_ >= 0) error_output_.Flush();
+  screen_.Flush();
 }
 
-void PosixPlatform::Stop(int number, TextView location) {
-  if (!stopping_) {
-    stopping_ = true;
-    // What was handed to the error file goes to it where it still takes it.
-    if (error_fd_ >= 0) error_output_.Flush();
-    screen_.Flush();
-  }
-  char message[80];
+void PosixPlatform::Stop(int number, TextView operation, TextView name) {
+  FlushHandedOver();
+  char message[kMaxTextLength + 64];
   int n = 0;
   auto put = [&](TextView s) {
     for (char c : s) {
@@ -187,43 +187,68 @@ void PosixPlatform::Stop(int number, TextView location) {
   put("Runtime error ");
   put(digits);
   put(" at ");
-  put(location);
+  put(operation);
+  if (!name.empty()) {
+    put(" ");
+    put(name);
+  }
   put(".\r\n");
   ssize_t ignored = write(STDOUT_FILENO, message, n);
   (void)ignored;
   _exit(number);
 }
 
+void PosixPlatform::PollInterrupt() {
+  if (g_interrupted == 0) return;
+  FlushHandedOver();
+  _exit(255);
+}
+
 void PosixPlatform::FdSink::Write(const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) continue;  // a Ctrl-C is seen at the next poll
     if (n <= 0) {
       if (owner_->stopping_) return;  // the stop itself is flushing: nothing more to do
       int number = n == 0 ? 101 : RuntimeErrorNumber(errno, false);
-      owner_->Stop(number, location_);
+      owner_->Stop(number, "write", name_);
     }
     data += n;
     size -= static_cast<size_t>(n);
   }
 }
 
-bool PosixPlatform::OpenInput(TextView name) {
-  std::string path = FindDosPath(name);
-  if (path.empty()) return false;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+bool PosixPlatform::IsFile(TextView name) {
+  std::string path;
+  struct stat st;
+  return FindDosPath(name, path) == 0 && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int PosixPlatform::OpenInput(TextView name) {
+  std::string path;
+  int error = FindDosPath(name, path);
+  int fd = -1;
+  if (error == 0) {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // a FIFO blocks here until a writer comes
+    if (fd < 0) error = errno;
+  }
+  if (fd < 0) {
+    PollInterrupt();
+    // 2 to 5 by cause, else 162: a read-only open meets no full disk or read-only device.
+    return RuntimeErrorNumber(error, false);
+  }
   if (fstat(fd, &input_stat_) != 0 || S_ISDIR(input_stat_.st_mode)) {
     close(fd);
-    return false;
+    return 2;  // a directory is no data file: not found
   }
   input_fd_ = fd;
   input_name_ = name;
-  return true;
+  return 0;
 }
 
 size_t PosixPlatform::Read(char* buffer, size_t size) {
   for (;;) {
+    PollInterrupt();
     ssize_t n = read(input_fd_, buffer, size);
     if (n >= 0) return static_cast<size_t>(n);
     if (errno != EINTR) Stop(RuntimeErrorNumber(errno, false), "read", input_name_);
@@ -241,9 +266,9 @@ void PosixPlatform::CloseInput() {
 }
 
 bool PosixPlatform::IsInputFile(TextView name) {
+  std::string path;
   struct stat st;
-  std::string path = FindDosPath(name);
-  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  if (FindDosPath(name, path) != 0 || stat(path.c_str(), &st) != 0) return false;
   return st.st_dev == input_stat_.st_dev && st.st_ino == input_stat_.st_ino;
 }
 
@@ -253,9 +278,7 @@ void PosixPlatform::CreateErrorFile(TextView name) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) Stop(RuntimeErrorNumber(errno, true), "create", name);
   error_fd_ = fd;
-  ShortText<32> location("write ");
-  location.Append(name);
-  error_sink_.SetFd(fd, location);
+  error_sink_.SetFd(fd, name);
 }
 
 void PosixPlatform::CloseErrorFile() {

@@ -24,19 +24,22 @@ namespace zorcheck {
 // missing entry can only be a missing directory.
 int RuntimeErrorNumber(int error, bool creating);
 
-// The path of an existing entry matching a DOS-like name, found component by component;
-// empty if a component has no match.
-std::string FindDosPath(TextView name);
+// Finds the path of an existing entry matching a DOS-like name, component by component.
+// Returns 0, or the errno of the failure: ENOENT when the last component has no match,
+// ENOTDIR when a directory of the path has none (or is no directory).
+int FindDosPath(TextView name, std::string& path);
 
 class PosixPlatform : public Platform {
  public:
   PosixPlatform();
   ~PosixPlatform() override;
 
-  // Ctrl-C ends the run at once with status 255; memory exhaustion stops with 203.
+  // Ctrl-C sets a flag that the next read or poll acts on (a blocked read returns at once);
+  // memory exhaustion stops with 203.
   void InstallHandlers();
 
-  bool OpenInput(TextView name) override;
+  bool IsFile(TextView name) override;
+  int OpenInput(TextView name) override;
   size_t Read(char* buffer, size_t size) override;
   uint64_t InputSize() override;
   void CloseInput() override;
@@ -45,28 +48,31 @@ class PosixPlatform : public Platform {
   void CloseErrorFile() override;
   Output& ErrorOutput() override { return error_output_; }
   Screen& ScreenOutput() override { return screen_; }
+  void PollInterrupt() override;
 
-  // location names the operation and its file: "write NET.ERR", "memory".
-  [[noreturn]] void Stop(int number, TextView location);
+  // The location is the operation and its file ("write NET.ERR") or the operation alone
+  // ("memory", name empty).
   [[noreturn]] void Stop(int number, TextView operation, TextView name);
 
  private:
   class FdSink : public ByteSink {
    public:
-    // location: what a failed write is reported as.
-    FdSink(PosixPlatform* owner, int fd, TextView location)
-        : owner_(owner), fd_(fd), location_(location) {}
+    // name: what a failed write is reported on ("write " name).
+    FdSink(PosixPlatform* owner, int fd, TextView name) : owner_(owner), fd_(fd), name_(name) {}
     void Write(const char* data, size_t size) override;
-    void SetFd(int fd, TextView location) {
+    void SetFd(int fd, TextView name) {
       fd_ = fd;
-      location_ = location;
+      name_ = name;
     }
 
    private:
     PosixPlatform* owner_;
     int fd_;
-    ShortText<32> location_;
+    FileName name_;
   };
+
+  // Once per run, at a stop or a Ctrl-C: what the error file and the screen were handed.
+  void FlushHandedOver();
 
   int input_fd_ = -1;
   FileName input_name_;

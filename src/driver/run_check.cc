@@ -29,21 +29,47 @@ TextView PrepareLine(TextView line, bool& is_comment_line) {
   return line;
 }
 
-int RunCheck(const Arguments& arguments, Platform& platform) {
+int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
+  const CommandLine line = ParseCommandLine(arguments);
+  Screen& screen = platform.ScreenOutput();
+  switch (line.request) {
+    case Request::kRun:
+      return RunCheck(line, platform);
+    case Request::kHelp:
+      screen.Put(UsageText());
+      screen.Flush();
+      return 0;
+    case Request::kVersion:
+      screen.Put(VersionText());
+      screen.Flush();
+      return 0;
+    case Request::kUnknownOption:
+      screen.Put("Unknown option ");
+      screen.Put(line.UnknownOption);
+      screen.Put(" (try zorcheck --help)");
+      screen.EndLine();
+      screen.Flush();
+      return kStatusUnknownOption;
+  }
+  return 0;
+}
+
+int RunCheck(const CommandLine& line, Platform& platform) {
   RunState run;
   Screen& screen = platform.ScreenOutput();
 
-  FileNames names = MakeFileNames(arguments.HasArgument, arguments.First);
+  FileNames names = MakeFileNames(line.HasDataFile, line.DataFile,
+                                  [&platform](TextView name) { return platform.IsFile(name); });
   run.InputName = names.InputName;
   run.ErrorName = names.ErrorName;
 
-  if (!platform.OpenInput(run.InputName)) {
+  if (int cause = platform.OpenInput(run.InputName); cause != 0) {
     screen.Put("File ");
     screen.Put(run.InputName);
     screen.Put(" not found");
     screen.EndLine();
     screen.Flush();
-    return 0;
+    return cause;
   }
   // Creating the error file would destroy the data file before a line is read.
   if (run.InputName == run.ErrorName || platform.IsInputFile(run.ErrorName)) {
@@ -53,7 +79,7 @@ int RunCheck(const Arguments& arguments, Platform& platform) {
     screen.EndLine();
     screen.Flush();
     platform.CloseInput();
-    return 1;
+    return kStatusWouldOverwrite;
   }
 
   run.ErrorCount = 0;
@@ -83,6 +109,7 @@ int RunCheck(const Arguments& arguments, Platform& platform) {
     parser.ParseRecord(CurrentLine);
   }
   parser.Flush();
+  platform.PollInterrupt();
 
   platform.CloseInput();
   platform.CloseErrorFile();
@@ -101,6 +128,7 @@ int RunCheck(const Arguments& arguments, Platform& platform) {
     // Found before the error file is rewritten: running out of memory in the walk must not
     // leave a bare header, which reads as a clean network.
     std::vector<LinkFault> faults = FindLinkFaults(*directory);
+    platform.PollInterrupt();  // a Ctrl-C in the walk is seen before the file is rewritten
     platform.CreateErrorFile(run.ErrorName);
     WriteListHeader(*run.ErrorFile, kLinklistHeader, run.InputName);
     ReportLinkFaults(faults, *directory, run);
@@ -123,7 +151,8 @@ int RunCheck(const Arguments& arguments, Platform& platform) {
 
   directory->Release();
   screen.Flush();
-  return 0;
+  platform.PollInterrupt();
+  return line.options.Strict && run.ErrorCount > 0 ? kStatusErrorsFound : 0;
 }
 
 }  // namespace zorcheck

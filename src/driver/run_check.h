@@ -4,23 +4,31 @@
 #ifndef ZORCHECK_DRIVER_RUN_CHECK_H_
 #define ZORCHECK_DRIVER_RUN_CHECK_H_
 
+#include <span>
+
 #include "common/short_text.h"
+#include "driver/options.h"
 #include "driver/platform.h"
 
 namespace zorcheck {
 
-struct Arguments {
-  bool HasArgument = false;
-  TextView First;  // the first argument, when there is one
-};
+// Exit statuses of their own; a run-time error stop ends with its error number, a Ctrl-C
+// with 255, a data file that cannot be opened with the number of the cause.
+constexpr int kStatusErrorsFound = 1;  // with --strict
+constexpr int kStatusUnknownOption = 64;
+constexpr int kStatusWouldOverwrite = 80;  // DOS "file exists"
 
 // What the parser gets of a line read: blanks trimmed from both ends, then a leading "#"
 // removed, which marks a comment line (the rest is not trimmed again).
 TextView PrepareLine(TextView line, bool& is_comment_line);
 
-// Returns the exit status of a run that ends normally: 0, or 1 when the error file would
-// overwrite the data file. Run-time error stops end the process inside the platform.
-int RunCheck(const Arguments& arguments, Platform& platform);
+// Does what the command line (without the program name) asks for and returns the exit
+// status: prints the usage text or the version, names an unknown option, or runs the check.
+int RunCommandLine(std::span<const TextView> arguments, Platform& platform);
+
+// The check of a run request. Returns the exit status when the run ends normally or cannot
+// open the data file; run-time error stops and Ctrl-C end the process inside the platform.
+int RunCheck(const CommandLine& line, Platform& platform);
 
 }  // namespace zorcheck
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "driver/fake_platform.h"
 
@@ -14,20 +15,15 @@ struct Result {
   std::string screen;
 };
 
-Result RunZorcheck(FakePlatform& platform, const char* argument = nullptr) {
-  Arguments arguments;
-  if (argument) {
-    arguments.HasArgument = true;
-    arguments.First = argument;
-  }
-  int status = RunCheck(arguments, platform);
+Result RunZorcheck(FakePlatform& platform, std::vector<TextView> arguments = {}) {
+  int status = RunCommandLine(arguments, platform);
   return {status, platform.ScreenText()};
 }
 
 TEST(RunCheck, MissingDataFile) {
   FakePlatform platform;
   Result r = RunZorcheck(platform);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.screen, "File ZORBELT.DAT not found\r\n");
   EXPECT_TRUE(platform.files.empty());
   EXPECT_EQ(platform.error_file_creations, 0);
@@ -66,7 +62,7 @@ TEST(RunCheck, FormatErrorsKeepTheGeneralList) {
       "  # AAA1 no comma here\r\n"
       "AAA1,JO40AB,1,,,(CCC3),x\r\n"
       "BBB2,JO40AB,7,,,(),x";
-  Result r = RunZorcheck(platform, "net.dat");
+  Result r = RunZorcheck(platform, {"net.dat"});
   EXPECT_EQ(r.screen,
             "Processing NET.DAT\r\n1\r2\r3\r4\r5\r5 records in 5 lines\r\n3 errors found\r\n"
             "  (See NET.ERR for Details)\r\n");
@@ -81,8 +77,8 @@ TEST(RunCheck, FormatErrorsKeepTheGeneralList) {
 TEST(RunCheck, ErrorFileThatWouldBeTheDataFile) {
   FakePlatform same_name;
   same_name.files["NET.ERR"] = "AAA1,JO40AB,1,,,(),x\r\n";
-  Result r = RunZorcheck(same_name, "net.errors");
-  EXPECT_EQ(r.status, 1);
+  Result r = RunZorcheck(same_name, {"net.errors"});
+  EXPECT_EQ(r.status, 80);
   EXPECT_EQ(r.screen, "Error file NET.ERR would overwrite the data file\r\n");
   EXPECT_EQ(same_name.files["NET.ERR"], "AAA1,JO40AB,1,,,(),x\r\n");
   EXPECT_EQ(same_name.error_file_creations, 0);
@@ -90,10 +86,85 @@ TEST(RunCheck, ErrorFileThatWouldBeTheDataFile) {
   FakePlatform linked;
   linked.files["NET.DAT"] = "AAA1,JO40AB,1, ,,(),x\r\n";
   linked.links_to_input["NET.ERR"] = true;
-  r = RunZorcheck(linked, "net.dat");
-  EXPECT_EQ(r.status, 1);
+  r = RunZorcheck(linked, {"net.dat"});
+  EXPECT_EQ(r.status, 80);
   EXPECT_EQ(r.screen, "Error file NET.ERR would overwrite the data file\r\n");
   EXPECT_EQ(linked.error_file_creations, 0);
+}
+
+TEST(RunCheck, UnixLineEnds) {
+  FakePlatform platform;
+  platform.read_size = 7;
+  platform.files["LF3.DAT"] =
+      "DB0AAA,JN58TD,1,438.3,60,(),x\nDB0BBB,JN57WV,2,144.85,45,(DB0CCC),y\n";
+  Result r = RunZorcheck(platform, {"LF3.DAT"});
+  EXPECT_EQ(r.screen,
+            "Processing LF3.DAT\r\n1\r2\r2 records in 2 lines\r\n1 linklist errors found\r\n"
+            "  (See LF3.ERR for Details)\r\n");
+  EXPECT_EQ(platform.files["LF3.ERR"],
+            "Linklist error list for LF3.DAT\r\n\r\n   0: DB0CCC: no entry\r\n");
+
+  FakePlatform comment_first;
+  comment_first.files["C.DAT"] = "#header\nAAA1,JO40AB,1, ,,(),x\nBAD/1,x\n";
+  RunZorcheck(comment_first, {"c.dat"});
+  EXPECT_EQ(comment_first.files["C.ERR"],
+            "General error list for C.DAT\r\n\r\n   3: Invalid callsign BAD/1\r\n");
+}
+
+// Long names reach the screen and the list headers whole.
+TEST(RunCheck, LongNames) {
+  const std::string dir = "./" + std::string(200, 'm') + "/";
+  FakePlatform platform;
+  platform.files[dir + "RELAYMAP-2026.DAT"] = "AAA1,JO40AB,1, ,,(),x\r\nA/1,x\r\n";
+  platform.files[dir + "RELAYMAP.DAT"] = "AAA1,JO40AB,1,,,(),x\r\n";
+  const std::string argument = dir + "relaymap-2026.dat";
+  Result r = RunZorcheck(platform, {argument});
+  EXPECT_EQ(r.screen, "Processing " + dir + "RELAYMAP-2026.DAT\r\n1\r2\r2 records in 2 lines\r\n" +
+                          "1 errors found\r\n  (See " + dir + "RELAYMAP-2026.ERR for Details)\r\n");
+  EXPECT_EQ(
+      platform.files[dir + "RELAYMAP-2026.ERR"],
+      "General error list for " + dir + "RELAYMAP-2026.DAT\r\n\r\n   2: Invalid callsign A/1\r\n");
+  EXPECT_EQ(platform.files.count(dir + "RELAYMAP.ERR"), 0u);
+}
+
+// --strict: a normal end with errors found gives 1; a clean run, and every other end, as
+// without it.
+TEST(RunCheck, Strict) {
+  struct Case {
+    const char* name;
+    const char* data;  // nullptr: no data file
+    int status;
+    int strict_status;
+  } cases[] = {
+      {"clean", "AAA1,L,1, ,,(),a\r\n", 0, 0},
+      {"format errors", "AAA1,L,7, ,,(),a\r\n", 0, 1},
+      {"link errors", "AAA1,L,1, ,,(BBB2),a\r\n", 0, 1},
+      {"missing", nullptr, 2, 2},
+  };
+  for (const Case& c : cases) {
+    for (bool strict : {false, true}) {
+      FakePlatform platform;
+      if (c.data) platform.files["NET.DAT"] = c.data;
+      std::vector<TextView> arguments = {"net.dat"};
+      if (strict) arguments.insert(arguments.begin(), "--strict");
+      EXPECT_EQ(RunZorcheck(platform, arguments).status, strict ? c.strict_status : c.status)
+          << c.name << (strict ? " --strict" : "");
+    }
+  }
+}
+
+// A Ctrl-C is seen after the first pass, between the cross-check's walk and the rewrite of
+// the error file, and after the summary, however long each takes.
+TEST(RunCheck, InterruptIsSeenAtEachPhase) {
+  FakePlatform platform;
+  platform.files["NET.DAT"] = "AAA1,L,1, ,,(BBB2),a\r\n";
+  Result r = RunZorcheck(platform, {"net.dat"});
+  ASSERT_EQ(platform.polls.size(), 3u);
+  EXPECT_EQ(platform.polls[0].error_file_creations, 1);
+  EXPECT_EQ(platform.polls[0].screen, "Processing NET.DAT\r\n1\r");
+  EXPECT_EQ(platform.polls[1].error_file_creations, 1) << "before the linklist is written";
+  EXPECT_EQ(platform.polls[2].error_file_creations, 2);
+  EXPECT_EQ(platform.polls[2].screen, r.screen) << "after the whole summary";
 }
 
 TEST(RunCheck, CountsPast32767) {
@@ -102,7 +173,7 @@ TEST(RunCheck, CountsPast32767) {
   for (int i = 0; i < 40000; ++i) data += "#\r\n";
   data += "A/1,x\r\n";
   platform.files["BIG.DAT"] = data;
-  Result r = RunZorcheck(platform, "big.dat");
+  Result r = RunZorcheck(platform, {"big.dat"});
   EXPECT_NE(r.screen.find("\r40001\r40001 records in 40001 lines\r\n1 errors found\r\n"),
             std::string::npos);
   EXPECT_EQ(platform.files["BIG.ERR"],

@@ -1,0 +1,74 @@
+#include "driver/options.h"
+
+namespace zorcheck {
+
+CommandLine ParseCommandLine(std::span<const TextView> arguments) {
+  CommandLine line;
+  size_t i = 0;
+  for (; i < arguments.size(); ++i) {
+    const TextView a = arguments[i];
+    if (a.size() < 2 || a[0] != '-') break;  // the data file ("-" alone included)
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (a == "--help" || a == "-h") {
+      line.request = Request::kHelp;
+      return line;
+    }
+    if (a == "--version") {
+      line.request = Request::kVersion;
+      return line;
+    }
+    if (a == "--strict") {
+      line.options.Strict = true;
+      continue;
+    }
+    line.request = Request::kUnknownOption;
+    line.UnknownOption = a;
+    return line;
+  }
+  if (i < arguments.size()) {
+    line.HasDataFile = true;
+    line.DataFile = arguments[i];
+  }
+  return line;
+}
+
+TextView UsageText() {
+  return "Usage: zorcheck [OPTION]... [DATAFILE]\n"
+         "Check the station data file of a packet-radio relay map.\n"
+         "\n"
+         "Reads DATAFILE (default ZORBELT.DAT) and writes every malformed record into the\n"
+         "error file of the same name with the extension .ERR, in the same directory; when\n"
+         "the data file is free of format errors, cross-checks its links and lists the\n"
+         "faults there instead. The data file is never written.\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help     print this text and exit\n"
+         "      --version  print the version and exit\n"
+         "      --strict   exit with status 1 when errors were found\n"
+         "      --         end of options (for a data file named -name)\n"
+         "\n"
+         "Exit status:\n"
+         "  0    the run ended normally, whatever it found (unless --strict)\n"
+         "  1    errors were found, with --strict\n"
+         "  2    the data file was not found, or is a directory\n"
+         "  3    a directory of the data file's path was not found\n"
+         "  4    too many open files\n"
+         "  5    access to the data file was denied\n"
+         "  162  the data file could not be opened for another reason\n"
+         "  64   unknown option\n"
+         "  80   the error file would overwrite the data file\n"
+         "  255  interrupted (Ctrl-C)\n"
+         "  NNN  after \"Runtime error NNN at ...\": 101 disk full, 150 write-protected,\n"
+         "       162 device error, 203 out of memory, 2-5 as above\n"
+         "\n"
+         "See zorcheck(1).\n";
+}
+
+TextView VersionText() {
+  return "zorcheck " ZORCHECK_VERSION "\n";
+}
+
+}  // namespace zorcheck

@@ -1,0 +1,46 @@
+// The command line: options, then the data file argument.
+//
+// Arguments before the data file that begin with "-" (other than "-" alone) are options; "--"
+// ends them; the first other argument is the data file; arguments after it are ignored. A
+// data file whose name begins with "-" is named ./-name or given after "--".
+//
+// Adding an option: a field in Options, a branch in ParseCommandLine, a line in the usage text.
+#ifndef ZORCHECK_DRIVER_OPTIONS_H_
+#define ZORCHECK_DRIVER_OPTIONS_H_
+
+#include <span>
+
+#include "common/short_text.h"
+
+namespace zorcheck {
+
+struct Options {
+  bool Strict = false;  // --strict: a normal end with errors found gives status 1
+};
+
+// What the command line asks for.
+enum class Request {
+  kRun,            // check the data file
+  kHelp,           // --help, -h: print the usage text
+  kVersion,        // --version: print the version
+  kUnknownOption,  // an option not known: say so
+};
+
+struct CommandLine {
+  Request request = Request::kRun;
+  Options options;
+  bool HasDataFile = false;
+  TextView DataFile;       // the data file argument, when there is one
+  TextView UnknownOption;  // the option not known, for kUnknownOption
+};
+
+// arguments: the command line without the program name.
+CommandLine ParseCommandLine(std::span<const TextView> arguments);
+
+// The text --help prints and the line --version prints, with LF line ends.
+TextView UsageText();
+TextView VersionText();
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_DRIVER_OPTIONS_H_

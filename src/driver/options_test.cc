@@ -1,0 +1,68 @@
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zorcheck {
+namespace {
+
+TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
+  struct Case {
+    std::vector<TextView> arguments;
+    Request request;
+    bool strict;
+    const char* data_file;  // nullptr: none
+    const char* unknown;
+  } cases[] = {
+      {{}, Request::kRun, false, nullptr, ""},
+      {{"net.dat"}, Request::kRun, false, "net.dat", ""},
+      {{"net.dat", "--help", "x"}, Request::kRun, false, "net.dat", ""},
+      {{"--strict"}, Request::kRun, true, nullptr, ""},
+      {{"--strict", "net.dat", "--bogus"}, Request::kRun, true, "net.dat", ""},
+      {{"--help"}, Request::kHelp, false, nullptr, ""},
+      {{"-h", "net.dat"}, Request::kHelp, false, nullptr, ""},
+      {{"--strict", "--help"}, Request::kHelp, true, nullptr, ""},
+      {{"--version"}, Request::kVersion, false, nullptr, ""},
+      {{"--", "--help"}, Request::kRun, false, "--help", ""},
+      {{"--strict", "--", "-x.dat"}, Request::kRun, true, "-x.dat", ""},
+      {{"--"}, Request::kRun, false, nullptr, ""},
+      {{"-"}, Request::kRun, false, "-", ""},
+      {{"./-x.dat"}, Request::kRun, false, "./-x.dat", ""},
+      {{""}, Request::kRun, false, "", ""},
+      {{"--bogus", "--help"}, Request::kUnknownOption, false, nullptr, "--bogus"},
+      {{"-x"}, Request::kUnknownOption, false, nullptr, "-x"},
+      {{"--Help"}, Request::kUnknownOption, false, nullptr, "--Help"},
+      {{"--strict=1"}, Request::kUnknownOption, false, nullptr, "--strict=1"},
+      {{"---"}, Request::kUnknownOption, false, nullptr, "---"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (TextView a : c.arguments) shown.append("[").append(a).append("]");
+    CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.request, c.request) << shown;
+    EXPECT_EQ(line.options.Strict, c.strict) << shown;
+    EXPECT_EQ(line.HasDataFile, c.data_file != nullptr) << shown;
+    if (c.data_file != nullptr) {
+      EXPECT_EQ(line.DataFile, c.data_file) << shown;
+    }
+    EXPECT_EQ(line.UnknownOption, c.unknown) << shown;
+  }
+}
+
+TEST(ParseCommandLine, UsageAndVersionTexts) {
+  const std::string usage(UsageText());
+  EXPECT_EQ(usage.rfind("Usage: zorcheck [OPTION]... [DATAFILE]\n", 0), 0u);
+  for (const char* part : {"--help", "--version", "--strict", "Exit status", "80 ", "64 ", "255 ",
+                           "See zorcheck(1).\n"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(usage.find('\r'), std::string::npos);
+  EXPECT_EQ(usage.back(), '\n');
+  const std::string version(VersionText());
+  EXPECT_EQ(version, std::string("zorcheck ") + ZORCHECK_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace zorcheck
