@@ -14,7 +14,7 @@ namespace {
 const char kNet[] =
     "AAA1,JO40AB,1,144.800,25,(BBB2!,CCC3),first\r\n"
     "BBB2,JO40AC,2,438.1,,(AAA1!,DDD4),second\r\n"
-    "DDD4,XX99,3,,,(BBB2#),not placed\r\n"
+    "DDD4,XX99,3, ,,(BBB2#),not placed\r\n"
     "EEE5,JN58TD,4,439.9,10,(),alone\r\n";
 
 const char kSummary[] =
@@ -51,8 +51,8 @@ TEST(NetworkOutputs, ReportAfterTheSummary) {
   // The error file is the one a run without the option writes.
   EXPECT_EQ(dir.Read("NET.ERR"),
             "Linklist error list for NET.DAT\r\n\r\n"
-            "   0: CCC3: no entry\r\n"
             "   2: BBB2: wrong linktyp to DDD4\r\n"
+            "   0: CCC3: no entry\r\n"
             "   3: DDD4: wrong linktyp to BBB2\r\n");
 }
 

@@ -16,7 +16,7 @@ bool Overwrites(TextView kind, TextView name, const RunState& run, Platform& pla
   TextView victim;
   if (name == run.InputName.View() || platform.IsInputFile(name)) {
     victim = "data";
-  } else if (name == run.ErrorName.View() || platform.IsSameFile(name, run.ErrorName)) {
+  } else if (name == run.ErrorName.View() || platform.IsErrorFile(name, run.ErrorName)) {
     victim = "error";
   } else {
     return false;
@@ -35,13 +35,13 @@ bool Overwrites(TextView kind, TextView name, const RunState& run, Platform& pla
 
 }  // namespace
 
-bool AcceptNetworkOutputs(const NetworkOptions& options, const RunState& run, Platform& platform) {
+bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform& platform) {
   if (options.Map && Overwrites("Map", options.MapFile, run, platform)) return false;
   if (options.GeoJson && Overwrites("GeoJSON", options.GeoJsonFile, run, platform)) return false;
   return true;
 }
 
-void WriteNetworkOutputs(const NetworkOptions& options, const Directory& directory,
+void WriteNetworkOutputs(const Options& options, const Directory& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform) {
   const Network network = BuildNetwork(directory, faults);
@@ -52,14 +52,11 @@ void WriteNetworkOutputs(const NetworkOptions& options, const Directory& directo
         AnalyseNetwork(static_cast<uint32_t>(network.Stations.size()), pairs);
     report = NetworkReport(network, pairs, shape, encoding);
   }
-  if (options.Report) {
-    Screen& screen = platform.ScreenOutput();
-    screen.Put(report);
-    screen.Flush();
-  }
+  if (options.Report) platform.ScreenOutput().Put(report);
   if (options.GeoJson) {
     WriteGeoJson(platform.CreateOutputFile(options.GeoJsonFile), network, pairs, encoding);
     platform.CommitOutputFile();
+    platform.PollInterrupt();
   }
   if (options.Map) {
     const MapPageText text{run.InputName, error_file, report};

@@ -8,21 +8,17 @@
 #include "common/run_state.h"
 #include "common/short_text.h"
 #include "directory/directory.h"
+#include "driver/options.h"
 #include "driver/platform.h"
 #include "linkcheck/link_check.h"
 #include "netmap/text.h"
 
 namespace zorcheck {
 
-struct NetworkOptions {
-  bool Report = false;
-  bool Map = false;
-  TextView MapFile;
-  bool GeoJson = false;
-  TextView GeoJsonFile;
-
-  bool Any() const { return Report || Map || GeoJson; }
-};
+// True if the options ask for any of them.
+inline bool WantsNetworkOutputs(const Options& options) {
+  return options.Report || options.Map || options.GeoJson;
+}
 
 // Whether the whole data file is valid UTF-8, told line by line as the lines are read.
 class TextCheck {
@@ -38,11 +34,11 @@ class TextCheck {
 // Before anything is created: an output file that would overwrite the data file or the error
 // file is refused as the error file is refused (the screen says which, status 80). Returns
 // true if the run may go on.
-bool AcceptNetworkOutputs(const NetworkOptions& options, const RunState& run, Platform& platform);
+bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform& platform);
 
 // After the summary: the report on the screen, then the files. faults: the cross-check's,
 // none when the first pass found format errors. error_file: the error file as written.
-void WriteNetworkOutputs(const NetworkOptions& options, const Directory& directory,
+void WriteNetworkOutputs(const Options& options, const Directory& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform);
 

@@ -16,6 +16,11 @@ namespace zorcheck {
 
 struct Options {
   bool Strict = false;  // --strict: a normal end with errors found gives status 1
+  bool Report = false;  // --report: the network report after the summary
+  bool Map = false;     // --map FILE: the map page of the network
+  TextView MapFile;
+  bool GeoJson = false;  // --geojson FILE: the network as GeoJSON
+  TextView GeoJsonFile;
 };
 
 // What the command line asks for.
@@ -24,6 +29,7 @@ enum class Request {
   kHelp,           // --help, -h: print the usage text
   kVersion,        // --version: print the version
   kUnknownOption,  // an option not known: say so
+  kMissingFile,    // an option that names a file came last: say so
 };
 
 struct CommandLine {
@@ -32,6 +38,7 @@ struct CommandLine {
   bool HasDataFile = false;
   TextView DataFile;       // the data file argument, when there is one
   TextView UnknownOption;  // the option not known, for kUnknownOption
+  TextView FileOption;     // the option without its file, for kMissingFile
 };
 
 // arguments: the command line without the program name.

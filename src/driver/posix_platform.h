@@ -47,6 +47,11 @@ class PosixPlatform : public Platform {
   void CreateErrorFile(TextView name) override;
   void CloseErrorFile() override;
   Output& ErrorOutput() override { return error_output_; }
+  void KeepErrorFileText() override { error_sink_.KeepCopy(&error_text_); }
+  TextView ErrorFileText() override { return error_text_; }
+  bool IsErrorFile(TextView name, TextView error_name) override;
+  Output& CreateOutputFile(TextView name) override;
+  void CommitOutputFile() override;
   Screen& ScreenOutput() override { return screen_; }
   void PollInterrupt() override;
 
@@ -64,11 +69,14 @@ class PosixPlatform : public Platform {
       fd_ = fd;
       name_ = name;
     }
+    // What is written from now on is also appended to copy.
+    void KeepCopy(std::string* copy) { copy_ = copy; }
 
    private:
     PosixPlatform* owner_;
     int fd_;
     FileName name_;
+    std::string* copy_ = nullptr;
   };
 
   // Once per run, at a stop or a Ctrl-C: what the error file and the screen were handed.
@@ -80,8 +88,16 @@ class PosixPlatform : public Platform {
   int error_fd_ = -1;
   FileName error_name_;
   FdSink error_sink_;
+  std::string error_text_;  // with KeepErrorFileText
   FdSink screen_sink_;
   Output error_output_;
+  // The output file being written, the temporary name it is written under (empty when it
+  // is written as it is), and its buffer.
+  int output_fd_ = -1;
+  std::string output_name_;
+  std::string output_temp_;
+  FdSink output_sink_;
+  Output output_output_;
   Screen screen_;
   bool stopping_ = false;
 };

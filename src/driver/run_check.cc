@@ -6,6 +6,7 @@
 #include "directory/directory.h"
 #include "driver/file_names.h"
 #include "driver/line_reader.h"
+#include "driver/network_outputs.h"
 #include "linkcheck/link_check.h"
 #include "parse/record_parser.h"
 #include "report/report.h"
@@ -50,6 +51,13 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
       screen.EndLine();
       screen.Flush();
       return kStatusUnknownOption;
+    case Request::kMissingFile:
+      screen.Put("Option ");
+      screen.Put(line.FileOption);
+      screen.Put(" needs a file name (try zorcheck --help)");
+      screen.EndLine();
+      screen.Flush();
+      return kStatusUnknownOption;
   }
   return 0;
 }
@@ -81,6 +89,12 @@ int RunCheck(const CommandLine& line, Platform& platform) {
     platform.CloseInput();
     return kStatusWouldOverwrite;
   }
+  const bool network = WantsNetworkOutputs(line.options);
+  if (network && !AcceptNetworkOutputs(line.options, run, platform)) {
+    platform.CloseInput();
+    return kStatusWouldOverwrite;
+  }
+  if (line.options.Map) platform.KeepErrorFileText();  // the map lists its lines
 
   run.ErrorCount = 0;
   platform.CreateErrorFile(run.ErrorName);
@@ -100,9 +114,11 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   screen.EndLine();
 
   LineReader reader(platform);
+  TextCheck text;
   while (!reader.AtEnd()) {
     ++run.LineNo;
     TextView CurrentLine = reader.ReadLine();
+    if (network) text.Add(CurrentLine, CurrentLine.size() == kMaxTextLength);
     screen.PutCounter(run.LineNo);
     CurrentLine = PrepareLine(CurrentLine, run.IsCommentLine);
     ++run.RecordCount;
@@ -120,14 +136,16 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   screen.Put(" lines");
   screen.EndLine();
 
-  if (run.ErrorCount > 0) {
+  std::vector<LinkFault> faults;
+  const bool cross_checked = run.ErrorCount == 0;
+  if (!cross_checked) {
     screen.PutNumber(run.ErrorCount);
     screen.Put(" errors found");
     screen.EndLine();
   } else {
     // Found before the error file is rewritten: running out of memory in the walk must not
     // leave a bare header, which reads as a clean network.
-    std::vector<LinkFault> faults = FindLinkFaults(*directory);
+    faults = FindLinkFaults(*directory);
     platform.PollInterrupt();  // a Ctrl-C in the walk is seen before the file is rewritten
     platform.CreateErrorFile(run.ErrorName);
     WriteListHeader(*run.ErrorFile, kLinklistHeader, run.InputName);
@@ -148,6 +166,10 @@ int RunCheck(const CommandLine& line, Platform& platform) {
     screen.Put("No errors found");
   }
   screen.EndLine();
+  if (network) {
+    WriteNetworkOutputs(line.options, *directory, cross_checked ? &faults : nullptr, run,
+                        text.Encoding(), platform.ErrorFileText(), platform);
+  }
 
   directory->Release();
   screen.Flush();
