@@ -1,6 +1,8 @@
 #include "driver/network_outputs.h"
 
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "netmap/analysis.h"
 #include "netmap/geojson.h"
@@ -47,17 +49,34 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
   const Network network = BuildNetwork(directory, faults);
   const std::vector<LinkPair> pairs = LinkPairs(network);
   std::string report;
-  if (options.Report || options.Map) {
+  const auto make_report = [&] {
     const NetworkShape shape =
         AnalyseNetwork(static_cast<uint32_t>(network.Stations.size()), pairs);
     report = NetworkReport(network, pairs, shape, encoding);
+  };
+  // The GeoJSON is written first; the report, which only reads the network too, is made
+  // meanwhile on a thread of its own where there is one. Either way the outputs come in
+  // the same order.
+  const bool needs_report = options.Report || options.Map;
+  std::thread worker;
+  if (needs_report && options.GeoJson && std::thread::hardware_concurrency() > 1) {
+    try {
+      worker = std::thread(make_report);
+    } catch (const std::system_error&) {
+      // No thread to be had: the report is made after the GeoJSON.
+    }
   }
-  if (options.Report) platform.ScreenOutput().Put(report);
   if (options.GeoJson) {
     WriteGeoJson(platform.CreateOutputFile(options.GeoJsonFile), network, pairs, encoding);
     platform.CommitOutputFile();
     platform.PollInterrupt();
   }
+  if (worker.joinable()) {
+    worker.join();
+  } else if (needs_report) {
+    make_report();
+  }
+  if (options.Report) platform.ScreenOutput().Put(report);
   if (options.Map) {
     const MapPageText text{run.InputName, error_file, report};
     WriteMapPage(platform.CreateOutputFile(options.MapFile), network, pairs, text, encoding);

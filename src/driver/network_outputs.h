@@ -36,8 +36,9 @@ class TextCheck {
 // true if the run may go on.
 bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform& platform);
 
-// After the summary: the report on the screen, then the files. faults: the cross-check's,
-// none when the first pass found format errors. error_file: the error file as written.
+// After the summary: the GeoJSON, the report on the screen, then the map page. faults: the
+// cross-check's, none when the first pass found format errors. error_file: the error file
+// as written.
 void WriteNetworkOutputs(const Options& options, const Directory& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform);

@@ -1,6 +1,7 @@
 #include "netmap/text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zorcheck {
 namespace {
@@ -61,11 +62,18 @@ size_t SequenceLength(TextView text, size_t i, bool cut_at_end) {
   return length;
 }
 
-// Most texts are ASCII: one pass without a branch per character tells.
+// Most texts are ASCII: one pass over 8 characters at a time, without a branch per
+// character, tells.
 bool IsAscii(TextView text) {
-  unsigned char all = 0;
-  for (char c : text) all |= static_cast<unsigned char>(c);
-  return all < 0x80;
+  uint64_t all = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    all |= word;
+  }
+  for (; i < text.size(); ++i) all |= static_cast<unsigned char>(text[i]);
+  return (all & 0x8080808080808080ull) == 0;
 }
 
 // Whether c is written as it is inside a JSON string.

@@ -34,6 +34,16 @@ TEST(IsValidUtf8, Table) {
     EXPECT_EQ(IsValidUtf8(c.text, false), c.valid);
     EXPECT_EQ(IsValidUtf8(c.text, true), c.valid_when_cut);
   }
+  // Long texts are read 8 characters at a time: a stray byte anywhere is found.
+  for (size_t length : {7u, 8u, 9u, 16u, 70u, 255u}) {
+    for (size_t at = 0; at < length; ++at) {
+      std::string text(length, 'a');
+      text[at] = '\x81';
+      EXPECT_FALSE(IsValidUtf8(text, false)) << length << " " << at;
+      text[at] = 'z';
+      EXPECT_TRUE(IsValidUtf8(text, false)) << length << " " << at;
+    }
+  }
 }
 
 TEST(AppendUtf8, CodePage437AndUtf8) {
