@@ -62,35 +62,65 @@
   const markerOf = new Map();
   markerStations.forEach((index, i) => markerOf.set(index, markers.children[i]));
 
-  // Links, one line per pair of placed stations, styled by mark and by fault.
+  // Links, one line per pair of placed stations, styled by mark and by fault. Up to
+  // MAX_LINKS of them are drawn all at once; a larger network's links are drawn when the view
+  // is zoomed in far enough to hold at most MAX_LINKS, those in view.
+  const MAX_LINKS = 50000;
   const links = document.getElementById("links");
   const arrows = document.getElementById("arrows");
-  const linePairs = [];
-  const lineMarkup = [];
-  const arrowMarkup = [];
+  const drawable = [];
   pairs.forEach((p, i) => {
-    const a = stations[p.a], b = stations[p.b];
-    if (!a.placed || !b.placed) return;
-    const mark = p.markA !== null ? p.markA : p.markB;
-    let cls = "ln";
-    if (mark !== null && mark !== " ") cls += " m-x" + mark.charCodeAt(0).toString(16);
-    if (p.state === "one-way" || p.state === "wrong-type") cls += " " + p.state;
-    lineMarkup.push(`<line x1="${a.x}" y1="${a.y}" x2="${b.x}" y2="${b.y}" class="${cls}" ` +
-                    `data-from="${quote(a.call)}" data-to="${quote(b.call)}" data-state="${p.state}"/>`);
-    linePairs.push(i);
-    if (p.state === "one-way") {
-      // Toward the station that does not link back, three quarters of the way.
-      const [from, to] = p.markA !== null ? [a, b] : [b, a];
-      const ax = from.x + 0.75 * (to.x - from.x), ay = from.y + 0.75 * (to.y - from.y);
-      const angle = Math.atan2(to.y - from.y, to.x - from.x) * 180 / Math.PI;
-      arrowMarkup.push(`<g transform="translate(${ax} ${ay}) rotate(${angle})">` +
-                       `<path d="M-5 -4.5L6 0L-5 4.5Z" class="arrow"/></g>`);
-    }
+    if (stations[p.a].placed && stations[p.b].placed) drawable.push(i);
   });
-  links.innerHTML = lineMarkup.join("");
-  arrows.innerHTML = arrowMarkup.join("");
-  const lineOf = new Map();
-  linePairs.forEach((pair, i) => lineOf.set(pair, links.children[i]));
+  const allLinks = drawable.length <= MAX_LINKS;
+  let lineOf = new Map();
+  function drawLinks(list) {
+    const lineMarkup = [];
+    const arrowMarkup = [];
+    for (const i of list) {
+      const p = pairs[i];
+      const a = stations[p.a], b = stations[p.b];
+      const mark = p.markA !== null ? p.markA : p.markB;
+      let cls = "ln";
+      if (mark !== null && mark !== " ") cls += " m-x" + mark.charCodeAt(0).toString(16);
+      if (p.state === "one-way" || p.state === "wrong-type") cls += " " + p.state;
+      lineMarkup.push(`<line x1="${a.x}" y1="${a.y}" x2="${b.x}" y2="${b.y}" class="${cls}" ` +
+                      `data-from="${quote(a.call)}" data-to="${quote(b.call)}" data-state="${p.state}"/>`);
+      if (p.state === "one-way") {
+        // Toward the station that does not link back, three quarters of the way.
+        const [from, to] = p.markA !== null ? [a, b] : [b, a];
+        const ax = from.x + 0.75 * (to.x - from.x), ay = from.y + 0.75 * (to.y - from.y);
+        const angle = Math.atan2(to.y - from.y, to.x - from.x) * 180 / Math.PI;
+        arrowMarkup.push(`<g transform="translate(${ax} ${ay}) rotate(${angle})">` +
+                         `<path d="M-5 -4.5L6 0L-5 4.5Z" class="arrow"/></g>`);
+      }
+    }
+    links.innerHTML = lineMarkup.join("");
+    arrows.innerHTML = arrowMarkup.join("");
+    lineOf = new Map();
+    list.forEach((pair, i) => lineOf.set(pair, links.children[i]));
+  }
+  if (allLinks) drawLinks(drawable);
+  // Past MAX_LINKS: the links that cross the view, or none while they are too many.
+  let linksShown = allLinks ? drawable.length : 0;
+  function drawLinksInView() {
+    if (allLinks) return;
+    const [w, h] = size();
+    const x0 = -tx / k, x1 = (w - tx) / k, y0 = -ty / k, y1 = (h - ty) / k;
+    const list = [];
+    for (const i of drawable) {
+      const a = stations[pairs[i].a], b = stations[pairs[i].b];
+      if (Math.max(a.x, b.x) < x0 || Math.min(a.x, b.x) > x1 ||
+          Math.max(a.y, b.y) < y0 || Math.min(a.y, b.y) > y1) continue;
+      list.push(i);
+      if (list.length > MAX_LINKS) break;
+    }
+    drawLinks(list.length > MAX_LINKS ? [] : list);
+    linksShown = list.length > MAX_LINKS ? 0 : list.length;
+    linkNotice.textContent = linksShown === 0 && list.length > 0
+      ? `${drawable.length} links: zoom in to see those in view.`
+      : `${drawable.length} links: those in view are shown.`;
+  }
 
   // The view: screen x = k * lon + tx, screen y = k * (-lat) + ty.
   let k = 1, tx = 0, ty = 0;
@@ -132,6 +162,7 @@
     svg.style.setProperty("--inv", String(1 / k));
     drawGrid();
     drawLabels();
+    drawLinksInView();
   }
 
   // The Maidenhead grid in view: fields always, squares when zoomed in, in screen coordinates.
@@ -323,6 +354,7 @@
   });
 
   // The panels: faults, stations not placed, stations without a record.
+  const linkNotice = document.getElementById("link-notice");
   document.getElementById("title").textContent = "Relay map of " + net.file;
   document.getElementById("faults-title").textContent =
     `Faults: ${net.faults.length}` + (net.faultHeader ? ` (${net.faultHeader})` : "");
