@@ -1,6 +1,8 @@
 // Whole runs with the network outputs: the report on the screen, the map page and GeoJSON
 // files written whole or not at all, and the files they must never replace.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -149,6 +151,27 @@ TEST(NetworkOutputs, WriteFailuresStopTheRun) {
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR", "old.html", "ro"}));
   EXPECT_EQ(dir.Read("old.html"), "old page");
+}
+
+// A file that cannot be written whole leaves nothing behind: neither a part of it nor its
+// temporary file.
+TEST(NetworkOutputs, HalfWrittenFileRemoved) {
+  TempDir dir;
+  std::string data;
+  for (int i = 0; i < 300; ++i) {
+    data += "ST" + std::to_string(1000 + i) + ",JN58TD,1,438.3,60,(),a station with a comment\r\n";
+  }
+  dir.Write("NET.DAT", data);
+  RunResult r = RunZorcheck(dir, {"--geojson", "net.geojson", "NET.DAT"}, [] {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    const rlimit limit{16384, 16384};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.status, 162);
+  EXPECT_NE(r.out.find("No errors found\r\nRuntime error 162 at write net.geojson.\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR"}));
 }
 
 TEST(NetworkOutputs, OptionWithoutItsFile) {
