@@ -39,10 +39,15 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
     uint32_t Size;           // stations of its search tree, itself included
     uint32_t TreePair;       // the pair it was reached by
     uint32_t Next;           // its next neighbour to look at
+    uint32_t End;            // past its last neighbour
     uint32_t Parts;          // parts cut off below it found so far
     uint32_t PartsSum;       // their stations
   };
   std::vector<Visit> visit(n);
+  for (uint32_t v = 0; v < n; ++v) {
+    visit[v].Next = start[v];
+    visit[v].End = start[v + 1];
+  }
   std::vector<uint32_t> stack;
   // Sizes of the parts cut off below the stations on the stack: a station's own lie on top
   // when it is left, as its children's were taken off when they were left.
@@ -65,19 +70,18 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
       s.Order = s.Low = time++;
       s.Size = 1;
       s.TreePair = pair;
-      s.Next = start[v];
       s.Parts = s.PartsSum = 0;
       shape.Island[v] = island;
       stack.push_back(v);
       // Its neighbours are looked at next, one after the other: their states are asked for
       // at once.
-      for (uint32_t i = start[v]; i < start[v + 1]; ++i) Prefetch(&visit[neighbours[i].Station]);
+      for (uint32_t i = s.Next; i < s.End; ++i) Prefetch(&visit[neighbours[i].Station]);
     };
     enter(root, kNone);
     while (!stack.empty()) {
       const uint32_t v = stack.back();
       Visit& s = visit[v];
-      if (s.Next < start[v + 1]) {
+      if (s.Next < s.End) {
         const Neighbour w = neighbours[s.Next++];
         if (w.Pair == s.TreePair) continue;
         if (visit[w.Station].Order == kNone) {
