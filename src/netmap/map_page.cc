@@ -31,15 +31,23 @@ std::vector<TextView> FaultLines(TextView file, TextView& header) {
   return lines;
 }
 
-// The number a fault line begins with, after the blanks that align it.
+// The line number a fault line begins with, after the blanks that align it.
 int64_t LineNumberOf(TextView fault) {
   int64_t n = 0;
   size_t k = 0;
   while (k < fault.size() && fault[k] == ' ') ++k;
-  const bool negative = k < fault.size() && fault[k] == '-';
-  if (negative) ++k;
   for (; k < fault.size() && fault[k] >= '0' && fault[k] <= '9'; ++k) n = n * 10 + (fault[k] - '0');
-  return negative ? -n : n;
+  return n;
+}
+
+// A side's mark of a pair, as the script reads it: the mark, or null where that side does
+// not link to the other.
+void AppendMark(std::string& out, bool has, char mark) {
+  if (has) {
+    AppendJsonString(out, TextView(&mark, 1));
+  } else {
+    out += "null";
+  }
 }
 
 }  // namespace
@@ -114,9 +122,9 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     page += ',';
     page += std::to_string(p.B);
     page += ',';
-    page += p.HasA ? std::string(1, '"') + p.MarkA + '"' : "null";
+    AppendMark(page, p.HasA, p.MarkA);
     page += ',';
-    page += p.HasB ? std::string(1, '"') + p.MarkB + '"' : "null";
+    AppendMark(page, p.HasB, p.MarkB);
     page += ",\"";
     page += PairStateName(p.State);
     page += "\"]";

@@ -39,22 +39,24 @@ void PutSizes(Lines& lines, const uint32_t* sizes, uint32_t count) {
   lines << (count == 1 && sizes[0] == 1 ? " station" : " stations");
 }
 
-}  // namespace
-
+// The stations ordered by callsign (unsigned codes, a prefix first), as indexes. Sorted on
+// copies of the callsigns, which lie together in memory.
 std::vector<uint32_t> ByCallsign(const Network& network, std::vector<uint32_t> stations) {
-  // Sorted on copies of the callsigns, which lie together in memory.
   struct Key {
     ShortText<9> Call;
     uint32_t Station;
   };
   std::vector<Key> keys(stations.size());
-  for (size_t k = 0; k < keys.size(); ++k)
+  for (size_t k = 0; k < keys.size(); ++k) {
     keys[k] = {network.Stations[stations[k]].Call, stations[k]};
+  }
   std::sort(keys.begin(), keys.end(),
             [](const Key& a, const Key& b) { return a.Call.View() < b.Call.View(); });
   for (size_t k = 0; k < keys.size(); ++k) stations[k] = keys[k].Station;
   return stations;
 }
+
+}  // namespace
 
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
                           const NetworkShape& shape, TextEncoding encoding) {

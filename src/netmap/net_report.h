@@ -13,9 +13,6 @@
 
 namespace zorcheck {
 
-// The stations ordered by callsign (unsigned codes, a prefix first), as indexes.
-std::vector<uint32_t> ByCallsign(const Network& network, std::vector<uint32_t> stations);
-
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
                           const NetworkShape& shape, TextEncoding encoding);
 
