@@ -139,6 +139,7 @@ TEST(NetworkOutputs, WriteFailuresStopTheRun) {
        "Runtime error 003 at create missing/map.html.\r\n",
        3},
       {{"--geojson", "/dev/full", "NET.DAT"}, "Runtime error 101 at write /dev/full.\r\n", 101},
+      {{"--map", "ro", "NET.DAT"}, "Runtime error 005 at create ro.\r\n", 5},  // a directory
   };
   if (!root)
     cases.push_back(

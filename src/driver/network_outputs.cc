@@ -46,8 +46,11 @@ bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform&
 void WriteNetworkOutputs(const Options& options, const Directory& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform) {
+  // On large networks each step takes seconds: a Ctrl-C is seen between them.
   const Network network = BuildNetwork(directory, faults);
+  platform.PollInterrupt();
   const std::vector<LinkPair> pairs = LinkPairs(network);
+  platform.PollInterrupt();
   std::string report;
   const auto make_report = [&] {
     const NetworkShape shape =
@@ -76,6 +79,7 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
   } else if (needs_report) {
     make_report();
   }
+  platform.PollInterrupt();
   if (options.Report) platform.ScreenOutput().Put(report);
   if (options.Map) {
     const MapPageText text{run.InputName, error_file, report};
