@@ -182,6 +182,33 @@ TEST(LinkPairs, MarksAndStatesFromTheFaults) {
   for (const LinkPair& p : LinkPairs(network)) EXPECT_EQ(p.State, PairState::kUnchecked);
 }
 
+// A station's links are grouped by the other end; each side's first link gives its mark, in
+// small groups and large ones alike.
+TEST(LinkPairs, FirstMarkOfEachSide) {
+  Network network;
+  network.Stations.resize(30);
+  for (uint32_t k = 1; k <= 20; ++k) network.Links.push_back({0, k, '!'});
+  for (uint32_t k = 20; k >= 1; --k) network.Links.push_back({0, k, '#'});
+  for (uint32_t k = 1; k <= 20; ++k) network.Links.push_back({k, 0, '@'});
+  network.Links.push_back({25, 26, '#'});
+  network.Links.push_back({26, 25, '$'});
+  network.Links.push_back({25, 26, '%'});
+  network.Links.push_back({26, 27, '&'});
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  ASSERT_EQ(pairs.size(), 22u);
+  for (uint32_t k = 0; k < 20; ++k) {
+    EXPECT_EQ(pairs[k].A, 0u);
+    EXPECT_EQ(pairs[k].B, k + 1);
+    EXPECT_EQ(pairs[k].MarkA, '!');
+    EXPECT_EQ(pairs[k].MarkB, '@');
+  }
+  EXPECT_EQ(pairs[20].MarkA, '#');
+  EXPECT_EQ(pairs[20].MarkB, '$');
+  EXPECT_EQ(pairs[21].A, 26u);
+  EXPECT_EQ(pairs[21].B, 27u);
+  EXPECT_FALSE(pairs[21].HasB);
+}
+
 TEST(NetworkReport, Text) {
   Network network = MakeNetwork("A B C D E", "A>B B>A B>C C>B C>D D>C E>C C>X");
   network.Stations[0].Locator = TextView("JN58TD");

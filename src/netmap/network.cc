@@ -69,7 +69,18 @@ std::vector<LinkPair> LinkPairs(const Network& network) {
   pairs.reserve(ends.size() / 2 + 1);
   for (uint32_t low = 0; low < n; ++low) {
     auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
-    std::stable_sort(first, last, [](const End& a, const End& b) { return a.High < b.High; });
+    const auto by_high = [](const End& a, const End& b) { return a.High < b.High; };
+    if (last - first <= 16) {
+      // Most groups are a few links: an insertion sort, stable too, needs no buffer.
+      for (auto e = first + 1; e < last; ++e) {
+        const End moved = *e;
+        auto to = e;
+        for (; to != first && by_high(moved, *(to - 1)); --to) *to = *(to - 1);
+        *to = moved;
+      }
+    } else {
+      std::stable_sort(first, last, by_high);
+    }
     for (auto e = first; e != last; ++e) {
       if (e == first || e->High != (e - 1)->High) {
         pairs.push_back({low, e->High, ' ', ' ', false, false,
