@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/string_sink.h"
+#include "common/memory_report.h"
 #include "directory/directory.h"
 #include "linkcheck/link_check.h"
 #include "parse/field_checks.h"
@@ -37,17 +37,14 @@ void BM_ParseRecord(benchmark::State& state) {
       "OE5XLL,JN78DG,4, ,10,(OE5XBL),Linz technical university, user mailbox",
       "HB9AK-2,JN47RE,2,144.800,,(HB9OK,HB9AK,DB0ZUG%,OE7XIR),Chur second port",
   };
-  StringSink sink;
-  auto out = std::make_unique<Output>(&sink);
-  RunState run;
-  run.ErrorFile = out.get();
+  MemoryReport report;
   Directory directory;
-  directory.InitDirectory();
-  RecordParser parser(run, directory);
+  directory.InitDirectory(0);
+  RecordParser parser(report.run, directory);
   size_t k = 0;
   for (auto _ : state) {
-    ++run.LineNo;
-    parser.ParseRecord(lines[k++ % 3]);
+    parser.ParseRecord(lines[k % 3], static_cast<int64_t>(k + 1), false);
+    ++k;
   }
   state.SetBytesProcessed(state.iterations() * 75);
 }
@@ -57,7 +54,7 @@ BENCHMARK(BM_ParseRecord);
 void BM_FindOrAddStation(benchmark::State& state) {
   const uint64_t n = state.range(0);
   Directory directory;
-  directory.InitDirectory();
+  directory.InitDirectory(0);
   std::vector<std::string> calls;
   for (uint64_t i = 0; i < n; ++i) {
     calls.push_back(CallOf(i * 2654435761u % (n * 7)));
@@ -75,24 +72,21 @@ BENCHMARK(BM_FindOrAddStation)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benc
 void BM_CheckLinks(benchmark::State& state) {
   const uint64_t n = state.range(0);
   Directory directory;
-  directory.InitDirectory();
+  directory.InitDirectory(0);
   std::vector<StationId> ids;
   for (uint64_t i = 0; i < n; ++i) ids.push_back(directory.FindOrAddStation(CallOf(i * 7919)));
   for (uint64_t i = 0; i < n; ++i) {
     directory.At(ids[i]).EntryLine = static_cast<int64_t>(i + 1);
     for (uint64_t d : {n - 1, uint64_t{1}}) {
-      directory.Link(directory.AppendLink(ids[i])).Target = ids[(i + d) % n];
+      directory.Link(directory.AppendLinks(ids[i], 1)).Target = ids[(i + d) % n];
     }
   }
-  StringSink sink;
-  auto out = std::make_unique<Output>(&sink);
-  RunState run;
-  run.ErrorFile = out.get();
+  MemoryReport report;
   for (auto _ : state) {
     state.PauseTiming();  // the check notes answers in the entries: start each round afresh
-    for (LinkId l = 0; l < n * 2; ++l) directory.Link(l).AnswerKnown = false;
+    directory.ClearAnswerNotes();
     state.ResumeTiming();
-    CheckLinks(directory, run);
+    ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
   }
   state.SetItemsProcessed(state.iterations() * n * 2);
 }

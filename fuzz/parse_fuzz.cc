@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
-#include "common/string_sink.h"
+#include "common/memory_report.h"
 #include "directory/directory.h"
 #include "driver/line_reader.h"
-#include "driver/run_check.h"
 #include "fuzz_support.h"
 #include "parse/record_parser.h"
 
@@ -36,25 +34,22 @@ class BytesSource : public zorcheck::InputSource {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zorcheck;
-  StringSink sink;
-  auto out = std::make_unique<Output>(&sink);
-  RunState run;
-  run.InputName.Assign("FUZZ.DAT");
-  run.ErrorFile = out.get();
-  out->Put("General error list for FUZZ.DAT\r\n\r\n");
+  MemoryReport report;
+  report.out->Put("General error list for FUZZ.DAT\r\n\r\n");
   Directory directory;
-  directory.InitDirectory();
-  RecordParser parser(run, directory);
+  directory.InitDirectory(0);
+  RecordParser parser(report.run, directory);
   BytesSource source(data, size);
   LineReader reader(source, 16);
-  while (!reader.AtEnd()) {
-    ++run.LineNo;
+  for (int64_t line_no = 1; !reader.AtEnd(); ++line_no) {
     TextView line = reader.ReadLine();
     if (line.size() > 255) Fail("line longer than 255", line);
-    parser.ParseRecord(PrepareLine(line, run.IsCommentLine));
+    bool is_comment_line = false;
+    line = PrepareLine(line, is_comment_line);
+    parser.ParseRecord(line, line_no, is_comment_line);
   }
   parser.Flush();
-  out->Flush();
-  if (CheckErrorFile(sink.text, "FUZZ.DAT") != run.ErrorCount) Fail("error count", sink.text);
+  const std::string& file = report.Text();
+  if (CheckErrorFile(file, "FUZZ.DAT") != report.run.ErrorCount) Fail("error count", file);
   return 0;
 }

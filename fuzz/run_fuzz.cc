@@ -1,15 +1,18 @@
 // A whole run, both passes, over an in-memory data file: the error file is well formed and
 // agrees with the screen's counts. The same bytes then go through the parser and the
-// cross-check by hand, to check the directory: strictly ascending in callsign order, and
-// every link entry has a target after a first pass without faults; and the cross-check gives
-// the same list as searching every link list from its start.
+// cross-check by hand, to check the directory: every callsign in it once, and every link
+// entry with a target after a first pass without faults; and the cross-check gives the same
+// list as searching every link list from its start, in callsign order.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "common/string_sink.h"
+#include "common/memory_report.h"
 #include "directory/directory.h"
 #include "driver/fake_platform.h"
+#include "driver/line_reader.h"
 #include "driver/run_check.h"
 #include "fuzz_support.h"
 #include "linkcheck/link_check.h"
@@ -36,48 +39,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (general && lines == 0) Fail("empty general list", file);
 
   // The directory, built as the run builds it.
-  StringSink sink;
-  auto out = std::make_unique<Output>(&sink);
-  RunState run;
-  run.ErrorFile = out.get();
+  MemoryReport report;
   Directory directory;
-  directory.InitDirectory();
-  RecordParser parser(run, directory);
+  directory.InitDirectory(0);
+  RecordParser parser(report.run, directory);
   LineReader reader(*platform);
   platform->OpenInput("ZORBELT.DAT");
-  while (!reader.AtEnd()) {
-    ++run.LineNo;
-    TextView line = reader.ReadLine();
-    parser.ParseRecord(PrepareLine(line, run.IsCommentLine));
+  for (int64_t line_no = 1; !reader.AtEnd(); ++line_no) {
+    bool is_comment_line = false;
+    TextView line = PrepareLine(reader.ReadLine(), is_comment_line);
+    parser.ParseRecord(line, line_no, is_comment_line);
   }
   parser.Flush();
-  bool clean = run.ErrorCount == 0;
+  bool clean = report.run.ErrorCount == 0;
   if (clean == general) Fail("first pass disagrees with the run", file);
+  std::vector<StationId> order;
   for (StationId id = 1; id < directory.StationCount(); ++id) {
-    const Station& s = directory.At(id);
-    for (LinkId l = s.Links; l != s.Links + s.LinkCount; ++l) {
-      if (clean && directory.Link(l).Target == kNoRecord) Fail("link without target", bytes);
+    for (const LinkEntry& link : directory.LinksOf(directory.At(id))) {
+      if (clean && link.Target == kNoRecord) Fail("link without target", bytes);
     }
+    order.push_back(id);
   }
-  std::vector<StationId> order = directory.SortedStations();
-  if (order.size() + 1 != directory.StationCount()) Fail("walk misses stations", bytes);
+  std::sort(order.begin(), order.end(), [&](StationId a, StationId b) {
+    return directory.At(a).Call.View() < directory.At(b).Call.View();
+  });
   for (size_t i = 1; i < order.size(); ++i) {
     if (!(directory.At(order[i - 1]).Call.View() < directory.At(order[i]).Call.View())) {
-      Fail("walk not strictly ascending", bytes);
+      Fail("a callsign twice in the directory", bytes);
     }
   }
   if (!clean) return 0;
 
   // The cross-check done the plain way: every list searched from its start.
-  StringSink plain_sink;
-  auto plain_out = std::make_unique<Output>(&plain_sink);
-  RunState plain;
-  plain.ErrorFile = plain_out.get();
+  MemoryReport plain;
   for (StationId p : order) {
     const Station& s = directory.At(p);
-    plain.LineNo = s.EntryLine;
     if (s.EntryLine == 0) {
-      ReportError(plain, ErrorCode::NoEntry, s.Call);
+      ReportError(plain.run, 0, ErrorCode::NoEntry, s.Call);
       continue;
     }
     for (LinkId l = s.Links; l != s.Links + s.LinkCount; ++l) {
@@ -87,17 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       LinkId q = t.Links;
       while (q != end && directory.Link(q).Target != p) ++q;
       if (q == end) {
-        ReportError(plain, ErrorCode::NotInLinklist, s.Call, t.Call);
+        ReportError(plain.run, s.EntryLine, ErrorCode::NotInLinklist, s.Call, t.Call);
       } else if (directory.Link(l).LinkType != directory.Link(q).LinkType) {
-        ReportError(plain, ErrorCode::WrongLinkType, s.Call, t.Call);
+        ReportError(plain.run, s.EntryLine, ErrorCode::WrongLinkType, s.Call, t.Call);
       }
     }
   }
-  plain_out->Flush();
-  CheckLinks(directory, run);
-  out->Flush();
-  if (sink.text != plain_sink.text) Fail("cross-check differs from the plain search", bytes);
-  if (file.substr(file.find("\r\n\r\n") + 4) != plain_sink.text) {
+  ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
+  if (report.Text() != plain.Text()) Fail("cross-check differs from the plain search", bytes);
+  if (file.substr(file.find("\r\n\r\n") + 4) != plain.Text()) {
     Fail("run's linklist differs from the plain search", bytes);
   }
   return 0;

@@ -224,6 +224,7 @@ TEST(WholeRun, FaultTable) {
     std::function<void(pid_t, TempDir&)> while_running;
     std::string out;  // the screen, or its last line when starting with "..."
     int status;
+    bool skip = false;  // where this machine cannot show the failure
   } cases[] = {
       {"error file on a full device", kThreeLines,
        [](TempDir& d) { ASSERT_EQ(symlink("/dev/full", (d.path + "/ZORBELT.ERR").c_str()), 0); },
@@ -233,7 +234,8 @@ TEST(WholeRun, FaultTable) {
        nullptr, nullptr, "Runtime error 005 at create ZORBELT.ERR.\r\n", 5},
       {"error file in a read-only directory", kThreeLines,
        [](TempDir& d) { ASSERT_EQ(chmod(d.path.c_str(), 0555), 0); }, nullptr, nullptr,
-       "Runtime error 005 at create ZORBELT.ERR.\r\n", 5},
+       "Runtime error 005 at create ZORBELT.ERR.\r\n", 5,
+       geteuid() == 0},  // permissions do not bind root
       {"data file is a directory", "", [](TempDir& d) { d.MakeDir("ZORBELT.DAT"); }, nullptr,
        nullptr, "File ZORBELT.DAT not found\r\n", 2},
       {"read error in the data file", "",
@@ -247,12 +249,10 @@ TEST(WholeRun, FaultTable) {
          rlimit limit{48 << 20, 48 << 20};
          setrlimit(RLIMIT_AS, &limit);
        },
-       nullptr, "...Runtime error 203 at memory.\r\n", 203},
+       nullptr, "...Runtime error 203 at memory.\r\n", 203, kSanitized},  // sanitizers need room
   };
   for (const Case& c : cases) {
-    if (std::string(c.name) == "out of memory" && kSanitized) continue;  // sanitizers need room
-    // Permissions do not bind root.
-    if (std::string(c.name) == "error file in a read-only directory" && geteuid() == 0) continue;
+    if (c.skip) continue;
     TempDir dir;
     const std::string data_name = "ZORBELT.DAT";
     if (!c.data.empty()) dir.Write(data_name, c.data);

@@ -5,14 +5,16 @@ namespace zorcheck {
 int FormatNumber(int64_t n, char* out) {
   char reversed[24];
   int count = 0;
+  const bool negative = n < 0;
   // Work on the unsigned magnitude so that the smallest value has a magnitude too.
-  uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  uint64_t magnitude = static_cast<uint64_t>(n);
+  if (negative) magnitude = 0 - magnitude;
   do {
     reversed[count++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
   int length = 0;
-  if (n < 0) out[length++] = '-';
+  if (negative) out[length++] = '-';
   while (count > 0) out[length++] = reversed[--count];
   return length;
 }
@@ -21,13 +23,13 @@ void Output::Flush() {
   if (used_ == 0) return;
   size_t size = used_;
   used_ = 0;  // a sink that stops the run must not see these bytes again
-  if (sink_) sink_->Write(buffer_, size);
+  sink_->Write(buffer_, size);
 }
 
 void Output::PutLarge(TextView s) {
   Flush();
   if (s.size() >= kCapacity) {
-    if (sink_) sink_->Write(s.data(), s.size());
+    sink_->Write(s.data(), s.size());
     return;
   }
   std::memcpy(buffer_, s.data(), s.size());

@@ -28,7 +28,8 @@ class Output {
  public:
   static constexpr size_t kCapacity = 64 * 1024;
 
-  explicit Output(ByteSink* sink = nullptr) : sink_(sink) {}
+  // sink is borrowed for the Output's life.
+  explicit Output(ByteSink* sink) : sink_(sink) {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/string_sink.h"
 
@@ -47,6 +48,29 @@ TEST(Output, KeepsOrderAcrossTheBufferEdge) {
     out->Flush();
   }
   EXPECT_EQ(sink.text, expected);
+}
+
+// Keeps the sizes of the pieces it is given.
+class PieceSink : public ByteSink {
+ public:
+  void Write(const char* data, size_t size) override {
+    text.append(data, size);
+    pieces.push_back(size);
+  }
+  std::string text;
+  std::vector<size_t> pieces;
+};
+
+// Characters that meet a full buffer: it is handed on first, never holding more than it can.
+TEST(Output, ACharacterMeetingAFullBufferFlushesIt) {
+  PieceSink sink;
+  auto out = std::make_unique<Output>(&sink);
+  const std::string fill(Output::kCapacity - 1, 'f');
+  out->Put(fill);
+  for (char c : std::string("abc")) out->PutChar(c);
+  out->Flush();
+  EXPECT_EQ(sink.text, fill + "abc");
+  EXPECT_EQ(sink.pieces, (std::vector<size_t>{Output::kCapacity, 2}));
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ struct RunState {
   // The current list of the error file; ReportError writes here.
   Output* ErrorFile = nullptr;
   // Counters are 64-bit: a file past 32767 lines or faults is numbered on without wrapping.
-  int64_t LineNo = 0;          // lines read so far; during the cross-check a station's EntryLine
+  int64_t LineNo = 0;          // lines read so far
   int64_t RecordCount = 0;     // lines handed to the parser
   int64_t ErrorCount = 0;      // lines written to the current error list; only ReportError adds
-  bool IsCommentLine = false;  // the current line began with "#"
+  bool IsCommentLine = false;  // the line last read began with "#"
 };
 
 }  // namespace zorcheck

@@ -7,6 +7,7 @@
 #ifndef ZORCHECK_COMMON_SHORT_TEXT_H_
 #define ZORCHECK_COMMON_SHORT_TEXT_H_
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -23,43 +24,10 @@ using TextView = std::string_view;
 
 constexpr int kMaxTextLength = 255;
 
-// Copies n bytes (at most 255; the ranges may overlap) with a few fixed-size moves. Texts are
-// short, and a copy of unknown length is otherwise often compiled into a string instruction
-// whose start-up costs more than the copy.
-template <int Max = kMaxTextLength>
-inline void CopyText(char* to, const char* from, size_t n) {
-  if (Max >= 16 && n >= 16) {
-    char block[kMaxTextLength + 1];
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) std::memcpy(block + i, from + i, 16);
-    std::memcpy(block + n - 16, from + n - 16, 16);
-    for (i = 0; i + 16 <= n; i += 16) std::memcpy(to + i, block + i, 16);
-    std::memcpy(to + n - 16, block + n - 16, 16);
-  } else if (Max >= 8 && n >= 8) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (Max >= 4 && n >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else {
-    if (n > 0) {  // 1 to 3 bytes: first, middle and last cover them
-      char first = from[0], middle = from[n / 2], last = from[n - 1];
-      to[0] = first;
-      to[n / 2] = middle;
-      to[n - 1] = last;
-    }
-  }
-}
-
 // Position of the first occurrence of c in s, 0 if absent. The searches of a line mostly end
-// within a few characters, where a call of memchr costs more than the search: 16 characters
-// are compared at a time, never reading outside s.
+// within a few characters, where a call of memchr costs more than the search: with SSE2, 16
+// characters are compared at a time, never reading outside s; shorter texts, and machines
+// without it, are searched one character at a time.
 inline int Pos(TextView s, char c) {
   const char* p = s.data();
   const size_t n = s.size();
@@ -74,14 +42,11 @@ inline int Pos(TextView s, char c) {
       if (i + 16 == n) return 0;
     }
   }
+#endif
   for (size_t i = 0; i < n; ++i) {
     if (p[i] == c) return static_cast<int>(i) + 1;
   }
   return 0;
-#else
-  const void* hit = n == 0 ? nullptr : std::memchr(p, c, n);
-  return hit ? static_cast<int>(static_cast<const char*>(hit) - p) + 1 : 0;
-#endif
 }
 
 // Pos for a text that lies inside a longer one, readable up to readable_end: a short text is
@@ -138,53 +103,30 @@ class ShortText {
   }
   ShortText(TextView s) { Assign(s); }  // NOLINT: a text converts as it is stored
 
-  // Keeps the first N characters of s. Short texts keep their unused room zeroed, so that
-  // two equal texts are equal byte for byte (the directory hashes them that way).
+  // Keeps the first N characters of s, which may lie inside this text. Short texts keep
+  // their unused room zeroed, so that two equal texts are equal byte for byte (the directory
+  // hashes them that way).
   void Assign(TextView s) {
     length_ = static_cast<uint8_t>(s.size() < static_cast<size_t>(N) ? s.size() : N);
     if constexpr (N <= 16) {
-      char block[16] = {};  // fixed-size moves: cheaper than a copy and a fill of unknown size
-      CopyText<N>(block, s.data(), length_);
+      char block[16] = {};
+      CopyChars(block, s.data(), length_);
       std::memcpy(chars_, block, N);
     } else {
-      CopyText<N>(chars_, s.data(), length_);
+      CopyChars(chars_, s.data(), length_);
     }
   }
 
   // Joining keeps the first N characters of the whole.
   void Append(TextView s) {
     size_t room = N - length_;
-    size_t n = s.size() < room ? s.size() : room;
-    CopyText<N>(chars_ + length_, s.data(), n);
+    size_t n = std::min(s.size(), room);
+    CopyChars(chars_ + length_, s.data(), n);
     length_ = static_cast<uint8_t>(length_ + n);
   }
 
-  // Deletes k characters from position i: nothing when k <= 0 or i lies outside the text;
-  // the text is cut after position i - 1 when the run reaches past its end.
-  void Delete(int i, int k) {
-    if (k <= 0 || i < 1 || i > length_) return;
-    if (k >= length_ - i + 1) {
-      Truncate(i - 1);
-      return;
-    }
-    std::memmove(chars_ + i - 1, chars_ + i - 1 + k, length_ - (i - 1 + k));
-    Truncate(length_ - k);
-  }
-
-  void Truncate(int length) {
-    if (length < 0 || length >= length_) return;
-    length_ = static_cast<uint8_t>(length);
-    if constexpr (N <= 16) std::memset(chars_ + length_, 0, N - length_);
-  }
-
   int Length() const { return length_; }
-  bool Empty() const { return length_ == 0; }
-  // The character at position i (1-based); i must lie inside the text.
-  char At(int i) const { return chars_[i - 1]; }
   char* MutableChars() { return chars_; }
-  // For a writer of MutableChars: the text is the first length characters. In a short text
-  // the room after them must be zero, as it is in a new one.
-  void SetLength(int length) { length_ = static_cast<uint8_t>(length); }
 
   // For N below 16: the text of length characters held in chars, the first in the lowest
   // byte and zeros past the text. Stored in whole words, so that reading the text back as
@@ -202,6 +144,11 @@ class ShortText {
   friend bool operator==(const ShortText& a, const ShortText& b) { return a.View() == b.View(); }
 
  private:
+  // The ranges may overlap; an empty text's characters may point nowhere.
+  static void CopyChars(char* to, const char* from, size_t n) {
+    if (n != 0) std::memmove(to, from, n);
+  }
+
   uint8_t length_ = 0;
   char chars_[N];
 };
@@ -215,13 +162,6 @@ template <int N>
 void UpperCase(ShortText<N>& s) {
   char* c = s.MutableChars();
   for (int i = 0; i < s.Length(); ++i) c[i] = UpperCaseChar(c[i]);
-}
-
-template <int N>
-void TrimSpaces(ShortText<N>& s) {
-  TextView v = s.View();
-  TrimSpaces(v);
-  s.Assign(v);  // Assign copies with memmove: v lies inside s
 }
 
 }  // namespace zorcheck

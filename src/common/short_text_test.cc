@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -46,26 +47,11 @@ TEST(ShortText, CopyEdges) {
     TextView expected;
   } cases[] = {
       {"abcdef", 2, 3, "bcd"}, {"abcdef", 4, 10, "def"}, {"abcdef", 6, 1, "f"},
-      {"abcdef", 7, 1, ""},    {"abcdef", 1, 0, ""},     {"abcdef", 1, -2, ""},
-      {"", 1, 1, ""},
+      {"abcdef", 7, 1, ""},    {"abcdef", 9, 2, ""},     {"abcdef", 1, 0, ""},
+      {"abcdef", 1, -2, ""},   {"abcdef", 0, 2, ""},     {"", 1, 1, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Copy(c.s, c.i, c.k), c.expected) << c.s << " " << c.i << " " << c.k;
-  }
-}
-
-TEST(ShortText, DeleteEdges) {
-  struct Case {
-    int i, k;
-    TextView expected;
-  } cases[] = {
-      {2, 3, "aef"},    {1, 1, "bcdef"},  {4, 10, "abc"},    {6, 1, "abcde"},
-      {7, 1, "abcdef"}, {3, 0, "abcdef"}, {3, -1, "abcdef"}, {1, 6, ""},
-  };
-  for (const Case& c : cases) {
-    ShortText<255> s("abcdef");
-    s.Delete(c.i, c.k);
-    EXPECT_EQ(s.View(), c.expected) << c.i << " " << c.k;
   }
 }
 
@@ -82,9 +68,10 @@ TEST(ShortText, StoringAndJoiningKeepTheFirstCharacters) {
   EXPECT_EQ(longer.Length(), 255);
 }
 
+// A shorter text stored over a longer one clears the room it leaves.
 TEST(ShortText, EqualShortTextsAreEqualByteForByte) {
   ShortText<9> a("ABCDEFGHI");
-  a.Truncate(2);
+  a.Assign("AB");
   ShortText<9> b("AB");
   EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
 }
@@ -101,15 +88,16 @@ TEST(ShortText, TrimSpacesRemovesOnlyBlanks) {
   struct Case {
     TextView in, out;
   } cases[] = {
-      {"  ab c  ", "ab c"}, {"\tab\t", "\tab\t"}, {"    ", ""}, {"", ""}, {" \x00 ", "\x00"},
+      {"  ab c  ", "ab c"},
+      {"\tab\t", "\tab\t"},
+      {"    ", ""},
+      {"", ""},
+      {TextView(" \0 ", 3), TextView("\0", 1)},
   };
   for (const Case& c : cases) {
     TextView v = c.in;
     TrimSpaces(v);
     EXPECT_EQ(v, c.out);
-    ShortText<255> s(c.in);
-    TrimSpaces(s);
-    EXPECT_EQ(s.View(), c.out);
   }
 }
 
@@ -117,6 +105,16 @@ TEST(ShortText, UpperCaseChangesOnlyAToZ) {
   ShortText<255> s("az AZ 09-{}`@\xe4\xff");
   UpperCase(s);
   EXPECT_EQ(s.View(), "AZ AZ 09-{}`@\xe4\xff");
+
+  // A full text: what follows it stays.
+  struct {
+    ShortText<6> text{"abcdef"};
+    char after = 'x';
+  } full;
+  static_assert(sizeof full == 8, "after follows the text's last character");
+  UpperCase(full.text);
+  EXPECT_EQ(full.text.View(), "ABCDEF");
+  EXPECT_EQ(full.after, 'x');
 }
 
 }  // namespace

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <type_traits>
-
-#include "common/prefetch.h"
 
 namespace zorcheck {
 namespace {
@@ -28,7 +25,6 @@ Directory::~Directory() {
 void Directory::Release() {
   stations_.clear();
   links_.clear();
-  link_room_.clear();
   FreeTable();
   station_count_ = 0;
   link_count_ = 0;
@@ -136,30 +132,30 @@ LinkId Directory::AppendLinks(StationId station, uint32_t count) {
   if (had == 0) {  // nearly every station: one record, one run
     s.Links = NewLinks(count);
     s.LinkCount = count;
+    s.LinkRoom = count;
     return s.Links;
   }
-  auto room = link_room_.find(station);
-  if (s.Links + had == link_count_ && count <= LinksRoom()) {  // room right after the list
+  const uint32_t grown = had + count;
+  if (s.Links + had == link_count_ && count <= LinksRoom()) {
+    // The list ends where the last entries were taken, and the block has room after it.
     NewLinks(count);
-    if (room != link_room_.end()) room->second = std::max(room->second, had + count);
-  } else {
-    if (room == link_room_.end() || uint64_t{room->second} < uint64_t{had} + count) {
-      // Moves the list to the end, with room for as many entries again.
-      uint64_t wanted = std::min<uint64_t>(2 * (uint64_t{had} + count), kNoRecord - link_count_);
-      uint32_t size = static_cast<uint32_t>(std::max<uint64_t>(wanted, had + count));
-      LinkId moved = NewLinks(size);
-      for (uint32_t i = 0; i < had; ++i) Link(moved + i) = Link(s.Links + i);
-      s.Links = moved;
-      link_room_[station] = size;
-    }
+    s.LinkRoom = grown;
+  } else if (s.LinkRoom < grown) {
+    // Moves the list to the end, with room for as many entries again.
+    uint64_t wanted = std::min<uint64_t>(2 * uint64_t{grown}, kNoRecord - link_count_);
+    uint32_t size = static_cast<uint32_t>(std::max<uint64_t>(wanted, grown));
+    LinkId moved = NewLinks(size);
+    for (uint32_t i = 0; i < had; ++i) Link(moved + i) = Link(s.Links + i);
+    s.Links = moved;
+    s.LinkRoom = size;
   }
-  s.LinkCount = had + count;
+  s.LinkCount = grown;
   return s.Links + had;
 }
 
 TextView Directory::CommentOf(const Station& s) const {
-  if (s.Comment == nullptr) return TextView();
-  return TextView(reinterpret_cast<const char*>(s.Comment + 1), s.Comment[0]);
+  if (s.Fields.Comment == nullptr) return TextView();
+  return TextView(reinterpret_cast<const char*>(s.Fields.Comment + 1), s.Fields.Comment[0]);
 }
 
 const uint8_t* Directory::StoreComment(TextView comment) {
@@ -167,16 +163,14 @@ const uint8_t* Directory::StoreComment(TextView comment) {
   if (comment.empty()) return nullptr;
   uint8_t* room = static_cast<uint8_t*>(arena_.allocate(comment.size() + 1, 1));
   room[0] = static_cast<uint8_t>(comment.size());
-  CopyText<kMaxCommentLength>(reinterpret_cast<char*>(room + 1), comment.data(), comment.size());
+  std::memcpy(room + 1, comment.data(), comment.size());
   return room;
 }
 
-std::vector<StationId> Directory::SortedStations() const {
-  std::vector<StationId> order;
-  for (StationId id = 1; id < station_count_; ++id) order.push_back(id);
-  std::sort(order.begin(), order.end(),
-            [this](StationId a, StationId b) { return At(a).Call.View() < At(b).Call.View(); });
-  return order;
+void Directory::ClearAnswerNotes() {
+  for (StationId id = 1; id < station_count_; ++id) {
+    for (const LinkEntry& entry : LinksOf(At(id))) entry.AnswerNote = 0;
+  }
 }
 
 }  // namespace zorcheck

@@ -1,11 +1,12 @@
 // The station directory: every station the data file names, as the subject of a record or
 // inside a link list, exactly once, each with its fields and its links in the order written.
 //
-// The parser fills it through FindOrAddStation and AppendLink; the cross-check reads it.
-// Its order is ascending callsign order (unsigned codes, a prefix first), which
-// SortedStations gives. Stations are found through a hash table, so a lookup costs O(1) on
-// average, and kept in the order they were made.
-// A callsign is stored in the table slot itself, so a lookup touches one slot and no station.
+// The parser fills it through FindOrAddStation, AppendLinks and StoreComment; the cross-check
+// reads it. Stations are found through a hash table, so a lookup costs O(1) on average, and
+// are kept in the order they were made: ids 1 to StationCount() - 1, id 0 being the sentinel,
+// which is never looked up. Whoever needs callsign order sorts (by Call, unsigned codes, a
+// prefix first). A callsign is stored in the table slot itself, so a lookup touches one slot
+// and no station.
 //
 // All records come from one arena owned by the directory and are released together by
 // Release or the destructor; none is freed alone. Records refer to each other by 32-bit ids,
@@ -16,8 +17,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory_resource>
+#include <span>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "common/large_memory.h"
@@ -29,7 +30,6 @@ namespace zorcheck {
 using StationId = uint32_t;
 using LinkId = uint32_t;
 inline constexpr uint32_t kNoRecord = UINT32_MAX;  // "none" for a StationId or LinkId
-inline constexpr StationId kStationHead = 0;       // the sentinel, first in the directory
 
 using Callsign = ShortText<9>;
 inline constexpr int kMaxCommentLength = 70;
@@ -50,28 +50,38 @@ constexpr bool IsLinkTypeChar(char c) {
 }
 
 // A station's link list is a run of consecutive entries, in the order written: ids Links to
-// Links + LinkCount - 1, which also lie one after the other in memory. A list that must grow where
-// the next ids are taken moves to the end, with room to spare, so that appending stays cheap;
-// entries keep their order.
+// Links + LinkCount - 1, which also lie one after the other in memory. A list that must grow
+// where the next ids are taken moves to the end, with room to spare, so that appending stays
+// cheap; entries keep their order.
 struct LinkEntry {
   StationId Target = kNoRecord;  // none while the linked callsign was invalid
   char LinkType = ' ';
-  // Left to the cross-check, which notes here the mark of an answer it has already found.
-  bool AnswerKnown = false;
-  char AnswerType = ' ';
+  // The cross-check's cache, no field of the data: once it has found that this entry answers
+  // a link, the mark of that link, so that the entry needs no search of its own; 0 until then.
+  // What it notes holds as long as the lists do; ClearAnswerNotes forgets it all.
+  mutable char AnswerNote = 0;
+};
+
+// What a record stores besides its callsign and links.
+struct StationFields {
+  const uint8_t* Comment = nullptr;  // length byte and characters in the arena; none if empty
+  int32_t Frequency = 0;             // the frequency field times 1000
+  int16_t Radius = 0;                // the low 16 bits of the radius field's whole number
+  uint8_t StationType = 0;           // 1 to 4; 0 for none
+  ShortText<6> Locator;
 };
 
 struct Station {
   int64_t EntryLine = 0;     // line of the record naming this station; 0: known from links only
   LinkId Links = kNoRecord;  // first entry of the link list
   uint32_t LinkCount = 0;
-  const uint8_t* Comment = nullptr;  // length byte and characters in the arena; none if empty
+  StationFields Fields;
   Callsign Call;
-  ShortText<6> Locator;
-  int32_t Frequency = 0;  // the frequency field times 1000
-  int16_t Radius = 0;
-  uint8_t StationType = 0;
+  // Entries the list has where it lies: LinkCount, and those after them kept spare for it when
+  // it last moved. The directory's own.
+  uint32_t LinkRoom = 0;
 };
+static_assert(sizeof(Station) == 56, "the room lies in what would be padding");
 
 class Directory {
  public:
@@ -82,7 +92,7 @@ class Directory {
 
   // Creates the sentinel: a blank station whose Call is six blanks. Any earlier content is
   // released first. expected_stations sizes the lookup table ahead (it grows past it).
-  void InitDirectory(uint64_t expected_stations = 0);
+  void InitDirectory(uint64_t expected_stations);
   // The station whose Call is the first 9 characters of call, added blank if there is none.
   StationId FindOrAddStation(TextView call) { return FindOrAddStation(Callsign(call)); }
   StationId FindOrAddStation(const Callsign& call) { return FindOrAddStation(call, HashOf(call)); }
@@ -100,8 +110,6 @@ class Directory {
       if (s.head == wanted.head && s.tail == wanted.tail) return s.id;
     }
   }
-  // A new blank entry at the end of the station's own link list.
-  LinkId AppendLink(StationId station) { return AppendLinks(station, 1); }
   // count new blank entries at the end of the list, ids first to first + count - 1; none for
   // a count of 0. Ids of the station's earlier entries may change; their order does not.
   LinkId AppendLinks(StationId station, uint32_t count);
@@ -113,20 +121,20 @@ class Directory {
   LinkEntry& Link(LinkId id) { return links_[id >> kChunkBits][id & kChunkMask]; }
   const LinkEntry& Link(LinkId id) const { return links_[id >> kChunkBits][id & kChunkMask]; }
 
-  // The entries of a station's link list, LinkCount of them, consecutive in memory.
-  LinkEntry* LinksOf(const Station& s) { return s.LinkCount == 0 ? nullptr : &Link(s.Links); }
-  const LinkEntry* LinksOf(const Station& s) const {
-    return s.LinkCount == 0 ? nullptr : &Link(s.Links);
+  // The entries of a station's link list, in the order written, consecutive in memory.
+  std::span<const LinkEntry> LinksOf(const Station& s) const {
+    if (s.LinkCount == 0) return {};
+    return {&Link(s.Links), s.LinkCount};
   }
+  // Forgets every note of the cross-check (LinkEntry::AnswerNote), for a walk from scratch.
+  void ClearAnswerNotes();
 
+  // The comment a station's Fields.Comment points to.
   TextView CommentOf(const Station& s) const;
   // Stores a comment in the arena, cut to kMaxCommentLength characters, for a station's
-  // Comment: a length byte and the characters; none for the empty comment.
+  // Fields.Comment: a length byte and the characters; none for the empty comment.
   const uint8_t* StoreComment(TextView comment);
-  void SetComment(Station& s, TextView comment) { s.Comment = StoreComment(comment); }
 
-  // The stations after the sentinel in ascending callsign order: the directory order.
-  std::vector<StationId> SortedStations() const;
   uint32_t StationCount() const { return station_count_; }  // the sentinel included
 
  private:
@@ -180,8 +188,6 @@ class Directory {
   std::vector<LinkEntry*> links_;   // chunks of kChunkSize link entries
   uint32_t station_count_ = 0;
   uint32_t link_count_ = 0;
-  // The room of the lists that were moved to grow, by station; other lists have no spare room.
-  std::unordered_map<StationId, uint32_t> link_room_;
   // Open addressing with linear probing, at most 70% full.
   Slot* table_ = nullptr;
   size_t table_slots_ = 0;  // a power of two

@@ -2,31 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace zorcheck {
 namespace {
 
-std::vector<std::string> Calls(Directory& d) {
+// The callsigns of the stations after the sentinel, in callsign order.
+std::vector<std::string> Calls(const Directory& d) {
   std::vector<std::string> calls;
-  for (StationId id : d.SortedStations()) calls.emplace_back(d.At(id).Call.View());
+  for (StationId id = 1; id < d.StationCount(); ++id) calls.emplace_back(d.At(id).Call.View());
+  std::sort(calls.begin(), calls.end());
   return calls;
 }
 
 TEST(Directory, StartsWithTheSentinelOnly) {
   Directory d;
-  d.InitDirectory();
-  EXPECT_EQ(d.At(kStationHead).Call.View(), "      ");
+  d.InitDirectory(0);
   EXPECT_EQ(d.StationCount(), 1u);
-  EXPECT_TRUE(d.SortedStations().empty());
+  EXPECT_TRUE(Calls(d).empty());
 }
 
 TEST(Directory, FindsEachCallsignOnceInOrder) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   StationId aaa = d.FindOrAddStation("AAA1");
   EXPECT_EQ(d.FindOrAddStation("AAA1"), aaa);
   for (TextView call : {"C", "A", "B", "AB1", "AB-1", "AB", ""}) d.FindOrAddStation(call);
@@ -35,9 +38,27 @@ TEST(Directory, FindsEachCallsignOnceInOrder) {
   EXPECT_EQ(d.At(aaa).Links, kNoRecord);
 }
 
+// Callsigns alike in their first 7 characters are told apart by the 8th and 9th.
+TEST(Directory, EveryCharacterOfTheKeyCounts) {
+  const TextView chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  Directory d;
+  d.InitDirectory(0);
+  std::set<StationId> ids;
+  for (char x : chars) {
+    for (char y : chars) {
+      const std::string call = std::string("DB0ABCD") + x + y;
+      StationId id = d.FindOrAddStation(call);
+      EXPECT_EQ(d.At(id).Call.View(), call);
+      ids.insert(id);
+    }
+  }
+  EXPECT_EQ(ids.size(), chars.size() * chars.size());
+  EXPECT_EQ(d.StationCount(), 1 + chars.size() * chars.size());
+}
+
 TEST(Directory, KeysAreCutToNine) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   StationId a = d.FindOrAddStation("ABCDEFGHIJ");
   EXPECT_EQ(d.FindOrAddStation("ABCDEFGHIK"), a);
   EXPECT_EQ(d.FindOrAddStation("ABCDEFGHI"), a);
@@ -47,19 +68,16 @@ TEST(Directory, KeysAreCutToNine) {
 // The targets of a station's list, in list order.
 std::vector<StationId> Targets(const Directory& d, StationId s) {
   std::vector<StationId> targets;
-  const Station& station = d.At(s);
-  for (LinkId l = station.Links; l != station.Links + station.LinkCount; ++l) {
-    targets.push_back(d.Link(l).Target);
-  }
+  for (const LinkEntry& entry : d.LinksOf(d.At(s))) targets.push_back(entry.Target);
   return targets;
 }
 
 TEST(Directory, AppendLinkKeepsTheOrderWritten) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   StationId s = d.FindOrAddStation("AAA1");
   for (StationId i = 0; i < 3; ++i) {
-    LinkEntry& entry = d.Link(d.AppendLink(s));
+    LinkEntry& entry = d.Link(d.AppendLinks(s, 1));
     EXPECT_EQ(entry.Target, kNoRecord);
     EXPECT_EQ(entry.LinkType, ' ');
     entry.Target = 10 + i;
@@ -71,7 +89,7 @@ TEST(Directory, AppendLinkKeepsTheOrderWritten) {
 // another station's, keep each list in the order written, also when a list has to move.
 TEST(Directory, AppendLinksKeepsEachListInOrder) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   StationId a = d.FindOrAddStation("AAA1"), b = d.FindOrAddStation("BBB2");
   std::vector<StationId> expected_a, expected_b;
   StationId next_target = 100;
@@ -96,22 +114,75 @@ TEST(Directory, AppendLinksKeepsEachListInOrder) {
   }
   EXPECT_EQ(Targets(d, a), expected_a);
   EXPECT_EQ(Targets(d, b), expected_b);
-  const Station& sa = d.At(a);
-  for (LinkId l = sa.Links; l != sa.Links + sa.LinkCount; ++l) EXPECT_EQ(d.Link(l).LinkType, '!');
+  for (const LinkEntry& entry : d.LinksOf(d.At(a))) EXPECT_EQ(entry.LinkType, '!');
+}
+
+// Lists that grow where they lie, at the end of a full block, move to grow, grow inside the
+// room they moved to and outgrow it, with other lists and other records between: each keeps
+// its entries in the order written, one after the other in memory.
+TEST(Directory, GrowingListsKeepTheirEntries) {
+  struct Append {
+    int station;
+    uint32_t count;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Append> appends;
+  } cases[] = {
+      {"grows where it lies", {{0, 3}, {0, 2}, {1, 1}, {0, 1}}},
+      {"grows at the end of a full block", {{0, 4000}, {1, 96}, {1, 5}, {0, 1}, {1, 1}}},
+      {"fills the block by growing", {{0, 4095}, {0, 1}, {0, 1}}},
+      {"moves, then grows in its room", {{0, 3}, {1, 1}, {0, 2}, {1, 1}, {0, 4}, {0, 1}}},
+      {"outgrows the room it moved to", {{0, 3}, {1, 1}, {0, 2}, {1, 1}, {0, 4}, {0, 2}, {1, 3}}},
+      {"longer than a block", {{0, 5000}, {1, 9000}, {0, 4}, {2, 1}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    Directory d;
+    d.InitDirectory(0);
+    const StationId ids[] = {d.FindOrAddStation("AAA1"), d.FindOrAddStation("BBB2"),
+                             d.FindOrAddStation("CCC3")};
+    std::vector<StationId> expected[3];
+    std::vector<const uint8_t*> comments;
+    StationId next_target = 100;
+    for (const Append& a : c.appends) {
+      const LinkId first = d.AppendLinks(ids[a.station], a.count);
+      for (uint32_t i = 0; i < a.count; ++i) {
+        d.Link(first + i).Target = next_target;
+        d.Link(first + i).LinkType = "!#$"[a.station];
+        expected[a.station].push_back(next_target++);
+      }
+      comments.push_back(d.StoreComment("another record"));  // the arena between the lists
+    }
+    for (const uint8_t* comment : comments) {
+      Station record;
+      record.Fields.Comment = comment;
+      ASSERT_EQ(d.CommentOf(record), "another record") << c.name;
+    }
+    for (int k = 0; k < 3; ++k) {
+      const Station& s = d.At(ids[k]);
+      ASSERT_EQ(s.LinkCount, expected[k].size()) << c.name;
+      const std::span<const LinkEntry> entries = d.LinksOf(s);
+      for (uint32_t i = 0; i < s.LinkCount; ++i) {
+        ASSERT_EQ(entries[i].Target, expected[k][i])
+            << c.name << ": station " << k << " link " << i;
+        ASSERT_EQ(entries[i].LinkType, "!#$"[k]) << c.name << ": station " << k << " link " << i;
+      }
+    }
+  }
 }
 
 TEST(Directory, CommentsAreStoredAndReplaced) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   Station& s = d.At(d.FindOrAddStation("AAA1"));
   EXPECT_EQ(d.CommentOf(s), "");
-  d.SetComment(s, "hilltop site");
+  s.Fields.Comment = d.StoreComment("hilltop site");
   EXPECT_EQ(d.CommentOf(s), "hilltop site");
-  d.SetComment(s, "tower");
+  s.Fields.Comment = d.StoreComment("tower");
   EXPECT_EQ(d.CommentOf(s), "tower");
-  d.SetComment(s, std::string(70, 'c'));
+  s.Fields.Comment = d.StoreComment(std::string(71, 'c'));
   EXPECT_EQ(d.CommentOf(s), std::string(70, 'c'));
-  d.SetComment(s, "");
+  s.Fields.Comment = d.StoreComment("");
   EXPECT_EQ(d.CommentOf(s), "");
 }
 
@@ -119,7 +190,7 @@ TEST(Directory, CommentsAreStoredAndReplaced) {
 // strictly ascending.
 TEST(Directory, ManyKeysStayUniqueAndSorted) {
   Directory d;
-  d.InitDirectory();
+  d.InitDirectory(0);
   std::mt19937 random(7);
   std::set<std::string> expected;
   for (int i = 0; i < 50000; ++i) {
@@ -133,8 +204,8 @@ TEST(Directory, ManyKeysStayUniqueAndSorted) {
   std::vector<std::string> calls = Calls(d);
   EXPECT_EQ(calls, std::vector<std::string>(expected.begin(), expected.end()));
   d.Release();
-  d.InitDirectory();
-  EXPECT_TRUE(d.SortedStations().empty());
+  d.InitDirectory(0);
+  EXPECT_TRUE(Calls(d).empty());
 }
 
 TEST(Directory, LinkTypeCharsAreTheSixMarks) {

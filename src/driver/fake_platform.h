@@ -3,6 +3,7 @@
 #ifndef ZORCHECK_DRIVER_FAKE_PLATFORM_H_
 #define ZORCHECK_DRIVER_FAKE_PLATFORM_H_
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>

@@ -23,13 +23,6 @@ void WriteListHeader(Output& out, TextView header, TextView input_name) {
 
 }  // namespace
 
-TextView PrepareLine(TextView line, bool& is_comment_line) {
-  TrimSpaces(line);
-  is_comment_line = !line.empty() && line[0] == '#';
-  if (is_comment_line) line.remove_prefix(1);
-  return line;
-}
-
 int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
   const CommandLine line = ParseCommandLine(arguments);
   Screen& screen = platform.ScreenOutput();
@@ -122,7 +115,7 @@ int RunCheck(const CommandLine& line, Platform& platform) {
     screen.PutCounter(run.LineNo);
     CurrentLine = PrepareLine(CurrentLine, run.IsCommentLine);
     ++run.RecordCount;
-    parser.ParseRecord(CurrentLine);
+    parser.ParseRecord(CurrentLine, run.LineNo, run.IsCommentLine);
   }
   parser.Flush();
   platform.PollInterrupt();

@@ -18,10 +18,6 @@ constexpr int kStatusErrorsFound = 1;  // with --strict
 constexpr int kStatusUnknownOption = 64;
 constexpr int kStatusWouldOverwrite = 80;  // DOS "file exists"
 
-// What the parser gets of a line read: blanks trimmed from both ends, then a leading "#"
-// removed, which marks a comment line (the rest is not trimmed again).
-TextView PrepareLine(TextView line, bool& is_comment_line);
-
 // Does what the command line (without the program name) asks for and returns the exit
 // status: prints the usage text or the version, names an unknown option, or runs the check.
 int RunCommandLine(std::span<const TextView> arguments, Platform& platform);

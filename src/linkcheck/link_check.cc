@@ -1,6 +1,7 @@
 #include "linkcheck/link_check.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 
 #include "common/prefetch.h"
@@ -14,41 +15,39 @@ namespace {
 // search, so that the walk stays linear in the number of links.
 class AnswerFinder {
  public:
-  explicit AnswerFinder(Directory& directory) : directory_(directory) {}
+  explicit AnswerFinder(const Directory& directory) : directory_(directory) {}
 
   static constexpr uint32_t kLongList = 64;
 
   // The first entry of t's link list whose target is p, or none.
-  LinkEntry* FirstLinkTo(StationId t_id, const Station& t, StationId p) {
+  const LinkEntry* FirstLinkTo(StationId t_id, const Station& t, StationId p) {
     if (t.LinkCount > kLongList) return Indexed(t_id, t, p);
-    LinkEntry* entries = directory_.LinksOf(t);
-    for (uint32_t i = 0; i < t.LinkCount; ++i) {
-      if (entries[i].Target == p) return &entries[i];
+    for (const LinkEntry& entry : directory_.LinksOf(t)) {
+      if (entry.Target == p) return &entry;
     }
     return nullptr;
   }
 
  private:
-  [[gnu::noinline]] LinkEntry* Indexed(StationId t_id, const Station& t, StationId p) {
+  [[gnu::noinline]] const LinkEntry* Indexed(StationId t_id, const Station& t, StationId p) {
     auto [it, added] = index_.try_emplace(t_id);
-    std::unordered_map<StationId, LinkEntry*>& first = it->second;
+    std::unordered_map<StationId, const LinkEntry*>& first = it->second;
     if (added) {
-      LinkEntry* entries = directory_.LinksOf(t);
-      for (uint32_t i = 0; i < t.LinkCount; ++i) {
-        first.try_emplace(entries[i].Target, &entries[i]);  // keeps the first entry per target
+      for (const LinkEntry& entry : directory_.LinksOf(t)) {
+        first.try_emplace(entry.Target, &entry);  // keeps the first entry per target
       }
     }
     auto hit = first.find(p);
     return hit == first.end() ? nullptr : hit->second;
   }
 
-  Directory& directory_;
-  std::unordered_map<StationId, std::unordered_map<StationId, LinkEntry*>> index_;
+  const Directory& directory_;
+  std::unordered_map<StationId, std::unordered_map<StationId, const LinkEntry*>> index_;
 };
 
 // Whether the i-th of p's links is its first to that target.
-bool IsFirstLinkTo(AnswerFinder& finder, StationId p, const Station& station, LinkEntry* links,
-                   uint32_t i) {
+bool IsFirstLinkTo(AnswerFinder& finder, StationId p, const Station& station,
+                   std::span<const LinkEntry> links, uint32_t i) {
   if (station.LinkCount > AnswerFinder::kLongList) {
     return finder.FirstLinkTo(p, station, links[i].Target) == &links[i];
   }
@@ -61,7 +60,7 @@ bool IsFirstLinkTo(AnswerFinder& finder, StationId p, const Station& station, Li
 // A link is checked from both ends. When p's first link L to t finds its answer Q (t's first
 // link to p), L is in turn Q's answer; Q notes L's mark, and when the walk reaches t, Q needs
 // no search: neither p nor its list is read again.
-void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
+void CheckStation(const Directory& directory, AnswerFinder& finder, StationId p,
                   std::vector<LinkFault>& faults) {
   const Station& station = directory.At(p);
   auto fault = [&](ErrorCode code, StationId target) {
@@ -71,17 +70,17 @@ void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
     fault(ErrorCode::NoEntry, kNoRecord);
     return;
   }
-  LinkEntry* links = directory.LinksOf(station);
+  const std::span<const LinkEntry> links = directory.LinksOf(station);
   for (uint32_t i = 0; i < station.LinkCount; ++i) {
     const LinkEntry& link = links[i];
     if (link.Target == kNoRecord) continue;
-    if (link.AnswerKnown) {
-      if (link.LinkType != link.AnswerType) fault(ErrorCode::WrongLinkType, link.Target);
+    if (link.AnswerNote != 0) {
+      if (link.LinkType != link.AnswerNote) fault(ErrorCode::WrongLinkType, link.Target);
       continue;
     }
     const Station& t = directory.At(link.Target);
     if (t.EntryLine == 0) continue;  // t gets its own "no entry" line
-    LinkEntry* answer = finder.FirstLinkTo(link.Target, t, p);
+    const LinkEntry* answer = finder.FirstLinkTo(link.Target, t, p);
     if (answer == nullptr) {
       fault(ErrorCode::NotInLinklist, link.Target);
       continue;
@@ -89,8 +88,7 @@ void CheckStation(Directory& directory, AnswerFinder& finder, StationId p,
     if (link.LinkType != answer->LinkType) fault(ErrorCode::WrongLinkType, link.Target);
     // (When L is not p's first link to t, Q's answer is that earlier link, not L.)
     if (answer != &link && IsFirstLinkTo(finder, p, station, links, i)) {
-      answer->AnswerKnown = true;
-      answer->AnswerType = link.LinkType;
+      answer->AnswerNote = link.LinkType;
     }
   }
 }
@@ -105,16 +103,18 @@ constexpr uint32_t kMaxPrefetchedLinks = 8;
 // Visits the targets of s's first links whose answer is not known yet.
 template <typename Visit>
 void ForUnansweredLinks(const Directory& directory, const Station& s, Visit visit) {
-  const LinkEntry* links = directory.LinksOf(s);
+  const std::span<const LinkEntry> links = directory.LinksOf(s);
   const uint32_t n = std::min<uint32_t>(s.LinkCount, kMaxPrefetchedLinks);
   for (uint32_t i = 0; i < n; ++i) {
-    if (links[i].Target != kNoRecord && !links[i].AnswerKnown) visit(directory.At(links[i].Target));
+    if (links[i].Target != kNoRecord && links[i].AnswerNote == 0) {
+      visit(directory.At(links[i].Target));
+    }
   }
 }
 
 }  // namespace
 
-std::vector<LinkFault> FindLinkFaults(Directory& directory) {
+std::vector<LinkFault> FindLinkFaults(const Directory& directory) {
   std::vector<LinkFault> faults;
   AnswerFinder finder(directory);
   const StationId n = directory.StationCount();
@@ -122,7 +122,7 @@ std::vector<LinkFault> FindLinkFaults(Directory& directory) {
   for (StationId p = 1; p < n; ++p) {  // the sentinel is not checked
     if (p + 3 * d < n) {
       const Station& s = directory.At(p + 3 * d);
-      if (s.LinkCount != 0) Prefetch(directory.LinksOf(s));
+      if (s.LinkCount != 0) Prefetch(directory.LinksOf(s).data());
     }
     if (p + 2 * d < n) {
       ForUnansweredLinks(directory, directory.At(p + 2 * d),
@@ -130,14 +130,14 @@ std::vector<LinkFault> FindLinkFaults(Directory& directory) {
     }
     if (p + d < n) {
       ForUnansweredLinks(directory, directory.At(p + d), [&](const Station& t) {
-        if (t.LinkCount != 0) Prefetch(directory.LinksOf(t));
+        if (t.LinkCount != 0) Prefetch(directory.LinksOf(t).data());
       });
     }
     CheckStation(directory, finder, p, faults);
   }
   // Callsigns are unique, so equal ones are the faults of one station, kept in link order.
   std::stable_sort(faults.begin(), faults.end(), [](const LinkFault& a, const LinkFault& b) {
-    return a.Call.View() < b.Call.View();
+    return a.call.View() < b.call.View();
   });
   return faults;
 }
@@ -145,17 +145,13 @@ std::vector<LinkFault> FindLinkFaults(Directory& directory) {
 void ReportLinkFaults(const std::vector<LinkFault>& faults, const Directory& directory,
                       RunState& run) {
   for (const LinkFault& fault : faults) {
-    run.LineNo = directory.At(fault.Station).EntryLine;
-    if (fault.Code == ErrorCode::NoEntry) {
-      ReportError(run, fault.Code, fault.Call);
+    const int64_t line_no = directory.At(fault.station).EntryLine;
+    if (fault.code == ErrorCode::NoEntry) {
+      ReportError(run, line_no, fault.code, fault.call);
     } else {
-      ReportError(run, fault.Code, fault.Call, directory.At(fault.Target).Call);
+      ReportError(run, line_no, fault.code, fault.call, directory.At(fault.target).Call);
     }
   }
-}
-
-void CheckLinks(Directory& directory, RunState& run) {
-  ReportLinkFaults(FindLinkFaults(directory), directory, run);
 }
 
 }  // namespace zorcheck

@@ -20,24 +20,22 @@
 
 namespace zorcheck {
 
-// One fault of the walk: reported on Station's line, about Target for a link fault.
+// One fault of the walk: reported on the station's line, about the target for a link fault.
 struct LinkFault {
-  Callsign Call;  // Station's callsign, which orders the list
-  ErrorCode Code;
-  StationId Station;
-  StationId Target;
+  Callsign call;  // the station's callsign, which orders the list
+  ErrorCode code;
+  StationId station;
+  StationId target;  // kNoRecord for a station without a record
 };
 
 // The faults in the order they are reported: by the station's callsign, and for one station
-// in the order of its links. Notes found answers in the link entries.
-std::vector<LinkFault> FindLinkFaults(Directory& directory);
+// in the order of its links. Notes the answers it finds in the entries' AnswerNote, a cache
+// that stays true while the directory is not changed.
+std::vector<LinkFault> FindLinkFaults(const Directory& directory);
 
-// Reports each fault through ReportError at its station's EntryLine, stored in run.LineNo.
+// Reports each fault through ReportError, numbered with its station's EntryLine.
 void ReportLinkFaults(const std::vector<LinkFault>& faults, const Directory& directory,
                       RunState& run);
-
-// Both at once.
-void CheckLinks(Directory& directory, RunState& run);
 
 }  // namespace zorcheck
 

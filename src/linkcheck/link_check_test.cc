@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/string_sink.h"
+#include "common/memory_report.h"
 #include "parse/record_parser.h"
 
 namespace zorcheck {
@@ -15,22 +14,16 @@ namespace {
 
 // Parses clean records (no comment lines) and returns the cross-check's error lines.
 std::string CheckRecords(const std::vector<std::string>& records) {
-  StringSink sink;
-  auto out = std::make_unique<Output>(&sink);
-  RunState run;
-  run.ErrorFile = out.get();
+  MemoryReport report;
   Directory directory;
-  directory.InitDirectory();
-  RecordParser parser(run, directory);
-  for (const std::string& record : records) {
-    ++run.LineNo;
-    parser.ParseRecord(record);
-  }
+  directory.InitDirectory(0);
+  RecordParser parser(report.run, directory);
+  int64_t line_no = 0;
+  for (const std::string& record : records) parser.ParseRecord(record, ++line_no, false);
   parser.Flush();
-  EXPECT_EQ(run.ErrorCount, 0) << "the first pass must be clean";
-  CheckLinks(directory, run);
-  out->Flush();
-  return sink.text;
+  EXPECT_EQ(report.run.ErrorCount, 0) << "the first pass must be clean";
+  ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
+  return report.Text();
 }
 
 TEST(CheckLinks, ReportsUnansweredAndMismatchedLinks) {
@@ -89,6 +82,7 @@ TEST(CheckLinks, LongListsGiveTheSameReports) {
     records.push_back(partner + ",L,1, ,,(" + back + "),p");
   }
   records.push_back("ZHUB,L,1, ,,(P1000!),again");  // a second link to P1000, another mark
+  records.push_back("QQQ1,L,1, ,,(ZHUB),q");        // not in the hub's long list
   for (int i = 0; i < 300; ++i) {
     std::string partner = Partner(i);
     int line = 2 * i + 2;
@@ -99,6 +93,7 @@ TEST(CheckLinks, LongListsGiveTheSameReports) {
                          std::to_string(line);
     if (i % 3 == 1) expected += number + ": " + partner + ": wrong linktyp to ZHUB\r\n";
   }
+  expected += " 602: QQQ1: not in ZHUB's linklist\r\n";
   // The hub's record line is its last; its links come in the order written.
   std::string hub;
   for (int i = 0; i < 300; ++i) {
@@ -111,19 +106,65 @@ TEST(CheckLinks, LongListsGiveTheSameReports) {
   EXPECT_EQ(CheckRecords(records), expected + hub);
 }
 
-TEST(CheckLinks, PassesOverEntriesWithoutTarget) {
-  StringSink sink;
-  auto out = std::make_unique<Output>(&sink);
-  RunState run;
-  run.ErrorFile = out.get();
+// The walk notes in each first answer the mark of the link it answers, and a walk over the
+// notes gives the same reports; ClearAnswerNotes forgets them.
+TEST(CheckLinks, NotesAnswersAndForgetsThem) {
+  MemoryReport report;
   Directory directory;
-  directory.InitDirectory();
-  StationId a = directory.FindOrAddStation("AAA1");
-  directory.At(a).EntryLine = 1;
-  directory.AppendLink(a);  // as an invalid link callsign leaves it
-  CheckLinks(directory, run);
-  out->Flush();
-  EXPECT_EQ(sink.text, "");
+  directory.InitDirectory(0);
+  RecordParser parser(report.run, directory);
+  int64_t line_no = 0;
+  for (const char* record :
+       {"AAA1,L,1, ,,(BBB2!,CCC3),a", "BBB2,L,1, ,,(AAA1#,AAA1),b", "CCC3,L,1, ,,(AAA1),c"}) {
+    parser.ParseRecord(record, ++line_no, false);
+  }
+  parser.Flush();
+  auto notes = [&](TextView call) {
+    std::string marks;
+    for (const LinkEntry& e : directory.LinksOf(directory.At(directory.FindOrAddStation(call)))) {
+      marks += e.AnswerNote == 0 ? '-' : e.AnswerNote;
+    }
+    return marks;
+  };
+  const std::string expected =
+      "   1: AAA1: wrong linktyp to BBB2\r\n   2: BBB2: wrong linktyp to AAA1\r\n"
+      "   2: BBB2: wrong linktyp to AAA1\r\n";
+  ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
+  EXPECT_EQ(report.Text(), expected);
+  EXPECT_EQ(notes("AAA1"), "--");
+  EXPECT_EQ(notes("BBB2"), "!-");
+  EXPECT_EQ(notes("CCC3"), " ");
+  ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
+  EXPECT_EQ(report.Text(), expected + expected);
+  directory.ClearAnswerNotes();
+  EXPECT_EQ(notes("BBB2") + notes("CCC3"), "---");
+}
+
+// A ring of stations that fills the first block of stations exactly: the walk, and the
+// memory it asks for ahead, end at the last station.
+TEST(CheckLinks, AWalkEndsAtTheLastStation) {
+  std::vector<std::string> records;
+  const int n = 4095;  // with the sentinel, 4096
+  for (int i = 0; i < n; ++i) {
+    records.push_back(Partner(i) + ",L,1, ,,(" + Partner((i + 1) % n) + "," +
+                      Partner((i + n - 1) % n) + "),r");
+  }
+  EXPECT_EQ(CheckRecords(records), "");
+}
+
+// Entries without a target (as an invalid link callsign leaves them) are passed over, also
+// by the memory asked for ahead of the walk.
+TEST(CheckLinks, PassesOverEntriesWithoutTarget) {
+  MemoryReport report;
+  Directory directory;
+  directory.InitDirectory(0);
+  for (int i = 0; i < 20; ++i) {
+    StationId s = directory.FindOrAddStation(Partner(i));
+    directory.At(s).EntryLine = i + 1;
+    directory.AppendLinks(s, 1);
+  }
+  ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
+  EXPECT_EQ(report.Text(), "");
 }
 
 }  // namespace

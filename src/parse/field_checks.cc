@@ -1,8 +1,8 @@
 #include "parse/field_checks.h"
 
-#include <bit>
+#include <array>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -66,20 +66,22 @@ struct Accumulator {
   double Nearest() const { return is_big ? static_cast<double>(big) : static_cast<double>(small); }
 };
 
-constexpr std::array<char, 256> MakeUpperCallsignTable() {
+// The callsign alphabet: "-", the digits and the capital letters. (ReadShortCallsign tests
+// the same ranges 16 characters at a time.)
+constexpr bool IsCallsignChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// Each byte's capital (a to z upper-cased, all else as it is) where that is a callsign
+// character, 0 where it is not: upper-casing and testing a callsign in one look-up.
+constexpr std::array<char, 256> kUpperCallsignChar = [] {
   std::array<char, 256> t{};
   for (int c = 0; c < 256; ++c) {
     char upper = UpperCaseChar(static_cast<char>(c));
     t[c] = IsCallsignChar(upper) ? upper : 0;
   }
   return t;
-}
-
-}  // namespace
-
-constexpr std::array<char, 256> kUpperCallsignChar = MakeUpperCallsignTable();
-
-namespace {
+}();
 
 // The callsign from its first 9 characters, already upper-cased: the first 8 in head, the
 // first in its lowest byte, zeros past the text.
@@ -90,7 +92,8 @@ void StoreCallsign(uint64_t head, char ninth, size_t n, ShortText<9>& call) {
 }
 
 #ifdef __SSE2__
-// 16 characters at once: the field's first 16 with what follows it in the line.
+// 16 characters at once: the field's first 16 with what follows it in the line, tested for
+// the ranges of IsCallsignChar after upper-casing.
 bool ReadShortCallsign(const char* p, size_t n, ShortText<9>& call) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // x in lo..hi: shifted so that lo falls on -128, x is below -128 + (hi - lo) + 1.
@@ -137,13 +140,6 @@ bool ReadCallsign(TextView field, const char* readable_end, ShortText<9>& call) 
   }
   StoreCallsign(head, ninth, n, call);
   return true;
-}
-
-bool IsBadCallsign(TextView s) {
-  for (char c : s) {
-    if (!IsCallsignChar(c)) return true;
-  }
-  return false;
 }
 
 namespace {

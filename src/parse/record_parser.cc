@@ -1,6 +1,7 @@
 #include "parse/record_parser.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "common/prefetch.h"
 #include "parse/field_checks.h"
@@ -17,13 +18,57 @@ struct Cursor {
   TextView Rest;
   TextView Field;
 
-  // Field becomes the first P - 1 characters of Rest, trimmed, and the first P characters
-  // (the field and its separator) leave Rest. With P = 0 Field is empty and Rest unchanged.
-  void NextField(int P) {
-    Field = Copy(Rest, 1, P - 1);
+  // Field becomes the first at - 1 characters of Rest, trimmed, and the first at characters
+  // (the field and its separator) leave Rest. With at = 0 Field is empty and Rest unchanged.
+  void NextField(int at) {
+    Field = Copy(Rest, 1, at - 1);
     TrimSpaces(Field);
-    Rest = DropFront(Rest, P);
+    Rest = DropFront(Rest, at);
   }
+};
+
+// One line on its way through the checks, and where its faults go.
+struct LineScan {
+  RunState& run;
+  int64_t line_no;
+  const char* line_end;  // callsigns may be read up to here, 16 characters at a time
+  Cursor c;
+
+  void Fault(ErrorCode code, TextView s1 = {}) { ReportError(run, line_no, code, s1); }
+
+  // The next field, whose comma must stand at the second position or later; reports
+  // ',' missing and gives false where it does not.
+  bool NextCheckedField() {
+    int at = Pos(c.Rest, ',');
+    if (at < 2) {
+      Fault(ErrorCode::CommaMissing);
+      return false;
+    }
+    c.NextField(at);
+    return true;
+  }
+};
+
+// A link of a line on its way into the directory.
+struct PendingLink {
+  Callsign Target;
+  char LinkType;
+  bool has_target;  // false for an invalid callsign, which ends the list
+  uint64_t hash;    // the target's, for its lookup
+};
+
+// How far a line's fields may be stored: those before its fault, in the order of the line.
+enum class Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComment };
+
+// One line's effects on the directory.
+struct PendingRecord {
+  int64_t EntryLine;
+  Callsign Call;
+  StationFields Fields;  // those up to stored_up_to hold the line's values
+  Stored stored_up_to;
+  uint16_t link_count;
+  uint32_t first_link;  // the record's links, in its batch's links
+  uint64_t hash;        // the callsign's, for its lookup
 };
 
 // The whole field upper-cased, as a report shows it.
@@ -41,230 +86,233 @@ bool TruncateToInt32(double value, int32_t& out) {
   return true;
 }
 
-}  // namespace
-
-struct RecordParser::PendingLink {
-  Callsign Target;
-  char LinkType;
-  bool HasTarget;  // false for an invalid callsign, which ends the list
-  uint64_t Hash;   // the target's, for its lookup
-};
-
-struct RecordParser::PendingRecord {
-  // The fields a line stores, in order; a line stores those before its fault.
-  enum Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComment };
-
-  int64_t EntryLine;
-  Callsign Call;
-  uint64_t Hash;           // the callsign's, for its lookup
-  const uint8_t* Comment;  // already in the directory's arena
-  int32_t Frequency;
-  int16_t Radius;
-  uint8_t StationType;
-  Stored StoredUpTo;
-  ShortText<6> Locator;
-  uint16_t LinkCount;
-  uint32_t FirstLink;  // the record's links, in its batch's links
-};
-
-struct RecordParser::Batch {
-  PendingRecord Records[kBatch];
-  PendingLink Links[kBatchLinks];
-  int RecordCount = 0;
-  int LinkCount = 0;
-};
-
-RecordParser::RecordParser(RunState& run, Directory& directory)
-    : run_(run), directory_(directory), batches_(new Batch[2]) {}
-
-RecordParser::~RecordParser() = default;
-
-void RecordParser::ParseRecord(TextView line) {
-  Batch& batch = batches_[current_];
-  PendingRecord& r = batch.Records[batch.RecordCount];
-  PendingLink* links = &batch.Links[batch.LinkCount];
-  if (!Scan(line, r, links)) return;
-  // Ask for the table slots now: they arrive while the next lines are read and checked.
-  r.Hash = Directory::HashOf(r.Call);
-  directory_.PrefetchLookup(r.Hash);
-  for (int k = 0; k < r.LinkCount; ++k) {
-    if (!links[k].HasTarget) continue;
-    links[k].Hash = Directory::HashOf(links[k].Target);
-    directory_.PrefetchLookup(links[k].Hash);
+// The callsign field: false, and the line changes nothing, if it is missing or invalid. A
+// comment line without a callsign and its comma is no record and no fault.
+bool ScanCallsign(LineScan& s, bool is_comment_line, Callsign& call) {
+  int at = Pos(s.c.Rest, ',');
+  if (at < 2) {
+    if (!is_comment_line) s.Fault(ErrorCode::CommaMissing);
+    return false;
   }
-  r.FirstLink = static_cast<uint32_t>(batch.LinkCount);
-  batch.LinkCount += r.LinkCount;
-  if (++batch.RecordCount == kBatch || batch.LinkCount > kBatchLinks - kMaxLinks) Advance();
+  s.c.NextField(at);
+  // The station is known by the first 9 characters of its callsign.
+  if (!ReadCallsign(s.c.Field, s.line_end, call)) {
+    s.Fault(ErrorCode::InvalidCallsign, UpperCased(s.c.Field));
+    return false;
+  }
+  return true;
 }
 
-bool RecordParser::Scan(TextView line, PendingRecord& r, PendingLink* links) {
-  Cursor c{line, TextView()};
+// Each of the following checks the next field, stores its value and gives true, or reports
+// the field's fault and gives false: the line stops there.
 
-  // Callsign.
-  int P = Pos(c.Rest, ',');
-  if (P < 2) {
-    if (!run_.IsCommentLine) ReportError(run_, ErrorCode::CommaMissing);
+bool ScanLocator(LineScan& s, StationFields& fields) {
+  if (!s.NextCheckedField()) return false;
+  if (s.c.Field.size() > kMaxLocatorLength) {
+    s.Fault(ErrorCode::LocatorTooLong);
     return false;
   }
-  c.NextField(P);
-  // The station is known by the first 9 characters of its callsign.
-  const char* line_end = line.data() + line.size();
-  if (!ReadCallsign(c.Field, line_end, r.Call)) {
-    ReportError(run_, ErrorCode::InvalidCallsign, UpperCased(c.Field));
+  fields.Locator.Assign(s.c.Field);
+  return true;
+}
+
+bool ScanType(LineScan& s, StationFields& fields) {
+  if (!s.NextCheckedField()) return false;
+  NumberReading type = ReadNumber(s.c.Field);
+  if (!type.ok) {
+    s.Fault(ErrorCode::TypeValueError);
     return false;
   }
-  if (HasPrevCall && r.Call == PrevCall) {
-    ReportError(run_, ErrorCode::DoubleEntry, UpperCased(c.Field));
+  if (type.value > 4.0 || type.value < 1.0) {
+    s.Fault(ErrorCode::WrongTypeValue, s.c.Field);
+    return false;
   }
-  PrevCall = r.Call;
-  HasPrevCall = true;
-  r.EntryLine = run_.LineNo;
-  r.StoredUpTo = PendingRecord::kNone;
-  r.LinkCount = 0;
+  fields.StationType = static_cast<uint8_t>(type.value);
+  return true;
+}
 
-  // Locator, type and frequency each need their comma at the second position or later.
-  auto next_checked_field = [&]() {
-    int at = Pos(c.Rest, ',');
-    if (at < 2) {
-      ReportError(run_, ErrorCode::CommaMissing);
-      return false;
-    }
-    c.NextField(at);
-    return true;
-  };
+// Blanks alone are no frequency: 0.
+bool ScanFrequency(LineScan& s, StationFields& fields) {
+  if (!s.NextCheckedField()) return false;
+  fields.Frequency = 0;
+  if (s.c.Field.empty()) return true;
+  NumberReading frequency = ReadNumber(s.c.Field);
+  if (!frequency.ok || !TruncateToInt32(frequency.value * 1000.0, fields.Frequency)) {
+    s.Fault(ErrorCode::FrequencyValueError);
+    return false;
+  }
+  return true;
+}
 
-  if (!next_checked_field()) return true;
-  if (c.Field.size() > kMaxLocatorLength) {
-    ReportError(run_, ErrorCode::LocatorTooLong);
-    return true;
+// The radius's comma may stand anywhere, or be missing (then a later field fails). An empty
+// field is no radius: 0.
+bool ScanRadius(LineScan& s, StationFields& fields) {
+  s.c.NextField(Pos(s.c.Rest, ','));
+  fields.Radius = 0;
+  if (s.c.Field.empty()) return true;
+  NumberReading radius = ReadNumber(s.c.Field);
+  int32_t whole;
+  if (!radius.ok || !TruncateToInt32(radius.value, whole)) {
+    s.Fault(ErrorCode::RadiusValueError);
+    return false;
   }
-  r.Locator.Assign(c.Field);
-  r.StoredUpTo = PendingRecord::kLocator;
+  // Only the low 16 bits are kept, read as a signed number: 65537 is stored as 1, 32768 as
+  // -32768.
+  fields.Radius = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(whole)));
+  return true;
+}
 
-  if (!next_checked_field()) return true;
-  NumberReading type = ReadNumber(c.Field);
-  if (!type.Ok) {
-    ReportError(run_, ErrorCode::TypeValueError);
-    return true;
+// The link list, into links; link_count counts the elements read, an invalid one included.
+bool ScanLinkList(LineScan& s, PendingLink* links, uint16_t& link_count) {
+  TrimSpaces(s.c.Rest);
+  if (s.c.Rest.empty() || s.c.Rest[0] != '(') {
+    s.Fault(ErrorCode::OpenParenMissing);
+    return false;
   }
-  if (type.Value > 4.0 || type.Value < 1.0) {
-    ReportError(run_, ErrorCode::WrongTypeValue, c.Field);
-    return true;
+  s.c.Rest = DropFront(s.c.Rest, 1);
+  int at = Pos(s.c.Rest, ')');
+  if (at == 0) {
+    s.Fault(ErrorCode::CloseParenMissing);
+    return false;
   }
-  r.StationType = static_cast<uint8_t>(type.Value);
-  r.StoredUpTo = PendingRecord::kType;
-
-  if (!next_checked_field()) return true;
-  r.Frequency = 0;
-  if (!c.Field.empty()) {
-    NumberReading frequency = ReadNumber(c.Field);
-    if (!frequency.Ok || !TruncateToInt32(frequency.Value * 1000.0, r.Frequency)) {
-      ReportError(run_, ErrorCode::FrequencyValueError);
-      return true;
-    }
-  }
-  r.StoredUpTo = PendingRecord::kFrequency;
-
-  // Radius: its comma may stand anywhere, or be missing (then a later step fails).
-  c.NextField(Pos(c.Rest, ','));
-  r.Radius = 0;
-  if (!c.Field.empty()) {
-    NumberReading radius = ReadNumber(c.Field);
-    int32_t whole = 0;
-    if (!radius.Ok || !TruncateToInt32(radius.Value, whole)) {
-      ReportError(run_, ErrorCode::RadiusValueError);
-      return true;
-    }
-    r.Radius = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(whole)));
-  }
-  r.StoredUpTo = PendingRecord::kRadius;
-
-  // Link list.
-  TrimSpaces(c.Rest);
-  if (c.Rest.empty() || c.Rest[0] != '(') {
-    ReportError(run_, ErrorCode::OpenParenMissing);
-    return true;
-  }
-  c.Rest = DropFront(c.Rest, 1);
-  P = Pos(c.Rest, ')');
-  if (P == 0) {
-    ReportError(run_, ErrorCode::CloseParenMissing);
-    return true;
-  }
-  c.NextField(P);
+  s.c.NextField(at);
 
   // The list, trimmed as a whole, is read as if one "," were appended to it, so that every
   // element ends with a comma. The loop ends when no comma is left or the list begins with
   // one: a leading comma or two in a row end it, and what follows is ignored.
-  TextView list = c.Field;
+  TextView list = s.c.Field;
   bool appended_comma = true;
   auto next_comma = [&]() {
-    int at = Pos(list, ',', line_end);
-    if (at == 0 && appended_comma) at = static_cast<int>(list.size()) + 1;
-    return at;
+    int comma = Pos(list, ',', s.line_end);
+    if (comma == 0 && appended_comma) comma = static_cast<int>(list.size()) + 1;
+    return comma;
   };
-  for (P = next_comma(); P > 1; P = next_comma()) {
-    PendingLink& link = links[r.LinkCount++];
-    TextView element = Copy(list, 1, P - 1);
-    if (P > static_cast<int>(list.size())) appended_comma = false;
-    list = DropFront(list, P);
+  for (at = next_comma(); at > 1; at = next_comma()) {
+    PendingLink& link = links[link_count++];
+    TextView element = Copy(list, 1, at - 1);
+    if (at > static_cast<int>(list.size())) appended_comma = false;
+    list = DropFront(list, at);
     TrimSpaces(element);
     link.LinkType = ' ';
     if (!element.empty() && IsLinkTypeChar(element.back())) {  // marks are not letters
       link.LinkType = element.back();
       element.remove_suffix(1);
     }
-    link.HasTarget = ReadCallsign(element, line_end, link.Target);
-    if (!link.HasTarget) {
-      ReportError(run_, ErrorCode::InvalidLinkCallsign, UpperCased(element));
-      return true;  // the entry stays in the list without a target
+    link.has_target = ReadCallsign(element, s.line_end, link.Target);
+    if (!link.has_target) {
+      s.Fault(ErrorCode::InvalidLinkCallsign, UpperCased(element));
+      return false;  // the entry stays in the list without a target
     }
   }
-
-  // Comment, after the first comma that follows the ")"; what stands before it is dropped.
-  P = Pos(c.Rest, ',');
-  if (P == 0) {
-    ReportError(run_, ErrorCode::CommaMissing);
-    return true;
-  }
-  TextView comment = DropFront(c.Rest, P);
-  TrimSpaces(comment);
-  if (comment.size() > kMaxCommentLength) {
-    ReportError(run_, ErrorCode::CommentTooLong);
-    return true;
-  }
-  r.Comment = directory_.StoreComment(comment);
-  r.StoredUpTo = PendingRecord::kComment;
   return true;
 }
 
-void RecordParser::Enter(const PendingRecord& r, const PendingLink* links, StationId id) {
-  Station& S = directory_.At(id);
-  S.EntryLine = r.EntryLine;
-  if (r.StoredUpTo >= PendingRecord::kLocator) S.Locator = r.Locator;
-  if (r.StoredUpTo >= PendingRecord::kType) S.StationType = r.StationType;
-  if (r.StoredUpTo >= PendingRecord::kFrequency) S.Frequency = r.Frequency;
-  if (r.StoredUpTo >= PendingRecord::kRadius) S.Radius = r.Radius;
-  // Links that an earlier record of the same callsign left in the list stay in front.
-  LinkEntry* entries =
-      r.LinkCount == 0 ? nullptr : &directory_.Link(directory_.AppendLinks(id, r.LinkCount));
-  for (int i = 0; i < r.LinkCount; ++i) {
-    const PendingLink& link = links[i];
-    LinkEntry& entry = entries[i];
-    entry.LinkType = link.LinkType;
-    if (link.HasTarget) entry.Target = directory_.FindOrAddStation(link.Target, link.Hash);
+// The comment, after the first comma that follows the ")"; what stands before it is dropped.
+bool ScanComment(LineScan& s, Directory& directory, StationFields& fields) {
+  int at = Pos(s.c.Rest, ',');
+  if (at == 0) {
+    s.Fault(ErrorCode::CommaMissing);
+    return false;
   }
-  if (r.StoredUpTo >= PendingRecord::kComment) S.Comment = r.Comment;
+  TextView comment = DropFront(s.c.Rest, at);
+  TrimSpaces(comment);
+  if (comment.size() > kMaxCommentLength) {
+    s.Fault(ErrorCode::CommentTooLong);
+    return false;
+  }
+  fields.Comment = directory.StoreComment(comment);
+  return true;
+}
+
+// The fields after the callsign, in order, up to the first fault; gives how far the line's
+// values may be stored.
+Stored ScanFields(LineScan& s, Directory& directory, PendingRecord& r, PendingLink* links) {
+  if (!ScanLocator(s, r.Fields)) return Stored::kNone;
+  if (!ScanType(s, r.Fields)) return Stored::kLocator;
+  if (!ScanFrequency(s, r.Fields)) return Stored::kType;
+  if (!ScanRadius(s, r.Fields)) return Stored::kFrequency;
+  if (!ScanLinkList(s, links, r.link_count)) return Stored::kRadius;
+  if (!ScanComment(s, directory, r.Fields)) return Stored::kRadius;
+  return Stored::kComment;
+}
+
+// A record's effects on its station: the entry line, the fields it got to, and its links
+// after those an earlier record of the same callsign left in the list.
+void Enter(Directory& directory, const PendingRecord& r, const PendingLink* links, StationId id) {
+  Station& station = directory.At(id);
+  station.EntryLine = r.EntryLine;
+  StationFields& fields = station.Fields;
+  if (r.stored_up_to >= Stored::kLocator) fields.Locator = r.Fields.Locator;
+  if (r.stored_up_to >= Stored::kType) fields.StationType = r.Fields.StationType;
+  if (r.stored_up_to >= Stored::kFrequency) fields.Frequency = r.Fields.Frequency;
+  if (r.stored_up_to >= Stored::kRadius) fields.Radius = r.Fields.Radius;
+  if (r.stored_up_to >= Stored::kComment) fields.Comment = r.Fields.Comment;
+  if (r.link_count == 0) return;
+  LinkEntry* entries = &directory.Link(directory.AppendLinks(id, r.link_count));
+  for (int i = 0; i < r.link_count; ++i) {
+    const PendingLink& link = links[i];
+    entries[i].LinkType = link.LinkType;
+    if (link.has_target) entries[i].Target = directory.FindOrAddStation(link.Target, link.hash);
+  }
+}
+
+}  // namespace
+
+struct RecordParser::Batch {
+  PendingRecord records[kBatch];
+  PendingLink links[kBatchLinks];
+  int record_count = 0;
+  int link_count = 0;
+};
+
+TextView PrepareLine(TextView line, bool& is_comment_line) {
+  TrimSpaces(line);
+  is_comment_line = !line.empty() && line[0] == '#';
+  if (is_comment_line) line.remove_prefix(1);
+  return line;
+}
+
+RecordParser::RecordParser(RunState& run, Directory& directory)
+    : run_(run), directory_(directory), batches_(new Batch[2]) {}
+
+RecordParser::~RecordParser() = default;
+
+void RecordParser::ParseRecord(TextView line, int64_t line_no, bool is_comment_line) {
+  Batch& batch = batches_[current_];
+  PendingRecord& r = batch.records[batch.record_count];
+  PendingLink* links = &batch.links[batch.link_count];
+  LineScan s{run_, line_no, line.data() + line.size(), Cursor{line, TextView()}};
+  if (!ScanCallsign(s, is_comment_line, r.Call)) return;
+  if (has_prev_call_ && r.Call == PrevCall) {
+    s.Fault(ErrorCode::DoubleEntry, UpperCased(s.c.Field));  // and the line goes on
+  }
+  PrevCall = r.Call;
+  has_prev_call_ = true;
+  r.EntryLine = line_no;
+  r.link_count = 0;
+  r.stored_up_to = ScanFields(s, directory_, r, links);
+
+  // Ask for the table slots now: they arrive while the next lines are read and checked.
+  r.hash = Directory::HashOf(r.Call);
+  directory_.PrefetchLookup(r.hash);
+  for (int k = 0; k < r.link_count; ++k) {
+    if (!links[k].has_target) continue;
+    links[k].hash = Directory::HashOf(links[k].Target);
+    directory_.PrefetchLookup(links[k].hash);
+  }
+  r.first_link = static_cast<uint32_t>(batch.link_count);
+  batch.link_count += r.link_count;
+  if (++batch.record_count == kBatch || batch.link_count > kBatchLinks - kMaxLinks) Advance();
 }
 
 void RecordParser::EnterResolved() {
   Batch& batch = batches_[current_ ^ 1];
-  for (int i = 0; i < batch.RecordCount; ++i) {
-    const PendingRecord& r = batch.Records[i];
-    Enter(r, &batch.Links[r.FirstLink], resolved_ids_[i]);
+  for (int i = 0; i < batch.record_count; ++i) {
+    const PendingRecord& r = batch.records[i];
+    Enter(directory_, r, &batch.links[r.first_link], resolved_ids_[i]);
   }
-  batch.RecordCount = 0;
-  batch.LinkCount = 0;
+  batch.record_count = 0;
+  batch.link_count = 0;
 }
 
 void RecordParser::Advance() {
@@ -272,8 +320,8 @@ void RecordParser::Advance() {
   // The slots were asked for as each line was parsed; now ask for the stations, which are
   // used when the next batch is full.
   const Batch& batch = batches_[current_];
-  for (int i = 0; i < batch.RecordCount; ++i) {
-    resolved_ids_[i] = directory_.FindOrAddStation(batch.Records[i].Call, batch.Records[i].Hash);
+  for (int i = 0; i < batch.record_count; ++i) {
+    resolved_ids_[i] = directory_.FindOrAddStation(batch.records[i].Call, batch.records[i].hash);
     Prefetch(&directory_.At(resolved_ids_[i]));
   }
   current_ ^= 1;

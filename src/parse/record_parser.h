@@ -8,8 +8,8 @@
 //
 // Faults are reported at once. What a line enters into the directory may wait: lines are
 // entered in batches, so that the lookups of many lines overlap in memory. Nothing in a
-// line's checks depends on the directory, so the order of effects is unchanged; Flush enters
-// everything pending, and must be called before the directory is read.
+// line's checks depends on the directory, so the error file is as if each line were entered
+// at once; Flush enters everything pending, and must be called before the directory is read.
 #ifndef ZORCHECK_PARSE_RECORD_PARSER_H_
 #define ZORCHECK_PARSE_RECORD_PARSER_H_
 
@@ -21,14 +21,19 @@
 
 namespace zorcheck {
 
+// What the parser gets of a line read: blanks trimmed from both ends, then a leading "#"
+// removed, which marks a comment line (the rest is not trimmed again).
+TextView PrepareLine(TextView line, bool& is_comment_line);
+
 class RecordParser {
  public:
   // Both are borrowed for the parser's life.
   RecordParser(RunState& run, Directory& directory);
   ~RecordParser();
 
-  // Parses one line; faults are reported at run.LineNo.
-  void ParseRecord(TextView line);
+  // Parses line number line_no, prepared by PrepareLine; a comment line whose callsign field
+  // is empty or has no comma is passed over without a report.
+  void ParseRecord(TextView line, int64_t line_no, bool is_comment_line);
   // Enters every line parsed so far into the directory.
   void Flush();
 
@@ -37,14 +42,8 @@ class RecordParser {
   static constexpr int kMaxLinks = kMaxTextLength / 2 + 1;
   static constexpr int kBatch = 32;
   static constexpr int kBatchLinks = 4 * kMaxLinks;  // a batch is full before it runs out
-  struct PendingRecord;                              // one line's effects on the directory
-  struct PendingLink;
-  struct Batch;  // lines whose effects wait, and their links
+  struct Batch;  // lines whose effects on the directory wait, and their links
 
-  // Checks the line, reporting its fault; fills record and links with what passed. False if
-  // the line stopped before its callsign was accepted, so that it changes nothing.
-  bool Scan(TextView line, PendingRecord& record, PendingLink* links);
-  void Enter(const PendingRecord& record, const PendingLink* links, StationId station);
   // Enters the batch resolved before, then finds the stations of the current one.
   void Advance();
   void EnterResolved();
@@ -54,7 +53,7 @@ class RecordParser {
   // The callsign of the last record whose callsign was accepted; none at the start of the
   // run, so the first record is never a double entry, even with the empty callsign.
   Callsign PrevCall;
-  bool HasPrevCall = false;
+  bool has_prev_call_ = false;
 
   // Two batches, kept small so that they stay in the cache beside the memory asked for: the
   // lines being parsed, and the lines whose stations are found and on their way into the

@@ -2,25 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/string_sink.h"
-#include "driver/run_check.h"
+#include "common/memory_report.h"
 
 namespace zorcheck {
 namespace {
 
 // Feeds lines as the driver does: trimmed, a leading "#" marking a comment line.
-struct ParseRun {
-  explicit ParseRun(const std::vector<std::string>& lines)
-      : out(std::make_unique<Output>(&sink)), parser(run, directory) {
-    run.ErrorFile = out.get();
-    directory.InitDirectory();
+struct ParseRun : MemoryReport {
+  explicit ParseRun(const std::vector<std::string>& lines) : parser(run, directory) {
+    directory.InitDirectory(0);
+    int64_t line_no = 0;
     for (const std::string& text : lines) {
-      ++run.LineNo;
-      parser.ParseRecord(PrepareLine(TextView(text).substr(0, kMaxTextLength), run.IsCommentLine));
+      bool is_comment_line = false;
+      TextView line = PrepareLine(TextView(text).substr(0, kMaxTextLength), is_comment_line);
+      parser.ParseRecord(line, ++line_no, is_comment_line);
     }
     parser.Flush();
     out->Flush();
@@ -37,9 +35,6 @@ struct ParseRun {
     return links;
   }
 
-  StringSink sink;
-  std::unique_ptr<Output> out;
-  RunState run;
   Directory directory;
   RecordParser parser;
 };
@@ -72,6 +67,8 @@ TEST(ParseRecord, ReportsTheFirstFaultOfALine) {
       {"AAA1,JO40AB,4.5, ,,(),x", "   1: Wrong type value 4.5\r\n"},
       {"AAA1,JO40AB,4.0000000000001, ,,(),x", "   1: Wrong type value 4.0000000000001\r\n"},
       {"AAA1,JO40AB,x, ,,(),x", "   1: Type value error\r\n"},
+      {"AAA1,JO40AB,,1, ,,(),x", "   1: ',' missing\r\n"},
+      {"AAA1,JO40AB,1", "   1: ',' missing\r\n"},
       {"AAA1,JO40AB, , ,,(),x", "   1: Type value error\r\n"},
       {"AAA1,JO40AB,1,,,(),x", "   1: ',' missing\r\n"},
       {"AAA1,JO40AB,1,144,8,25,(),x", "   1: '(' missing\r\n"},
@@ -106,10 +103,10 @@ TEST(ParseRecord, StoresFieldsAndLinks) {
   EXPECT_EQ(r.sink.text, "");
   const Station& s = r.Get("AAA1");
   EXPECT_EQ(s.EntryLine, 1);
-  EXPECT_EQ(s.Locator.View(), "jo40ab");
-  EXPECT_EQ(s.StationType, 2);
-  EXPECT_EQ(s.Frequency, 144800);
-  EXPECT_EQ(s.Radius, 25);
+  EXPECT_EQ(s.Fields.Locator.View(), "jo40ab");
+  EXPECT_EQ(s.Fields.StationType, 2);
+  EXPECT_EQ(s.Fields.Frequency, 144800);
+  EXPECT_EQ(s.Fields.Radius, 25);
   EXPECT_EQ(r.directory.CommentOf(s), "hilltop, site");
   EXPECT_EQ(r.Links("AAA1"), (std::vector<std::string>{"BBB2!", "CCC3 "}));
   EXPECT_EQ(r.Get("BBB2").EntryLine, 0);
@@ -131,8 +128,8 @@ TEST(ParseRecord, NumberFieldsStoreTruncatedValues) {
   for (const Case& c : cases) {
     ParseRun r({"AAA1,JO40AB,1," + c.fields + ",(),x"});
     EXPECT_EQ(r.sink.text, "") << c.fields;
-    EXPECT_EQ(r.Get("AAA1").Frequency, c.frequency) << c.fields;
-    EXPECT_EQ(r.Get("AAA1").Radius, c.radius) << c.fields;
+    EXPECT_EQ(r.Get("AAA1").Fields.Frequency, c.frequency) << c.fields;
+    EXPECT_EQ(r.Get("AAA1").Fields.Radius, c.radius) << c.fields;
   }
 }
 
@@ -167,7 +164,7 @@ TEST(ParseRecord, DoubleEntriesAndRepeats) {
   ParseRun twice({"AAA1,JO40AB,1,144.8,25,(BBB2),x", "#AAA1,JO40AC,2,144.8,25,(CCC3),y"});
   EXPECT_EQ(twice.sink.text, "   2: AAA1: double entry\r\n");
   EXPECT_EQ(twice.Get("AAA1").EntryLine, 2);
-  EXPECT_EQ(twice.Get("AAA1").Locator.View(), "JO40AC");
+  EXPECT_EQ(twice.Get("AAA1").Fields.Locator.View(), "JO40AC");
   EXPECT_EQ(twice.Links("AAA1"), (std::vector<std::string>{"BBB2 ", "CCC3 "}));
 
   // A repeat further apart is silent and overwrites.
@@ -175,7 +172,7 @@ TEST(ParseRecord, DoubleEntriesAndRepeats) {
       {"AAA1,JO40AB,1, ,,(BBB2),x", "BBB2,JO40AB,1, ,,(),x", "AAA1,JO40AD,3, ,,(CCC3),z"});
   EXPECT_EQ(apart.sink.text, "");
   EXPECT_EQ(apart.Get("AAA1").EntryLine, 3);
-  EXPECT_EQ(apart.Get("AAA1").StationType, 3);
+  EXPECT_EQ(apart.Get("AAA1").Fields.StationType, 3);
   EXPECT_EQ(apart.Links("AAA1"), (std::vector<std::string>{"BBB2 ", "CCC3 "}));
 
   // The report prints the whole callsign; the station is known by its first 9 characters.
@@ -196,15 +193,110 @@ TEST(ParseRecord, DoubleEntriesAndRepeats) {
   EXPECT_EQ(empty.sink.text, "   2: : double entry\r\n");
 }
 
+// A callsign that comes back later extends its list: the list moves, fills the room it moved
+// to, and the lists made in between keep their own links.
+TEST(ParseRecord, RecordsComingBackExtendTheirLists) {
+  ParseRun r({
+      "AAA1,L,1, ,,(X1,X2,X3),a",
+      "BBB2,L,1, ,,(Y1),b",
+      "AAA1,L,1, ,,(X4,X5),a",  // moves the list, with room for 10
+      "CCC3,L,1, ,,(Z1,Z2),c",
+      "AAA1,L,1, ,,(X6,X7,X8,X9,X10),a",  // fills the room
+      "DDD4,L,1, ,,(W1),d",
+  });
+  EXPECT_EQ(r.sink.text, "");
+  EXPECT_EQ(r.Links("AAA1"), (std::vector<std::string>{"X1 ", "X2 ", "X3 ", "X4 ", "X5 ", "X6 ",
+                                                       "X7 ", "X8 ", "X9 ", "X10 "}));
+  EXPECT_EQ(r.Links("BBB2"), (std::vector<std::string>{"Y1 "}));
+  EXPECT_EQ(r.Links("CCC3"), (std::vector<std::string>{"Z1 ", "Z2 "}));
+  EXPECT_EQ(r.Links("DDD4"), (std::vector<std::string>{"W1 "}));
+
+  // An invalid link in a list that moves leaves an entry without a target.
+  ParseRun invalid({"AAA1,L,1, ,,(X1),a", "BBB2,L,1, ,,(Y1),b", "AAA1,L,1, ,,(A/1),a"});
+  EXPECT_EQ(invalid.Links("AAA1"), (std::vector<std::string>{"X1 ", "? "}));
+  EXPECT_EQ(invalid.Links("BBB2"), (std::vector<std::string>{"Y1 "}));
+}
+
+// A station named only in link lists, or by a record that stopped at its locator, has blank
+// fields.
+TEST(ParseRecord, StationsWithoutValuesAreBlank) {
+  ParseRun r({"AAA1,JO40AB,1, ,,(BBB2),x", "CCC3,JO40ABC,1,144.8,25,(),x"});
+  for (TextView call : {"BBB2", "CCC3"}) {
+    const Station& s = r.Get(call);
+    EXPECT_EQ(s.Fields.Locator.View(), "") << call;
+    EXPECT_EQ(s.Fields.StationType, 0) << call;
+    EXPECT_EQ(s.Fields.Frequency, 0) << call;
+    EXPECT_EQ(s.Fields.Radius, 0) << call;
+    EXPECT_EQ(r.directory.CommentOf(s), "") << call;
+    EXPECT_EQ(s.LinkCount, 0u) << call;
+  }
+}
+
+// A record that stops at a fault stores the fields before it; the station keeps what an
+// earlier record of its callsign stored in the others.
+TEST(ParseRecord, ARecordStoresTheFieldsBeforeItsFault) {
+  struct Case {
+    std::string line;
+    std::string locator;
+    int type;
+    int32_t frequency;
+    int16_t radius;
+    std::string comment;
+  } cases[] = {
+      {"AAA1,NEW,1,144.8,25,(),new", "NEW", 1, 144800, 25, "new"},
+      {"AAA1,JO40ABC,1,144.8,25,(),new", "OLD", 4, 1000, 2, "old"},
+      {"AAA1,NEW,x,144.8,25,(),new", "NEW", 4, 1000, 2, "old"},
+      {"AAA1,NEW,1,x,25,(),new", "NEW", 1, 1000, 2, "old"},
+      {"AAA1,NEW,1,144.8,x,(),new", "NEW", 1, 144800, 2, "old"},
+      {"AAA1,NEW,1,144.8,25,x,new", "NEW", 1, 144800, 25, "old"},
+      {"AAA1,NEW,1,144.8,25,(A/1),new", "NEW", 1, 144800, 25, "old"},
+      {"AAA1,NEW,1,144.8,25,()," + std::string(71, 'c'), "NEW", 1, 144800, 25, "old"},
+  };
+  for (const Case& c : cases) {
+    ParseRun r({"AAA1,OLD,4,1,2,(),old", "BBB2,L,1, ,,(),b", c.line});
+    const Station& s = r.Get("AAA1");
+    EXPECT_EQ(s.EntryLine, 3) << c.line;
+    EXPECT_EQ(s.Fields.Locator.View(), c.locator) << c.line;
+    EXPECT_EQ(s.Fields.StationType, c.type) << c.line;
+    EXPECT_EQ(s.Fields.Frequency, c.frequency) << c.line;
+    EXPECT_EQ(s.Fields.Radius, c.radius) << c.line;
+    EXPECT_EQ(r.directory.CommentOf(s), c.comment) << c.line;
+  }
+}
+
 TEST(ParseRecord, AFailedRecordKeepsWhatItStored) {
   ParseRun r({"AAA1,JO40AB,3,145.5,10,(BBB2,CC/3,DDD4),x"});
   EXPECT_EQ(r.sink.text, "   1: Invalid Linklist callsign CC/3\r\n");
   const Station& s = r.Get("AAA1");
   EXPECT_EQ(s.EntryLine, 1);
-  EXPECT_EQ(s.Radius, 10);
+  EXPECT_EQ(s.Fields.Radius, 10);
   EXPECT_EQ(r.directory.CommentOf(s), "");
   EXPECT_EQ(r.Links("AAA1"), (std::vector<std::string>{"BBB2 ", "? "}));
   EXPECT_EQ(r.directory.StationCount(), 3u) << "DDD4 is never reached";
+}
+
+// Lines of a hundred links each: far more links than a batch of lines holds, so batches end
+// early; every station still gets its whole list.
+TEST(ParseRecord, ManyLinksPerLine) {
+  const TextView chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-";
+  std::vector<std::string> lines;
+  std::vector<std::vector<std::string>> expected;
+  auto call = [](int i) { return std::string(1, 'S').append(std::to_string(i)); };
+  for (int i = 0; i < 64; ++i) {
+    std::string list;
+    std::vector<std::string> links;
+    for (int k = 0; k < 100; ++k) {
+      const char target = chars[(i + k) % chars.size()];
+      if (k > 0) list += ',';
+      list += target;
+      links.push_back(std::string(1, target) + ' ');
+    }
+    lines.push_back(call(i) + ",L,1, ,,(" + list + "),c");
+    expected.push_back(links);
+  }
+  ParseRun r(lines);
+  EXPECT_EQ(r.sink.text, "");
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(r.Links(call(i)), expected[i]) << i;
 }
 
 TEST(ParseRecord, AnyBytesAreReportedOrStored) {

@@ -2,78 +2,84 @@
 
 namespace zorcheck {
 
-void ReportError(RunState& run, ErrorCode code, TextView S1, TextView S2) {
-  ++run.ErrorCount;
-  S1 = S1.substr(0, kMaxTextLength);
-  S2 = S2.substr(0, kMaxTextLength);
+namespace {
 
-  Output& out = *run.ErrorFile;
-  char digits[24];
-  int length = FormatNumber(run.LineNo, digits);
-  for (int pad = length; pad < 4; ++pad) out.PutChar(' ');
-  out.Put(TextView(digits, length));
-  out.Put(": ");
-
+// Writes the message of code; false for a value outside the catalogue.
+bool PutMessage(Output& out, ErrorCode code, TextView s1, TextView s2) {
   switch (code) {
     case ErrorCode::CommaMissing:
       out.Put("',' missing");
-      break;
+      return true;
     case ErrorCode::InvalidCallsign:
       out.Put("Invalid callsign ");
-      out.Put(S1);
-      break;
+      out.Put(s1);
+      return true;
     case ErrorCode::LocatorTooLong:
       out.Put("Locator too long");
-      break;
+      return true;
     case ErrorCode::TypeValueError:
       out.Put("Type value error");
-      break;
+      return true;
     case ErrorCode::WrongTypeValue:
       out.Put("Wrong type value ");
-      out.Put(S1);
-      break;
+      out.Put(s1);
+      return true;
     case ErrorCode::FrequencyValueError:
       out.Put("Frequency value error");
-      break;
+      return true;
     case ErrorCode::RadiusValueError:
       out.Put("Radius value error");
-      break;
+      return true;
     case ErrorCode::OpenParenMissing:
       out.Put("'(' missing");
-      break;
+      return true;
     case ErrorCode::CloseParenMissing:
       out.Put("')' missing");
-      break;
+      return true;
     case ErrorCode::InvalidLinkCallsign:
       out.Put("Invalid Linklist callsign ");
-      out.Put(S1);
-      break;
+      out.Put(s1);
+      return true;
     case ErrorCode::CommentTooLong:
       out.Put("Comment too long");
-      break;
+      return true;
     case ErrorCode::NotInLinklist:
-      out.Put(S1);
+      out.Put(s1);
       out.Put(": not in ");
-      out.Put(S2);
+      out.Put(s2);
       out.Put("'s linklist");
-      break;
+      return true;
     case ErrorCode::WrongLinkType:
-      out.Put(S1);
+      out.Put(s1);
       out.Put(": wrong linktyp to ");
-      out.Put(S2);
-      break;
+      out.Put(s2);
+      return true;
     case ErrorCode::NoEntry:
-      out.Put(S1);
+      out.Put(s1);
       out.Put(": no entry");
-      break;
+      return true;
     case ErrorCode::DoubleEntry:
-      out.Put(S1);
+      out.Put(s1);
       out.Put(": double entry");
-      break;
-    default:
-      out.Put("Unknown error");
-      break;
+      return true;
   }
+  return false;
+}
+
+}  // namespace
+
+void ReportError(RunState& run, int64_t line_no, ErrorCode code, TextView s1, TextView s2) {
+  ++run.ErrorCount;
+  s1 = s1.substr(0, kMaxTextLength);
+  s2 = s2.substr(0, kMaxTextLength);
+
+  Output& out = *run.ErrorFile;
+  char digits[24];
+  int length = FormatNumber(line_no, digits);
+  for (int pad = length; pad < 4; ++pad) out.PutChar(' ');
+  out.Put(TextView(digits, length));
+  out.Put(": ");
+  if (!PutMessage(out, code, s1, s2)) out.Put("Unknown error");
   out.PutLineEnd();
 }
 

@@ -34,9 +34,10 @@ enum class ErrorCode : uint8_t {
 inline constexpr TextView kGeneralListHeader = "General error list for ";
 inline constexpr TextView kLinklistHeader = "Linklist error list for ";
 
-// Adds one to run.ErrorCount, then writes the line for code at run.LineNo to run.ErrorFile.
-// S1 and S2 are cut to 255 characters; codes that take neither ignore them.
-void ReportError(RunState& run, ErrorCode code, TextView S1 = {}, TextView S2 = {});
+// Adds one to run.ErrorCount, then writes the line for code, numbered line_no, to
+// run.ErrorFile. s1 and s2 are cut to 255 characters; codes that take neither ignore them.
+void ReportError(RunState& run, int64_t line_no, ErrorCode code, TextView s1 = {},
+                 TextView s2 = {});
 
 }  // namespace zorcheck
 

@@ -2,26 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "common/string_sink.h"
+#include "common/memory_report.h"
 
 namespace zorcheck {
 namespace {
 
-struct Reporter {
-  Reporter() : out(std::make_unique<Output>(&sink)) { run.ErrorFile = out.get(); }
+struct Reporter : MemoryReport {
   std::string Report(int64_t line, ErrorCode code, TextView s1 = {}, TextView s2 = {}) {
     sink.text.clear();
-    run.LineNo = line;
-    ReportError(run, code, s1, s2);
-    out->Flush();
-    return sink.text;
+    ReportError(run, line, code, s1, s2);
+    return Text();
   }
-  StringSink sink;
-  std::unique_ptr<Output> out;
-  RunState run;
 };
 
 TEST(ReportError, EveryCodeWritesItsText) {
