@@ -17,26 +17,25 @@ Network BuildNetwork(const Directory& directory, const std::vector<LinkFault>* f
     NetStation& n = network.Stations[index(id)];
     n.EntryLine = s.EntryLine;
     n.Comment = directory.CommentOf(s);
-    n.Frequency = s.Frequency;
+    n.Frequency = s.Fields.Frequency;
     n.Call = s.Call;
-    n.Locator = s.Locator;
-    n.Radius = s.Radius;
-    n.StationType = s.StationType;
-    const LinkEntry* entries = directory.LinksOf(s);
-    for (uint32_t k = 0; k < s.LinkCount; ++k) {
-      if (entries[k].Target == kNoRecord) continue;
-      network.Links.push_back({index(id), index(entries[k].Target), entries[k].LinkType});
+    n.Locator = s.Fields.Locator;
+    n.Radius = s.Fields.Radius;
+    n.StationType = s.Fields.StationType;
+    for (const LinkEntry& entry : directory.LinksOf(s)) {
+      if (entry.Target == kNoRecord) continue;
+      network.Links.push_back({index(id), index(entry.Target), entry.LinkType});
     }
   }
   if (faults != nullptr) {
     network.CrossChecked = true;
     network.Faults.reserve(faults->size());
     for (const LinkFault& f : *faults) {
-      FaultKind kind = f.Code == ErrorCode::NoEntry         ? FaultKind::kNoRecord
-                       : f.Code == ErrorCode::NotInLinklist ? FaultKind::kOneWay
+      FaultKind kind = f.code == ErrorCode::NoEntry         ? FaultKind::kNoRecord
+                       : f.code == ErrorCode::NotInLinklist ? FaultKind::kOneWay
                                                             : FaultKind::kWrongType;
-      const StationId target = kind == FaultKind::kNoRecord ? f.Station : f.Target;
-      network.Faults.push_back({kind, index(f.Station), index(target)});
+      const StationId target = kind == FaultKind::kNoRecord ? f.station : f.target;
+      network.Faults.push_back({kind, index(f.station), index(target)});
     }
   }
   return network;
