@@ -1,8 +1,10 @@
 // Whole runs with the network outputs: the report on the screen, the map page and GeoJSON
 // files written whole or not at all, and the files they must never replace.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -173,6 +175,34 @@ TEST(NetworkOutputs, HalfWrittenFileRemoved) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR"}));
+}
+
+// A Ctrl-C ends the run at once while an output file waits: for a pipe's reader to come, or
+// for a full pipe to be read.
+TEST(NetworkOutputs, CtrlCWhileWriting) {
+  std::string data;
+  for (int i = 0; i < 2000; ++i) {
+    data += "ST" + std::to_string(10000 + i) + ",JN58TD,1,438.3,60,(),a station with a comment\r\n";
+  }
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "full pipe" : "no reader");
+    TempDir dir;
+    dir.Write("NET.DAT", data);
+    const std::string fifo = dir.path + "/out.geojson";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int fd = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    RunResult r = RunZorcheck(dir, {"--geojson", "out.geojson", "NET.DAT"}, nullptr, [](pid_t pid) {
+      usleep(300 * 1000);  // the run is done and waits on the pipe
+      kill(pid, SIGINT);
+      usleep(1000 * 1000);
+      kill(pid, SIGKILL);  // a run that did not end is killed: status 137
+    });
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("No errors found\r\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Runtime error"), std::string::npos);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR", "out.geojson"}));
+  }
 }
 
 TEST(NetworkOutputs, OptionWithoutItsFile) {

@@ -149,6 +149,7 @@ PosixPlatform::PosixPlatform()
       output_output_(&output_sink_),
       screen_(&screen_sink_, isatty(STDOUT_FILENO) == 1, &NowMs) {
   g_platform = this;
+  output_sink_.PollBeforeWrites();
 }
 
 PosixPlatform::~PosixPlatform() {
@@ -210,6 +211,7 @@ void PosixPlatform::PollInterrupt() {
 
 void PosixPlatform::FdSink::Write(const char* data, size_t size) {
   while (size > 0) {
+    if (polls_) owner_->PollInterrupt();
     ssize_t n = write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;  // a Ctrl-C is seen at the next poll
     if (n <= 0) {
@@ -339,7 +341,11 @@ Output& PosixPlatform::CreateOutputFile(TextView name) {
       fchmod(fd, 0666 & ~mask);  // as a file the run creates
     }
   }
-  if (fd < 0) Stop(RuntimeErrorNumber(errno, true), "create", name);
+  if (fd < 0) {
+    const int error = errno;
+    PollInterrupt();  // a Ctrl-C while a pipe's open waited for its reader
+    Stop(RuntimeErrorNumber(error, true), "create", name);
+  }
   output_fd_ = fd;
   output_sink_.SetFd(fd, name);
   return output_output_;

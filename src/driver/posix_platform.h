@@ -71,12 +71,16 @@ class PosixPlatform : public Platform {
     }
     // What is written from now on is also appended to copy.
     void KeepCopy(std::string* copy) { copy_ = copy; }
+    // A Ctrl-C is acted on before each write, a blocked one included: for output files, whose
+    // writes of a large network take seconds.
+    void PollBeforeWrites() { polls_ = true; }
 
    private:
     PosixPlatform* owner_;
     int fd_;
     FileName name_;
     std::string* copy_ = nullptr;
+    bool polls_ = false;
   };
 
   // Once per run, at a stop or a Ctrl-C: what the error file and the screen were handed.
