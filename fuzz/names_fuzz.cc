@@ -2,7 +2,8 @@
 // into arguments (a command line holds no NUL); the first byte's low bit tells whether an
 // uncut name exists as a file.
 //   - Parsing: the data file is the first argument that is not an option, after "--" at the
-//     latest; every argument before it is an option; an unknown option is one of them.
+//     latest; every argument before it is an option or the file of --map or --geojson; an
+//     unknown option is one of them.
 //   - Naming: the directory part of the argument (cut to 255) is kept as written in both
 //     names; the last component is upper-cased, in the uncut form only where that file
 //     exists and otherwise cut to 8 characters of name and "." and 3 more; the error name is
@@ -24,7 +25,8 @@ namespace zorcheck {
 namespace {
 
 bool IsKnownOption(TextView a) {
-  return a == "--help" || a == "-h" || a == "--version" || a == "--strict";
+  return a == "--help" || a == "-h" || a == "--version" || a == "--strict" || a == "--report" ||
+         a == "--map" || a == "--geojson";
 }
 
 // A thread count as --threads takes it: 1 to kMaxThreads in decimal digits, else 0.
@@ -42,6 +44,8 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
   size_t i = 0;
   bool ended = false;
   int threads = 0;
+  const char* map_file = nullptr;  // the file of the last --map, --geojson
+  const char* geojson_file = nullptr;
   for (; i < arguments.size(); ++i) {
     TextView a = arguments[i];
     if (a == "--") {
@@ -78,9 +82,26 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
       if (line.request != Request::kVersion) Fail("version not asked", a);
       return;
     }
+    if (a == "--map" || a == "--geojson") {  // the next argument is its file, whatever it is
+      if (i + 1 == arguments.size()) {
+        if (line.request != Request::kMissingFile || line.FileOption != a) {
+          Fail("option without its file not named", a);
+        }
+        return;
+      }
+      (a == "--map" ? map_file : geojson_file) = arguments[++i].data();
+    }
   }
   if (line.request != Request::kRun) Fail("not a run", "");
   if (line.options.Threads != threads) Fail("thread count", "");
+  if (line.options.Map != (map_file != nullptr) ||
+      (map_file != nullptr && line.options.MapFile.data() != map_file)) {
+    Fail("not the file of the last --map", line.options.MapFile);
+  }
+  if (line.options.GeoJson != (geojson_file != nullptr) ||
+      (geojson_file != nullptr && line.options.GeoJsonFile.data() != geojson_file)) {
+    Fail("not the file of the last --geojson", line.options.GeoJsonFile);
+  }
   if (line.HasDataFile != (i < arguments.size())) Fail("data file found or lost", "");
   if (line.HasDataFile && line.DataFile.data() != arguments[i].data()) {
     Fail(ended ? "not the argument after --" : "not the first non-option", line.DataFile);
@@ -170,6 +191,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case Request::kBadValue:
       if (status != kStatusUnknownOption || !StartsWith(screen, "Bad value for option ")) {
         Fail("bad option value", screen);
+      }
+      break;
+    case Request::kMissingFile:
+      if (status != kStatusUnknownOption || !StartsWith(screen, "Option ")) {
+        Fail("option without its file", screen);
       }
       break;
     case Request::kRun:

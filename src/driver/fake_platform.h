@@ -16,7 +16,10 @@ namespace zorcheck {
 
 class FakePlatform : public Platform {
  public:
-  FakePlatform() : error_output_(&error_sink_), screen_(&screen_sink_, false, nullptr) {}
+  FakePlatform()
+      : error_output_(&error_sink_),
+        output_output_(&output_sink_),
+        screen_(&screen_sink_, false, nullptr) {}
 
   bool IsFile(TextView name) override { return files.count(std::string(name)) > 0; }
   int OpenInput(TextView name) override {
@@ -62,6 +65,23 @@ class FakePlatform : public Platform {
     files[std::string(error_name_)] = error_sink_.text;
   }
   Output& ErrorOutput() override { return error_output_; }
+  void KeepErrorFileText() override { keep_error_text_ = true; }
+  TextView ErrorFileText() override {
+    if (!keep_error_text_) return {};
+    error_output_.Flush();
+    return error_sink_.text;
+  }
+  bool IsErrorFile(TextView name, TextView error_name) override { return name == error_name; }
+  // The file appears in files when it is committed.
+  Output& CreateOutputFile(TextView name) override {
+    output_name_ = name;
+    output_sink_.text.clear();
+    return output_output_;
+  }
+  void CommitOutputFile() override {
+    output_output_.Flush();
+    files[output_name_] = output_sink_.text;
+  }
   Screen& ScreenOutput() override { return screen_; }
   // Records where the run would see a Ctrl-C: the error files made so far and the screen.
   void PollInterrupt() override { polls.push_back({error_file_creations, ScreenText()}); }
@@ -100,6 +120,10 @@ class FakePlatform : public Platform {
   StringSink error_sink_;
   StringSink screen_sink_;
   Output error_output_;
+  bool keep_error_text_ = false;
+  std::string output_name_;
+  StringSink output_sink_;
+  Output output_output_;
   Screen screen_;
 };
 

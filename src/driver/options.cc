@@ -50,6 +50,21 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
       }
       continue;
     }
+    if (a == "--report") {
+      line.options.Report = true;
+      continue;
+    }
+    if (a == "--map" || a == "--geojson") {
+      if (i + 1 == arguments.size()) {
+        line.request = Request::kMissingFile;
+        line.FileOption = a;
+        return line;
+      }
+      const bool map = a == "--map";
+      (map ? line.options.Map : line.options.GeoJson) = true;
+      (map ? line.options.MapFile : line.options.GeoJsonFile) = arguments[++i];
+      continue;
+    }
     line.request = Request::kUnknownOption;
     line.UnknownOption = a;
     return line;
@@ -71,13 +86,18 @@ TextView UsageText() {
          "faults there instead. The data file is never written.\n"
          "\n"
          "Options:\n"
-         "  -h, --help     print this text and exit\n"
-         "      --version  print the version and exit\n"
-         "      --strict   exit with status 1 when errors were found\n"
-         "      --threads N\n"
-         "                 check on N threads, 1 to 1024 (default: one for each core the\n"
-         "                 process may use; a small file is checked on one thread)\n"
-         "      --         end of options (for a data file named -name)\n"
+         "  -h, --help            print this text and exit\n"
+         "      --version         print the version and exit\n"
+         "      --strict          exit with status 1 when errors were found\n"
+         "      --report          after the summary, print a report of the network: its\n"
+         "                        islands, the relays and links whose loss splits one, the\n"
+         "                        stations not placed\n"
+         "      --map FILE        write a map of the network to FILE, one HTML page\n"
+         "      --geojson FILE    write the network to FILE as GeoJSON\n"
+         "      --threads N       check on N threads, 1 to 1024 (default: one for each core\n"
+         "                        the process may use; a small file, or one read from a pipe,\n"
+         "                        or a run with --report, --map or --geojson, on one thread)\n"
+         "      --                end of options (for a data file named -name)\n"
          "\n"
          "Exit status:\n"
          "  0    the run ended normally, whatever it found (unless --strict)\n"
@@ -87,8 +107,10 @@ TextView UsageText() {
          "  4    too many open files\n"
          "  5    access to the data file was denied\n"
          "  162  the data file could not be opened for another reason\n"
-         "  64   unknown option, or a bad option value\n"
-         "  80   the error file would overwrite the data file\n"
+         "  64   unknown option, --map or --geojson without a file, or a bad count for\n"
+         "       --threads\n"
+         "  80   the error file would overwrite the data file, or a map or GeoJSON file\n"
+         "       the data file or the error file\n"
          "  255  interrupted (Ctrl-C)\n"
          "  NNN  after \"Runtime error NNN at ...\": 101 disk full, 150 write-protected,\n"
          "       162 device error, 203 out of memory, 2-5 as above\n"

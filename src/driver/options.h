@@ -16,7 +16,12 @@ namespace zorcheck {
 
 struct Options {
   bool Strict = false;  // --strict: a normal end with errors found gives status 1
-  int Threads = 0;      // --threads N, 1 to kMaxThreads; 0: the cores the process may use
+  bool Report = false;  // --report: the network report after the summary
+  bool Map = false;     // --map FILE: the map page of the network
+  TextView MapFile;
+  bool GeoJson = false;  // --geojson FILE: the network as GeoJSON
+  TextView GeoJsonFile;
+  int Threads = 0;  // --threads N, 1 to kMaxThreads; 0: the cores the process may use
 };
 
 inline constexpr int kMaxThreads = 1024;
@@ -27,7 +32,8 @@ enum class Request {
   kHelp,           // --help, -h: print the usage text
   kVersion,        // --version: print the version
   kUnknownOption,  // an option not known: say so
-  kBadValue,       // an option's value is missing or out of its range: say so
+  kMissingFile,    // an option that names a file came last: say so
+  kBadValue,       // --threads without a good count: say so
 };
 
 struct CommandLine {
@@ -37,6 +43,7 @@ struct CommandLine {
   TextView DataFile;       // the data file argument, when there is one
   TextView UnknownOption;  // the option not known (kUnknownOption), or the option whose
                            // value is bad (kBadValue)
+  TextView FileOption;     // the option without its file, for kMissingFile
 };
 
 // arguments: the command line without the program name.

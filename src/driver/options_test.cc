@@ -48,6 +48,15 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
       {{"--threads=-2"}, Request::kBadValue, false, nullptr, "--threads=-2"},
       {{"--threads4"}, Request::kUnknownOption, false, nullptr, "--threads4"},
       {{"net.dat", "--threads", "2"}, Request::kRun, false, "net.dat", ""},
+      {{"--report", "net.dat"}, Request::kRun, false, "net.dat", ""},
+      {{"--map", "--strict"}, Request::kRun, false, nullptr, ""},  // a file named --strict
+      {{"--map", "m.html", "--geojson", "g.json", "--", "-n.dat"},
+       Request::kRun,
+       false,
+       "-n.dat",
+       ""},
+      {{"--map=m.html"}, Request::kUnknownOption, false, nullptr, "--map=m.html"},
+      {{"--strict", "--geojson"}, Request::kMissingFile, true, nullptr, ""},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -66,11 +75,45 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
   }
 }
 
+TEST(ParseCommandLine, NetworkOutputs) {
+  struct Case {
+    std::vector<TextView> arguments;
+    bool report, map, geojson;
+    const char* map_file;
+    const char* geojson_file;
+    const char* file_option;  // of kMissingFile
+  } cases[] = {
+      {{"net.dat"}, false, false, false, "", "", ""},
+      {{"--report"}, true, false, false, "", "", ""},
+      {{"--map", "m.html", "net.dat"}, false, true, false, "m.html", "", ""},
+      {{"--geojson", "g.json", "--report"}, true, false, true, "", "g.json", ""},
+      {{"--map", "a", "--map", "b"}, false, true, false, "b", "", ""},  // the last one counts
+      {{"--map", ""}, false, true, false, "", "", ""},
+      {{"--map", "--", "x"}, false, true, false, "--", "", ""},
+      {{"--map"}, false, false, false, "", "", "--map"},
+      {{"--report", "--geojson"}, true, false, false, "", "", "--geojson"},
+      {{"net.dat", "--map"}, false, false, false, "", "", ""},  // after the data file: ignored
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (TextView a : c.arguments) shown.append("[").append(a).append("]");
+    CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.options.Report, c.report) << shown;
+    EXPECT_EQ(line.options.Map, c.map) << shown;
+    EXPECT_EQ(line.options.GeoJson, c.geojson) << shown;
+    EXPECT_EQ(line.options.MapFile, c.map_file) << shown;
+    EXPECT_EQ(line.options.GeoJsonFile, c.geojson_file) << shown;
+    EXPECT_EQ(line.FileOption, c.file_option) << shown;
+    EXPECT_EQ(line.request == Request::kMissingFile, *c.file_option != 0) << shown;
+  }
+}
+
 TEST(ParseCommandLine, UsageAndVersionTexts) {
   const std::string usage(UsageText());
   EXPECT_EQ(usage.rfind("Usage: zorcheck [OPTION]... [DATAFILE]\n", 0), 0u);
-  for (const char* part : {"--help", "--version", "--strict", "--threads N", "Exit status", "80 ", "64 ", "255 ",
-                           "See zorcheck(1).\n"}) {
+  for (const char* part :
+       {"--help", "--version", "--strict", "--report", "--map FILE", "--geojson FILE",
+        "--threads N", "Exit status", "80 ", "64 ", "255 ", "See zorcheck(1).\n"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(usage.find('\r'), std::string::npos);

@@ -42,6 +42,21 @@ class Platform : public InputSource, public ChunkSource {
   // Flushes ErrorOutput() and closes the error file.
   virtual void CloseErrorFile() = 0;
   virtual Output& ErrorOutput() = 0;
+  // From now on keeps a copy of what goes to the error file; ErrorFileText() is what the
+  // error file holds, as last created.
+  virtual void KeepErrorFileText() = 0;
+  virtual TextView ErrorFileText() = 0;
+
+  // True if a file written at name (as written, not looked up as the data file names are)
+  // would be the error file named error_name: the same existing file or, while either is
+  // still to be made, the same name in any case in the same directory.
+  virtual bool IsErrorFile(TextView name, TextView error_name) = 0;
+  // Another output file (a map page, GeoJSON), one at a time, under its name as written. It
+  // is written under a temporary name beside name and takes name only at CommitOutputFile,
+  // so that it is never found half written; a device or pipe (/dev/stdout) is written as it
+  // is. Failures are run-time error stops on name.
+  virtual Output& CreateOutputFile(TextView name) = 0;
+  virtual void CommitOutputFile() = 0;
 
   virtual Screen& ScreenOutput() = 0;
 

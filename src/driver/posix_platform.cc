@@ -170,8 +170,11 @@ PosixPlatform::PosixPlatform()
     : error_sink_(this, -1, ""),
       screen_sink_(this, STDOUT_FILENO, "screen"),
       error_output_(&error_sink_),
+      output_sink_(this, -1, ""),
+      output_output_(&output_sink_),
       screen_(&screen_sink_, isatty(STDOUT_FILENO) == 1, &NowMs) {
   g_platform = this;
+  output_sink_.PollBeforeWrites();
 }
 
 PosixPlatform::~PosixPlatform() {
@@ -195,6 +198,8 @@ void PosixPlatform::FlushHandedOver() {
   // What was handed to the error file goes to it where it still takes it.
   if (error_fd_ >= 0) error_output_.Flush();
   screen_.Flush();
+  // An output file half written is not left behind.
+  if (!output_temp_.empty()) unlink(output_temp_.c_str());
 }
 
 void PosixPlatform::Stop(int number, TextView operation, TextView name) {
@@ -231,6 +236,7 @@ void PosixPlatform::PollInterrupt() {
 
 void PosixPlatform::FdSink::Write(const char* data, size_t size) {
   while (size > 0) {
+    if (polls_) owner_->PollInterrupt();
     ssize_t n = write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;  // a Ctrl-C is seen at the next poll
     if (n <= 0) {
@@ -238,6 +244,7 @@ void PosixPlatform::FdSink::Write(const char* data, size_t size) {
       int number = n == 0 ? 101 : RuntimeErrorNumber(errno, false);
       owner_->Stop(number, "write", name_);
     }
+    if (copy_ != nullptr) copy_->append(data, static_cast<size_t>(n));
     data += n;
     size -= static_cast<size_t>(n);
   }
@@ -327,6 +334,7 @@ bool PosixPlatform::IsInputFile(TextView name) {
 
 void PosixPlatform::CreateErrorFile(TextView name) {
   error_name_ = name;
+  error_text_.clear();
   std::string path = ErrorFilePath(name);
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) Stop(RuntimeErrorNumber(errno, true), "create", name);
@@ -340,6 +348,71 @@ void PosixPlatform::CloseErrorFile() {
   int fd = error_fd_;
   error_fd_ = -1;
   if (close(fd) != 0) Stop(RuntimeErrorNumber(errno, false), "close", error_name_);
+}
+
+bool PosixPlatform::IsErrorFile(TextView name, TextView error_name) {
+  const std::string target(name);
+  const std::string error_path = ErrorFilePath(error_name);
+  struct stat a, b;
+  const bool target_exists = stat(target.c_str(), &a) == 0;
+  const bool error_exists = stat(error_path.c_str(), &b) == 0;
+  if (target_exists && error_exists) return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  // Where either is still to be made: the same name, in any case, in the same directory.
+  const auto split = [](const std::string& path, std::string& directory, std::string& base) {
+    const size_t slash = path.find_last_of('/');
+    directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    base = slash == std::string::npos ? path : path.substr(slash + 1);
+  };
+  std::string target_directory, target_base, error_directory, error_base;
+  split(target, target_directory, target_base);
+  split(error_path, error_directory, error_base);
+  struct stat c, d;
+  if (stat(target_directory.c_str(), &c) != 0 || stat(error_directory.c_str(), &d) != 0) {
+    return false;
+  }
+  return c.st_dev == d.st_dev && c.st_ino == d.st_ino && SameIgnoringCase(target_base, error_base);
+}
+
+Output& PosixPlatform::CreateOutputFile(TextView name) {
+  output_name_ = std::string(name);
+  struct stat st;
+  // A device or a pipe (/dev/stdout, say) is written as it is; a file is written beside its
+  // place and renamed into it at the end, so that it is never left half written.
+  const bool direct = stat(output_name_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  int fd;
+  if (direct) {
+    output_temp_.clear();
+    fd = open(output_name_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  } else {
+    output_temp_ = output_name_ + ".zorcheck-XXXXXX";
+    fd = mkostemp(output_temp_.data(), O_CLOEXEC);
+    if (fd < 0) {
+      output_temp_.clear();
+    } else {
+      const mode_t mask = umask(0);
+      umask(mask);
+      fchmod(fd, 0666 & ~mask);  // as a file the run creates
+    }
+  }
+  if (fd < 0) {
+    const int error = errno;
+    PollInterrupt();  // a Ctrl-C while a pipe's open waited for its reader
+    Stop(RuntimeErrorNumber(error, true), "create", name);
+  }
+  output_fd_ = fd;
+  output_sink_.SetFd(fd, name);
+  return output_output_;
+}
+
+void PosixPlatform::CommitOutputFile() {
+  output_output_.Flush();
+  const int fd = output_fd_;
+  output_fd_ = -1;
+  if (close(fd) != 0) Stop(RuntimeErrorNumber(errno, false), "close", output_name_);
+  if (!output_temp_.empty() && rename(output_temp_.c_str(), output_name_.c_str()) != 0) {
+    Stop(RuntimeErrorNumber(errno, true), "rename", output_name_);
+  }
+  output_temp_.clear();
 }
 
 }  // namespace zorcheck

@@ -50,6 +50,11 @@ class PosixPlatform : public Platform {
   void CreateErrorFile(TextView name) override;
   void CloseErrorFile() override;
   Output& ErrorOutput() override { return error_output_; }
+  void KeepErrorFileText() override { error_sink_.KeepCopy(&error_text_); }
+  TextView ErrorFileText() override { return error_text_; }
+  bool IsErrorFile(TextView name, TextView error_name) override;
+  Output& CreateOutputFile(TextView name) override;
+  void CommitOutputFile() override;
   Screen& ScreenOutput() override { return screen_; }
   void PollInterrupt() override;
   // The CPUs of the affinity mask, lowered by a CPU quota of the control group.
@@ -69,11 +74,18 @@ class PosixPlatform : public Platform {
       fd_ = fd;
       name_ = name;
     }
+    // What is written from now on is also appended to copy.
+    void KeepCopy(std::string* copy) { copy_ = copy; }
+    // A Ctrl-C is acted on before each write, a blocked one included: for output files, whose
+    // writes of a large network take seconds.
+    void PollBeforeWrites() { polls_ = true; }
 
    private:
     PosixPlatform* owner_;
     int fd_;
     FileName name_;
+    std::string* copy_ = nullptr;
+    bool polls_ = false;
   };
 
   // Once per run, at a stop or a Ctrl-C: what the error file and the screen were handed.
@@ -85,8 +97,16 @@ class PosixPlatform : public Platform {
   int error_fd_ = -1;
   FileName error_name_;
   FdSink error_sink_;
+  std::string error_text_;  // with KeepErrorFileText
   FdSink screen_sink_;
   Output error_output_;
+  // The output file being written, the temporary name it is written under (empty when it
+  // is written as it is), and its buffer.
+  int output_fd_ = -1;
+  std::string output_name_;
+  std::string output_temp_;
+  FdSink output_sink_;
+  Output output_output_;
   Screen screen_;
   bool stopping_ = false;
 };

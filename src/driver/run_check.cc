@@ -7,6 +7,7 @@
 #include "directory/directory.h"
 #include "driver/file_names.h"
 #include "driver/line_reader.h"
+#include "driver/network_outputs.h"
 #include "driver/parallel_run.h"
 #include "linkcheck/link_check.h"
 #include "parallel/worker_pool.h"
@@ -28,10 +29,12 @@ constexpr uint64_t kParallelReads = 16;
 
 // The threads a run uses: the option's count, or one for each core the process may use. A
 // pipe is read on one thread: its reads wait for the writer, and the lines read before a
-// Ctrl-C are all written.
+// Ctrl-C are all written. The network outputs read one whole directory, which only the run on
+// one thread builds.
 int RunThreads(const Options& options, Platform& platform) {
   const int threads = options.Threads > 0 ? options.Threads : platform.UsableCores();
   if (platform.InputSize() < kParallelReads * platform.ReadSize()) return 1;  // 0: a pipe
+  if (WantsNetworkOutputs(options)) return 1;
   return threads;
 }
 
@@ -68,6 +71,13 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
       screen.EndLine();
       screen.Flush();
       return kStatusUnknownOption;
+    case Request::kMissingFile:
+      screen.Put("Option ");
+      screen.Put(line.FileOption);
+      screen.Put(" needs a file name (try zorcheck --help)");
+      screen.EndLine();
+      screen.Flush();
+      return kStatusUnknownOption;
   }
   return 0;
 }
@@ -99,6 +109,12 @@ int RunCheck(const CommandLine& line, Platform& platform) {
     platform.CloseInput();
     return kStatusWouldOverwrite;
   }
+  const bool network = WantsNetworkOutputs(line.options);
+  if (network && !AcceptNetworkOutputs(line.options, run, platform)) {
+    platform.CloseInput();
+    return kStatusWouldOverwrite;
+  }
+  if (line.options.Map) platform.KeepErrorFileText();  // the map lists its lines
 
   run.ErrorCount = 0;
   platform.CreateErrorFile(run.ErrorName);
@@ -129,6 +145,7 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   screen.Put(run.InputName);
   screen.EndLine();
 
+  TextEncoding encoding = TextEncoding::kUtf8;  // of the lines, for the network outputs
   if (shards) {
     const int read_error =
         ParallelFirstPass(platform, platform.ReadSize(), *pool, run, screen, *shards);
@@ -136,15 +153,18 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   } else {
     RecordParser parser(run, *directory);
     LineReader reader(platform, platform.ReadSize());
+    TextCheck text;
     while (!reader.AtEnd()) {
       ++run.LineNo;
       TextView CurrentLine = reader.ReadLine();
+      if (network) text.Add(CurrentLine, CurrentLine.size() == kMaxTextLength);
       screen.PutCounter(run.LineNo);
       CurrentLine = PrepareLine(CurrentLine, run.IsCommentLine);
       ++run.RecordCount;
       parser.ParseRecord(CurrentLine, run.LineNo, run.IsCommentLine);
     }
     parser.Flush();
+    encoding = text.Encoding();
   }
   platform.PollInterrupt();
 
@@ -157,15 +177,16 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   screen.Put(" lines");
   screen.EndLine();
 
-  if (run.ErrorCount > 0) {
+  std::vector<LinkFault> faults;
+  const bool cross_checked = run.ErrorCount == 0;
+  if (!cross_checked) {
     screen.PutNumber(run.ErrorCount);
     screen.Put(" errors found");
     screen.EndLine();
   } else {
     // Found before the error file is rewritten: running out of memory in the walk must not
     // leave a bare header, which reads as a clean network.
-    std::vector<LinkFault> faults =
-        shards ? FindLinkFaultsInParallel(*shards, *pool) : FindLinkFaults(*directory);
+    faults = shards ? FindLinkFaultsInParallel(*shards, *pool) : FindLinkFaults(*directory);
     platform.PollInterrupt();  // a Ctrl-C in the walk is seen before the file is rewritten
     platform.CreateErrorFile(run.ErrorName);
     WriteListHeader(*run.ErrorFile, kLinklistHeader, run.InputName);
@@ -190,6 +211,10 @@ int RunCheck(const CommandLine& line, Platform& platform) {
     screen.Put("No errors found");
   }
   screen.EndLine();
+  if (network) {
+    WriteNetworkOutputs(line.options, *directory, cross_checked ? &faults : nullptr, run, encoding,
+                        platform.ErrorFileText(), platform);
+  }
 
   if (shards) {
     shards->Release();

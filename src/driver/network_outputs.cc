@@ -1,0 +1,91 @@
+#include "driver/network_outputs.h"
+
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "netmap/analysis.h"
+#include "netmap/geojson.h"
+#include "netmap/map_page.h"
+#include "netmap/net_report.h"
+#include "netmap/network.h"
+
+namespace zorcheck {
+namespace {
+
+// True (and the screen says so) if the output file would overwrite the data or error file.
+bool Overwrites(TextView kind, TextView name, const RunState& run, Platform& platform) {
+  TextView victim;
+  if (name == run.InputName.View() || platform.IsInputFile(name)) {
+    victim = "data";
+  } else if (name == run.ErrorName.View() || platform.IsErrorFile(name, run.ErrorName)) {
+    victim = "error";
+  } else {
+    return false;
+  }
+  Screen& screen = platform.ScreenOutput();
+  screen.Put(kind);
+  screen.Put(" file ");
+  screen.Put(name);
+  screen.Put(" would overwrite the ");
+  screen.Put(victim);
+  screen.Put(" file");
+  screen.EndLine();
+  screen.Flush();
+  return true;
+}
+
+}  // namespace
+
+bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform& platform) {
+  if (options.Map && Overwrites("Map", options.MapFile, run, platform)) return false;
+  if (options.GeoJson && Overwrites("GeoJSON", options.GeoJsonFile, run, platform)) return false;
+  return true;
+}
+
+void WriteNetworkOutputs(const Options& options, const Directory& directory,
+                         const std::vector<LinkFault>* faults, const RunState& run,
+                         TextEncoding encoding, TextView error_file, Platform& platform) {
+  // On large networks each step takes seconds: a Ctrl-C is seen between them.
+  const Network network = BuildNetwork(directory, faults);
+  platform.PollInterrupt();
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  platform.PollInterrupt();
+  std::string report;
+  const auto make_report = [&] {
+    const NetworkShape shape =
+        AnalyseNetwork(static_cast<uint32_t>(network.Stations.size()), pairs);
+    report = NetworkReport(network, pairs, shape, encoding);
+  };
+  // The GeoJSON is written first; the report, which only reads the network too, is made
+  // meanwhile on a thread of its own where there is one. Either way the outputs come in
+  // the same order.
+  const bool needs_report = options.Report || options.Map;
+  std::thread worker;
+  if (needs_report && options.GeoJson && std::thread::hardware_concurrency() > 1) {
+    try {
+      worker = std::thread(make_report);
+    } catch (const std::system_error&) {
+      // No thread to be had: the report is made after the GeoJSON.
+    }
+  }
+  if (options.GeoJson) {
+    WriteGeoJson(platform.CreateOutputFile(options.GeoJsonFile), network, pairs, encoding);
+    platform.CommitOutputFile();
+    platform.PollInterrupt();
+  }
+  if (worker.joinable()) {
+    worker.join();
+  } else if (needs_report) {
+    make_report();
+  }
+  platform.PollInterrupt();
+  if (options.Report) platform.ScreenOutput().Put(report);
+  if (options.Map) {
+    const MapPageText text{run.InputName, error_file, report};
+    WriteMapPage(platform.CreateOutputFile(options.MapFile), network, pairs, text, encoding);
+    platform.CommitOutputFile();
+  }
+}
+
+}  // namespace zorcheck

@@ -1,0 +1,247 @@
+#include "netmap/analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "netmap/net_report.h"
+
+namespace zorcheck {
+namespace {
+
+// A network from "A>B A>C B>A ...": each word a link entry; the stations with a record are
+// those named in records, the others are only linked to. Stations are indexed in callsign
+// order.
+Network MakeNetwork(const std::string& records, const std::string& links) {
+  std::map<std::string, uint32_t> index;
+  std::istringstream r(records), l(links);
+  std::string word;
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::set<std::string> with_record;
+  while (r >> word) with_record.insert(word), index[word];
+  while (l >> word) {
+    const size_t arrow = word.find('>');
+    entries.emplace_back(word.substr(0, arrow), word.substr(arrow + 1));
+    index[entries.back().first];
+    index[entries.back().second];
+  }
+  Network network;
+  for (auto& [call, i] : index) {
+    i = static_cast<uint32_t>(network.Stations.size());
+    NetStation s;
+    s.Call = TextView(call);
+    s.EntryLine = with_record.count(call) ? i + 1 : 0;
+    network.Stations.push_back(s);
+  }
+  for (const auto& [from, to] : entries) network.Links.push_back({index[from], index[to], ' '});
+  network.CrossChecked = true;
+  return network;
+}
+
+struct Shape {
+  std::string islands, cuts, bridges;
+};
+
+// The words in order, one blank between them.
+std::string Join(std::vector<std::string> words) {
+  std::sort(words.begin(), words.end());
+  std::string list;
+  for (const std::string& w : words) {
+    if (!list.empty()) list += ' ';
+    list += w;
+  }
+  return list;
+}
+
+Shape Describe(const Network& network) {
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const NetworkShape shape = AnalyseNetwork(static_cast<uint32_t>(network.Stations.size()), pairs);
+  const auto call = [&](uint32_t s) { return std::string(network.Stations[s].Call.View()); };
+  std::vector<uint32_t> sizes = shape.IslandSize;
+  std::sort(sizes.rbegin(), sizes.rend());
+  std::string islands;
+  for (uint32_t s : sizes) {
+    if (!islands.empty()) islands += ' ';
+    islands += std::to_string(s);
+  }
+  std::vector<std::string> cuts, bridges;
+  for (const CutStation& c : shape.Cuts) {
+    std::string cut = call(c.Station);
+    for (uint32_t k = 0; k < c.PartCount; ++k) {
+      cut += k == 0 ? ':' : ',';
+      cut += std::to_string(shape.PartSizes[c.FirstPart + k]);
+    }
+    cuts.push_back(cut);
+  }
+  for (const Bridge& b : shape.Bridges) {
+    std::string bridge = call(pairs[b.Pair].A);
+    bridge += '-';
+    bridge += call(pairs[b.Pair].B);
+    bridge += ':';
+    bridge += std::to_string(b.SizeA);
+    bridge += ',';
+    bridge += std::to_string(b.SizeB);
+    bridges.push_back(bridge);
+  }
+  return {islands, Join(cuts), Join(bridges)};
+}
+
+TEST(AnalyseNetwork, SmallGraphsWithKnownAnswers) {
+  struct Case {
+    const char* name;
+    const char* records;
+    const char* links;
+    Shape expected;
+  };
+  const Case cases[] = {
+      {"one station", "A", "", {"1", "", ""}},
+      {"path",
+       "A B C D",
+       "A>B B>A B>C C>B C>D D>C",
+       {"4", "B:2,1 C:2,1", "A-B:1,3 B-C:2,2 C-D:3,1"}},
+      {"path of one-way links", "A B C", "A>B C>B", {"3", "B:1,1", "A-B:1,2 B-C:2,1"}},
+      {"cycle", "A B C D", "A>B B>C C>D D>A", {"4", "", ""}},
+      {"two cycles sharing a station", "A B C D E", "A>B B>C C>A C>D D>E E>C", {"5", "C:2,2", ""}},
+      {"star",
+       "H A B C D",
+       "H>A H>B H>C H>D A>H",
+       {"5", "H:1,1,1,1", "A-H:1,4 B-H:1,4 C-H:1,4 D-H:1,4"}},
+      {"self-link", "A B", "A>A A>B A>A", {"2", "", "A-B:1,1"}},
+      {"self-link alone", "A", "A>A", {"1", "", ""}},
+      {"link to a station without record", "A B", "A>B B>A B>X", {"3", "B:1,1", "A-B:1,2 B-X:2,1"}},
+      {"a link written twice", "A B", "A>B A>B B>A", {"2", "", "A-B:1,1"}},
+      {"two islands and a lone station", "A B C D E", "A>B B>C C>A D>E", {"3 2", "", "D-E:1,1"}},
+      {"cycle with a tail",
+       "A B C D E",
+       "A>B B>C C>A C>D D>E",
+       {"5", "C:2,2 D:3,1", "C-D:3,2 D-E:4,1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Shape d = Describe(MakeNetwork(c.records, c.links));
+    EXPECT_EQ(d.islands, c.expected.islands);
+    EXPECT_EQ(d.cuts, c.expected.cuts);
+    EXPECT_EQ(d.bridges, c.expected.bridges);
+  }
+}
+
+// A chain as long as a large file's is walked without recursion.
+TEST(AnalyseNetwork, LongChain) {
+  constexpr uint32_t n = 300000;
+  Network network;
+  network.Stations.resize(n);
+  for (uint32_t k = 0; k + 1 < n; ++k) network.Links.push_back({k, k + 1, ' '});
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const NetworkShape shape = AnalyseNetwork(n, pairs);
+  ASSERT_EQ(shape.IslandSize.size(), 1u);
+  EXPECT_EQ(shape.IslandSize[0], n);
+  EXPECT_EQ(shape.Cuts.size(), n - 2);
+  EXPECT_EQ(shape.Bridges.size(), n - 1);
+  for (const Bridge& b : shape.Bridges) {
+    // The pair k, k + 1 leaves k + 1 stations on the side of k.
+    ASSERT_EQ(b.SizeA, pairs[b.Pair].A + 1);
+    ASSERT_EQ(b.SizeB, n - b.SizeA);
+  }
+}
+
+TEST(LinkPairs, MarksAndStatesFromTheFaults) {
+  Network network = MakeNetwork("A B C D", "A>B B>A C>A D>A A>D A>D");
+  network.Links[0].Mark = '!';
+  network.Links[1].Mark = '!';
+  network.Links[3].Mark = '#';  // D's link to A
+  network.Links[4].Mark = '@';  // A's first link to D
+  network.Links[5].Mark = '#';
+  network.Faults = {
+      {FaultKind::kWrongType, 0, 3}, {FaultKind::kOneWay, 2, 0}, {FaultKind::kWrongType, 3, 0}};
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  ASSERT_EQ(pairs.size(), 3u);
+  struct Expected {
+    uint32_t a, b;
+    char mark_a, mark_b;
+    bool has_a, has_b;
+    PairState state;
+  };
+  const Expected expected[] = {{0, 1, '!', '!', true, true, PairState::kOk},
+                               {0, 2, ' ', ' ', false, true, PairState::kOneWay},
+                               {0, 3, '@', '#', true, true, PairState::kWrongType}};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(pairs[k].A, expected[k].a);
+    EXPECT_EQ(pairs[k].B, expected[k].b);
+    EXPECT_EQ(pairs[k].MarkA, expected[k].mark_a);
+    EXPECT_EQ(pairs[k].MarkB, expected[k].mark_b);
+    EXPECT_EQ(pairs[k].HasA, expected[k].has_a);
+    EXPECT_EQ(pairs[k].HasB, expected[k].has_b);
+    EXPECT_EQ(pairs[k].State, expected[k].state);
+  }
+  network.CrossChecked = false;
+  for (const LinkPair& p : LinkPairs(network)) EXPECT_EQ(p.State, PairState::kUnchecked);
+}
+
+// A station's links are grouped by the other end; each side's first link gives its mark, in
+// small groups and large ones alike.
+TEST(LinkPairs, FirstMarkOfEachSide) {
+  Network network;
+  network.Stations.resize(30);
+  for (uint32_t k = 1; k <= 20; ++k) network.Links.push_back({0, k, '!'});
+  for (uint32_t k = 20; k >= 1; --k) network.Links.push_back({0, k, '#'});
+  for (uint32_t k = 1; k <= 20; ++k) network.Links.push_back({k, 0, '@'});
+  network.Links.push_back({25, 26, '#'});
+  network.Links.push_back({26, 25, '$'});
+  network.Links.push_back({25, 26, '%'});
+  network.Links.push_back({26, 27, '&'});
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  ASSERT_EQ(pairs.size(), 22u);
+  for (uint32_t k = 0; k < 20; ++k) {
+    EXPECT_EQ(pairs[k].A, 0u);
+    EXPECT_EQ(pairs[k].B, k + 1);
+    EXPECT_EQ(pairs[k].MarkA, '!');
+    EXPECT_EQ(pairs[k].MarkB, '@');
+  }
+  EXPECT_EQ(pairs[20].MarkA, '#');
+  EXPECT_EQ(pairs[20].MarkB, '$');
+  EXPECT_EQ(pairs[21].A, 26u);
+  EXPECT_EQ(pairs[21].B, 27u);
+  EXPECT_FALSE(pairs[21].HasB);
+}
+
+TEST(NetworkReport, Text) {
+  Network network = MakeNetwork("A B C D E", "A>B B>A B>C C>B C>D D>C E>C C>X");
+  network.Stations[0].Locator = TextView("JN58TD");
+  network.Stations[1].Locator = TextView("jn58");
+  network.Stations[2].Locator = TextView("JN5\x81");
+  network.Stations[3].Locator = TextView("JN58TD37");
+  network.Faults = {
+      {FaultKind::kOneWay, 2, 5}, {FaultKind::kOneWay, 4, 2}, {FaultKind::kNoRecord, 5, 5}};
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const NetworkShape shape = AnalyseNetwork(6, pairs);
+  EXPECT_EQ(NetworkReport(network, pairs, shape, TextEncoding::kCodePage437),
+            "Network report\r\n"
+            "Stations: 5 with a record, 1 without\r\n"
+            "Links: 8 in the link lists, 5 linked pairs, 3 answered\r\n"
+            "One-way links: 1\r\n"
+            "Mismatched pairs: 0\r\n"
+            "Islands: 1\r\n"
+            "  6 stations: A ...\r\n"
+            "Relays whose loss splits an island: 2\r\n"
+            "  B: parts of 4, 1 stations\r\n"
+            "  C: parts of 2, 1, 1, 1 stations\r\n"
+            "Links whose loss splits an island: 5\r\n"
+            "  A - B: parts of 1, 5 stations\r\n"
+            "  B - C: parts of 2, 4 stations\r\n"
+            "  C - D: parts of 5, 1 stations\r\n"
+            "  C - E: parts of 5, 1 stations\r\n"
+            "  C - X: parts of 5, 1 stations\r\n"
+            "Stations not placed: 2\r\n"
+            "  C (line 3): locator JN5\xC3\xBC\r\n"
+            "  E (line 5): no locator\r\n"
+            "Stations without a record: 1\r\n"
+            "  X\r\n");
+}
+
+}  // namespace
+}  // namespace zorcheck

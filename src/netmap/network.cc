@@ -1,0 +1,117 @@
+#include "netmap/network.h"
+
+#include <algorithm>
+
+namespace zorcheck {
+
+Network BuildNetwork(const Directory& directory, const std::vector<LinkFault>* faults) {
+  Network network;
+  const uint32_t count = directory.StationCount() - 1;  // all but the sentinel
+  const auto index = [](StationId id) { return id - 1; };
+  network.Stations.resize(count);
+  size_t links = 0;
+  for (StationId id = 1; id <= count; ++id) links += directory.At(id).LinkCount;
+  network.Links.reserve(links);
+  for (StationId id = 1; id <= count; ++id) {
+    const Station& s = directory.At(id);
+    NetStation& n = network.Stations[index(id)];
+    n.EntryLine = s.EntryLine;
+    n.Comment = directory.CommentOf(s);
+    n.Frequency = s.Fields.Frequency;
+    n.Call = s.Call;
+    n.Locator = s.Fields.Locator;
+    n.Radius = s.Fields.Radius;
+    n.StationType = s.Fields.StationType;
+    for (const LinkEntry& entry : directory.LinksOf(s)) {
+      if (entry.Target == kNoRecord) continue;
+      network.Links.push_back({index(id), index(entry.Target), entry.LinkType});
+    }
+  }
+  if (faults != nullptr) {
+    network.CrossChecked = true;
+    network.Faults.reserve(faults->size());
+    for (const LinkFault& f : *faults) {
+      FaultKind kind = f.code == ErrorCode::NoEntry         ? FaultKind::kNoRecord
+                       : f.code == ErrorCode::NotInLinklist ? FaultKind::kOneWay
+                                                            : FaultKind::kWrongType;
+      const StationId target = kind == FaultKind::kNoRecord ? f.station : f.target;
+      network.Faults.push_back({kind, index(f.station), index(target)});
+    }
+  }
+  return network;
+}
+
+std::vector<LinkPair> LinkPairs(const Network& network) {
+  const uint32_t n = static_cast<uint32_t>(network.Stations.size());
+  // The links by their lower end, in a stable counting sort, then each group by the higher
+  // end: the first link of each side of a pair comes first.
+  struct End {
+    uint32_t High;
+    char Mark;
+    bool FromLow;
+  };
+  std::vector<uint32_t> start(n + 1, 0);
+  for (const NetLink& l : network.Links) {
+    if (l.From != l.To) ++start[std::min(l.From, l.To) + 1];
+  }
+  for (uint32_t i = 0; i < n; ++i) start[i + 1] += start[i];
+  std::vector<End> ends(start[n]);
+  {
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (const NetLink& l : network.Links) {
+      if (l.From == l.To) continue;
+      const uint32_t low = std::min(l.From, l.To);
+      ends[next[low]++] = {std::max(l.From, l.To), l.Mark, l.From == low};
+    }
+  }
+  std::vector<LinkPair> pairs;
+  pairs.reserve(ends.size() / 2 + 1);
+  for (uint32_t low = 0; low < n; ++low) {
+    auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
+    const auto by_high = [](const End& a, const End& b) { return a.High < b.High; };
+    if (last - first <= 16) {
+      // Most groups are a few links: an insertion sort, stable too, needs no buffer.
+      for (auto e = first + 1; e < last; ++e) {
+        const End moved = *e;
+        auto to = e;
+        for (; to != first && by_high(moved, *(to - 1)); --to) *to = *(to - 1);
+        *to = moved;
+      }
+    } else {
+      std::stable_sort(first, last, by_high);
+    }
+    for (auto e = first; e != last; ++e) {
+      if (e == first || e->High != (e - 1)->High) {
+        pairs.push_back({low, e->High, ' ', ' ', false, false,
+                         network.CrossChecked ? PairState::kOk : PairState::kUnchecked});
+      }
+      LinkPair& p = pairs.back();
+      bool& has = e->FromLow ? p.HasA : p.HasB;
+      if (!has) {
+        has = true;
+        (e->FromLow ? p.MarkA : p.MarkB) = e->Mark;
+      }
+    }
+  }
+  if (!network.CrossChecked) return pairs;
+  const auto find = [&](uint32_t a, uint32_t b) {
+    const LinkPair key{std::min(a, b), std::max(a, b), ' ', ' ', false, false, PairState::kOk};
+    return std::lower_bound(
+        pairs.begin(), pairs.end(), key,
+        [](const LinkPair& x, const LinkPair& y) { return x.A != y.A ? x.A < y.A : x.B < y.B; });
+  };
+  for (const NetFault& f : network.Faults) {
+    if (f.Kind == FaultKind::kNoRecord || f.Station == f.Target) continue;
+    auto p = find(f.Station, f.Target);
+    if (p == pairs.end() || p->A != std::min(f.Station, f.Target)) continue;
+    p->State = f.Kind == FaultKind::kOneWay ? PairState::kOneWay : PairState::kWrongType;
+  }
+  for (LinkPair& p : pairs) {
+    if (network.Stations[p.A].EntryLine == 0 || network.Stations[p.B].EntryLine == 0) {
+      p.State = PairState::kNoRecord;
+    }
+  }
+  return pairs;
+}
+
+}  // namespace zorcheck

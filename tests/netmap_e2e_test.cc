@@ -1,0 +1,218 @@
+// Whole runs with the network outputs: the report on the screen, the map page and GeoJSON
+// files written whole or not at all, and the files they must never replace.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace zorcheck {
+namespace {
+
+const char kNet[] =
+    "AAA1,JO40AB,1,144.800,25,(BBB2!,CCC3),first\r\n"
+    "BBB2,JO40AC,2,438.1,,(AAA1!,DDD4),second\r\n"
+    "DDD4,XX99,3, ,,(BBB2#),not placed\r\n"
+    "EEE5,JN58TD,4,439.9,10,(),alone\r\n";
+
+const char kSummary[] =
+    "Processing NET.DAT\r\n"
+    "1\r2\r3\r4\r4 records in 4 lines\r\n"
+    "3 linklist errors found\r\n"
+    "  (See NET.ERR for Details)\r\n";
+
+TEST(NetworkOutputs, ReportAfterTheSummary) {
+  TempDir dir;
+  dir.Write("NET.DAT", kNet);
+  RunResult r = RunZorcheck(dir, {"--report", "NET.DAT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(kSummary) +
+                       "Network report\r\n"
+                       "Stations: 4 with a record, 1 without\r\n"
+                       "Links: 5 in the link lists, 3 linked pairs, 2 answered\r\n"
+                       "One-way links: 0\r\n"
+                       "Mismatched pairs: 1\r\n"
+                       "Islands: 2\r\n"
+                       "  4 stations: AAA1 ...\r\n"
+                       "  1 station: EEE5\r\n"
+                       "Relays whose loss splits an island: 2\r\n"
+                       "  AAA1: parts of 2, 1 stations\r\n"
+                       "  BBB2: parts of 2, 1 stations\r\n"
+                       "Links whose loss splits an island: 3\r\n"
+                       "  AAA1 - BBB2: parts of 2, 2 stations\r\n"
+                       "  AAA1 - CCC3: parts of 3, 1 stations\r\n"
+                       "  BBB2 - DDD4: parts of 3, 1 stations\r\n"
+                       "Stations not placed: 1\r\n"
+                       "  DDD4 (line 3): locator XX99\r\n"
+                       "Stations without a record: 1\r\n"
+                       "  CCC3\r\n");
+  // The error file is the one a run without the option writes.
+  EXPECT_EQ(dir.Read("NET.ERR"),
+            "Linklist error list for NET.DAT\r\n\r\n"
+            "   2: BBB2: wrong linktyp to DDD4\r\n"
+            "   0: CCC3: no entry\r\n"
+            "   3: DDD4: wrong linktyp to BBB2\r\n");
+}
+
+TEST(NetworkOutputs, ReportWhenTheFirstPassFoundErrors) {
+  TempDir dir;
+  dir.Write("NET.DAT", std::string(kNet) + "FFF6,JN58,9,,,(),bad type\r\n");
+  RunResult r = RunZorcheck(dir, {"--report", "NET.DAT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("errors found\r\n  (See NET.ERR for Details)\r\nNetwork report\r\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("One-way links and mismatched pairs: not checked, the file has format "
+                       "errors\r\n"),
+            std::string::npos);
+}
+
+TEST(NetworkOutputs, FilesWrittenWholeUnderTheirNames) {
+  TempDir dir;
+  dir.Write("NET.DAT", kNet);
+  RunResult r = RunZorcheck(dir, {"--map", "net.html", "--geojson", "net.geojson", "NET.DAT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kSummary);  // the files are not announced
+  EXPECT_EQ(dir.Entries(),
+            (std::vector<std::string>{"NET.DAT", "NET.ERR", "net.geojson", "net.html"}));
+  const std::string page = dir.Read("net.html");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("</html>\n"), std::string::npos);
+  EXPECT_EQ(page.find("http://", 0), page.find("http://www.w3.org/2000/svg"));  // nothing fetched
+  EXPECT_EQ(dir.Read("net.geojson").rfind("{\"type\":\"FeatureCollection\"", 0), 0u);
+}
+
+TEST(NetworkOutputs, NeverTheDataFileOrTheErrorFile) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string screen;
+  };
+  const Case cases[] = {
+      {{"--map", "NET.DAT", "NET.DAT"}, "Map file NET.DAT would overwrite the data file\r\n"},
+      {{"--geojson", "./NET.DAT", "NET.DAT"},
+       "GeoJSON file ./NET.DAT would overwrite the data file\r\n"},
+      {{"--map", "LINK.DAT", "NET.DAT"}, "Map file LINK.DAT would overwrite the data file\r\n"},
+      {{"--map", "NET.ERR", "NET.DAT"}, "Map file NET.ERR would overwrite the error file\r\n"},
+      {{"--geojson", "net.err", "net.dat"},
+       "GeoJSON file net.err would overwrite the error file\r\n"},
+      {{"--report", "--geojson", "x.geojson", "--map", "./NET.ERR", "NET.DAT"},
+       "Map file ./NET.ERR would overwrite the error file\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    TempDir dir;
+    dir.Write("NET.DAT", kNet);
+    ASSERT_EQ(symlink("NET.DAT", (dir.path + "/LINK.DAT").c_str()), 0);
+    RunResult r = RunZorcheck(dir, c.arguments);
+    EXPECT_EQ(r.out, c.screen);
+    EXPECT_EQ(r.status, 80);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"LINK.DAT", "NET.DAT"}));
+    EXPECT_EQ(dir.Read("NET.DAT"), kNet);
+  }
+  // An existing error file is refused as well, and left as it was.
+  TempDir dir;
+  dir.Write("NET.DAT", kNet);
+  dir.Write("NET.ERR", "old");
+  RunResult r = RunZorcheck(dir, {"--map", "./net.ERR", "NET.DAT"});
+  EXPECT_EQ(r.out, "Map file ./net.ERR would overwrite the error file\r\n");
+  EXPECT_EQ(r.status, 80);
+  EXPECT_EQ(dir.Read("NET.ERR"), "old");
+}
+
+TEST(NetworkOutputs, WriteFailuresStopTheRun) {
+  TempDir dir;
+  dir.Write("NET.DAT", kNet);
+  dir.Write("old.html", "old page");
+  dir.MakeDir("ro");
+  chmod((dir.path + "/ro").c_str(), 0555);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string stop;
+    int status;
+  };
+  const bool root = geteuid() == 0;  // root writes into a read-only directory
+  std::vector<Case> cases = {
+      {{"--map", "missing/map.html", "NET.DAT"},
+       "Runtime error 003 at create missing/map.html.\r\n",
+       3},
+      {{"--geojson", "/dev/full", "NET.DAT"}, "Runtime error 101 at write /dev/full.\r\n", 101},
+      {{"--map", "ro", "NET.DAT"}, "Runtime error 005 at create ro.\r\n", 5},  // a directory
+  };
+  if (!root)
+    cases.push_back(
+        {{"--map", "ro/map.html", "NET.DAT"}, "Runtime error 005 at create ro/map.html.\r\n", 5});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    RunResult r = RunZorcheck(dir, c.arguments);
+    EXPECT_EQ(r.out, std::string(kSummary) + c.stop);
+    EXPECT_EQ(r.status, c.status);
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR", "old.html", "ro"}));
+  EXPECT_EQ(dir.Read("old.html"), "old page");
+}
+
+// A file that cannot be written whole leaves nothing behind: neither a part of it nor its
+// temporary file.
+TEST(NetworkOutputs, HalfWrittenFileRemoved) {
+  TempDir dir;
+  std::string data;
+  for (int i = 0; i < 300; ++i) {
+    data += "ST" + std::to_string(1000 + i) + ",JN58TD,1,438.3,60,(),a station with a comment\r\n";
+  }
+  dir.Write("NET.DAT", data);
+  RunResult r = RunZorcheck(dir, {"--geojson", "net.geojson", "NET.DAT"}, [] {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    const rlimit limit{16384, 16384};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.status, 162);
+  EXPECT_NE(r.out.find("No errors found\r\nRuntime error 162 at write net.geojson.\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR"}));
+}
+
+// A Ctrl-C ends the run at once while an output file waits: for a pipe's reader to come, or
+// for a full pipe to be read.
+TEST(NetworkOutputs, CtrlCWhileWriting) {
+  std::string data;
+  for (int i = 0; i < 2000; ++i) {
+    data += "ST" + std::to_string(10000 + i) + ",JN58TD,1,438.3,60,(),a station with a comment\r\n";
+  }
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "full pipe" : "no reader");
+    TempDir dir;
+    dir.Write("NET.DAT", data);
+    const std::string fifo = dir.path + "/out.geojson";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int fd = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    RunResult r = RunZorcheck(dir, {"--geojson", "out.geojson", "NET.DAT"}, nullptr, [](pid_t pid) {
+      usleep(300 * 1000);  // the run is done and waits on the pipe
+      kill(pid, SIGINT);
+      usleep(1000 * 1000);
+      kill(pid, SIGKILL);  // a run that did not end is killed: status 137
+    });
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("No errors found\r\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Runtime error"), std::string::npos);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR", "out.geojson"}));
+  }
+}
+
+TEST(NetworkOutputs, OptionWithoutItsFile) {
+  TempDir dir;
+  dir.Write("NET.DAT", kNet);
+  RunResult r = RunZorcheck(dir, {"--map"});
+  EXPECT_EQ(r.out, "Option --map needs a file name (try zorcheck --help)\r\n");
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT"}));
+}
+
+}  // namespace
+}  // namespace zorcheck
