@@ -33,9 +33,10 @@ class DirectoryShards {
     return local << bits_ | static_cast<StationId>(shard);
   }
   int ShardOfId(StationId id) const { return static_cast<int>(id & mask_); }
+  StationId LocalId(StationId id) const { return id >> bits_; }
 
-  Station& At(StationId id) { return shards_[id & mask_]->At(id >> bits_); }
-  const Station& At(StationId id) const { return shards_[id & mask_]->At(id >> bits_); }
+  Station& At(StationId id) { return shards_[id & mask_]->At(LocalId(id)); }
+  const Station& At(StationId id) const { return shards_[id & mask_]->At(LocalId(id)); }
   // The link list of station id, s.
   std::span<const LinkEntry> LinksOf(StationId id, const Station& s) const {
     return shards_[id & mask_]->LinksOf(s);

@@ -418,10 +418,14 @@ int ParallelFirstPass(ChunkSource& input, size_t read_size, WorkerPool& pool, Ru
 }
 
 std::vector<LinkFault> FindLinkFaultsInParallel(DirectoryShards& shards, WorkerPool& pool) {
-  std::vector<std::vector<LinkFault>> parts(shards.Count());
+  // Every shard in as many parts as make one for each thread at least.
+  const int per_shard = std::max(1, (pool.Threads() + shards.Count() - 1) / shards.Count());
+  std::vector<std::vector<LinkFault>> parts(shards.Count() * per_shard);
   try {
-    pool.ParallelFor(parts.size(),
-                     [&](size_t k) { parts[k] = FindLinkFaults(shards, static_cast<int>(k)); });
+    pool.ParallelFor(parts.size(), [&](size_t i) {
+      const int k = static_cast<int>(i) / per_shard, part = static_cast<int>(i) % per_shard;
+      parts[i] = FindLinkFaults(shards, k, part, per_shard);
+    });
   } catch (const std::bad_alloc&) {
     OutOfMemory();  // on this thread, which may stop the run
   }

@@ -21,14 +21,18 @@ struct WholeDirectory {
   bool Checks(StationId) const { return true; }
 };
 
-struct OneShard {
+struct PartOfAShard {
   const DirectoryShards& shards;
   int shard;
+  StationId first, end;  // the ids in the shard of the stations checked
   const Station& At(StationId id) const { return shards.At(id); }
   std::span<const LinkEntry> LinksOf(StationId id, const Station& s) const {
     return shards.LinksOf(id, s);
   }
-  bool Checks(StationId id) const { return shards.ShardOfId(id) == shard; }
+  bool Checks(StationId id) const {
+    const StationId local = shards.LocalId(id);
+    return shards.ShardOfId(id) == shard && local >= first && local < end;
+  }
 };
 
 // Finds the first entry of a station's link list that targets a given station. Lists are
@@ -138,13 +142,14 @@ void ForUnansweredLinks(const Stations& stations, StationId id, const Station& s
   }
 }
 
-// Checks the stations id(1) to id(n - 1), in this order; the faults come in the walk's order.
+// Checks the stations id(first) to id(n - 1), in this order; the faults come in the walk's
+// order.
 template <typename Stations, typename IdOf>
-std::vector<LinkFault> Walk(const Stations& stations, StationId n, IdOf id) {
+std::vector<LinkFault> Walk(const Stations& stations, StationId first, StationId n, IdOf id) {
   std::vector<LinkFault> faults;
   AnswerFinder<Stations> finder(stations);
   const StationId d = kStageDistance;
-  for (StationId i = 1; i < n; ++i) {
+  for (StationId i = first; i < n; ++i) {
     if (i + 3 * d < n) {
       const StationId ahead = id(i + 3 * d);
       const Station& s = stations.At(ahead);
@@ -191,14 +196,19 @@ void Report(const std::vector<LinkFault>& faults, const Stations& stations, RunS
 std::vector<LinkFault> FindLinkFaults(const Directory& directory) {
   // The sentinel, id 0, is not checked.
   std::vector<LinkFault> faults =
-      Walk(WholeDirectory{directory}, directory.StationCount(), [](StationId i) { return i; });
+      Walk(WholeDirectory{directory}, 1, directory.StationCount(), [](StationId i) { return i; });
   SortByCallsign(faults);
   return faults;
 }
 
-std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard) {
+std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard, int part,
+                                      int parts) {
+  // Shares of the shard's ids after its sentinel, 0.
+  const uint64_t n = shards.Shard(shard).StationCount() - 1;
+  const auto first = static_cast<StationId>(1 + n * part / parts);
+  const auto end = static_cast<StationId>(1 + n * (part + 1) / parts);
   std::vector<LinkFault> faults =
-      Walk(OneShard{shards, shard}, shards.Shard(shard).StationCount(),
+      Walk(PartOfAShard{shards, shard, first, end}, first, end,
            [&](StationId local) { return shards.GlobalId(shard, local); });
   SortByCallsign(faults);
   return faults;

@@ -34,10 +34,12 @@ struct LinkFault {
 // that stays true while the directory is not changed.
 std::vector<LinkFault> FindLinkFaults(const Directory& directory);
 
-// The faults of the stations of one shard, in the same order; walks over different shards
-// may run at once, each noting answers only in its own shard. The parts put together by
-// MergeLinkFaults are the faults of the whole directory.
-std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard);
+// The faults of the stations of one part of a shard (part of parts, by id), in the same
+// order; walks over different parts may run at once, each noting answers only in the lists of
+// its own stations. The parts of every shard put together by MergeLinkFaults are the faults
+// of the whole directory.
+std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard, int part,
+                                      int parts);
 std::vector<LinkFault> MergeLinkFaults(const std::vector<std::vector<LinkFault>>& parts);
 
 // Reports each fault through ReportError, numbered with its station's EntryLine.
