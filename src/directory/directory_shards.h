@@ -35,7 +35,6 @@ class DirectoryShards {
   int ShardOfId(StationId id) const { return static_cast<int>(id & mask_); }
   StationId LocalId(StationId id) const { return id >> bits_; }
 
-  Station& At(StationId id) { return shards_[id & mask_]->At(LocalId(id)); }
   const Station& At(StationId id) const { return shards_[id & mask_]->At(LocalId(id)); }
   // The link list of station id, s.
   std::span<const LinkEntry> LinksOf(StationId id, const Station& s) const {

@@ -8,7 +8,8 @@
 // chunk's first accepted record is a double entry when its callsign is the last accepted one
 // of the chunks before: the writer reports it there. The directory is in shards by callsign
 // hash; each shard takes the records and link targets of its callsigns chunk by chunk in file
-// order, so every link list keeps its order. The cross-check walks the shards side by side.
+// order, so every link list keeps its order. The cross-check walks the shards side by side,
+// each in parts.
 #ifndef ZORCHECK_DRIVER_PARALLEL_RUN_H_
 #define ZORCHECK_DRIVER_PARALLEL_RUN_H_
 
@@ -32,7 +33,8 @@ namespace zorcheck {
 int ParallelFirstPass(ChunkSource& input, size_t read_size, WorkerPool& pool, RunState& run,
                       Screen& screen, DirectoryShards& shards);
 
-// The cross-check's faults, in the order they are reported, from a walk of each shard.
+// The cross-check's faults, in the order they are reported, from walks of the shards' parts,
+// as many as make one for each thread.
 std::vector<LinkFault> FindLinkFaultsInParallel(DirectoryShards& shards, WorkerPool& pool);
 
 }  // namespace zorcheck
