@@ -102,6 +102,9 @@ struct Slot {
 };
 
 constexpr int64_t kChunksPerKick = 4;
+// Chunks in flight are what the threads check and the lanes enter; past this many threads the
+// memory they would take buys nothing.
+constexpr int kMaxCheckedAtOnce = 64;
 
 TextView StoredText(const uint8_t* stored) {
   return TextView(reinterpret_cast<const char*>(stored + 1), stored[0]);
@@ -118,7 +121,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
         screen_(screen),
         shards_(shards),
         lanes_(shards.Count()) {
-    const int slots = std::max(pool.Threads(), 1) + 2 * kChunksPerKick;
+    const int slots = std::clamp(pool.Threads(), 1, kMaxCheckedAtOnce) + 2 * kChunksPerKick;
     for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>(shards.Count()));
   }
 
