@@ -59,7 +59,8 @@ struct [[gnu::packed]] LinkEntry {
   char LinkType = ' ';
   // The cross-check's cache, no field of the data: once it has found that this entry answers
   // a link, the mark of that link, so that the entry needs no search of its own; 0 until then.
-  // What it notes holds as long as the lists do; ClearAnswerNotes forgets it all.
+  // What it notes holds as long as the lists do; ClearAnswerNotes forgets it all. Walks on
+  // several threads read and write it whole (as an atomic).
   mutable char AnswerNote = 0;
 };
 static_assert(sizeof(LinkEntry) == 6, "no padding between entries");

@@ -1,6 +1,7 @@
 #include "linkcheck/link_check.h"
 
 #include <algorithm>
+#include <atomic>
 #include <span>
 #include <unordered_map>
 
@@ -9,31 +10,33 @@
 namespace zorcheck {
 namespace {
 
-// The stations a walk reads, found by id: the whole directory, or the shards, of which the
-// walk checks one. A walk notes answers only in the link lists of the stations it checks
-// itself, so that walks over different shards never write the same memory.
+// The stations a walk reads, found by id: the whole directory, or the shards.
 struct WholeDirectory {
   const Directory& directory;
   const Station& At(StationId id) const { return directory.At(id); }
   std::span<const LinkEntry> LinksOf(StationId, const Station& s) const {
     return directory.LinksOf(s);
   }
-  bool Checks(StationId) const { return true; }
 };
 
-struct PartOfAShard {
+struct Shards {
   const DirectoryShards& shards;
-  int shard;
-  StationId first, end;  // the ids in the shard of the stations checked
   const Station& At(StationId id) const { return shards.At(id); }
   std::span<const LinkEntry> LinksOf(StationId id, const Station& s) const {
     return shards.LinksOf(id, s);
   }
-  bool Checks(StationId id) const {
-    const StationId local = shards.LocalId(id);
-    return shards.ShardOfId(id) == shard && local >= first && local < end;
-  }
 };
+
+// An entry's note, read and written whole: walks of other parts of the directory may note
+// answers in the lists of the stations a walk checks while it reads them. A note is written
+// once, by the walk that checks the link it answers, and says what a search would find: a walk
+// that reads it a moment too early searches, and finds the same.
+char NoteOf(const LinkEntry& entry) {
+  return std::atomic_ref<char>(entry.AnswerNote).load(std::memory_order_relaxed);
+}
+void Note(const LinkEntry& entry, char mark) {
+  std::atomic_ref<char>(entry.AnswerNote).store(mark, std::memory_order_relaxed);
+}
 
 // Finds the first entry of a station's link list that targets a given station. Lists are
 // short and searched from their start, but a hub that many records name can have a long one,
@@ -103,8 +106,8 @@ void CheckStation(const Stations& stations, AnswerFinder<Stations>& finder, Stat
   for (uint32_t i = 0; i < station.LinkCount; ++i) {
     const LinkEntry& link = links[i];
     if (link.Target == kNoRecord) continue;
-    if (link.AnswerNote != 0) {
-      if (link.LinkType != link.AnswerNote) fault(ErrorCode::WrongLinkType, link.Target);
+    if (const char note = NoteOf(link); note != 0) {
+      if (link.LinkType != note) fault(ErrorCode::WrongLinkType, link.Target);
       continue;
     }
     const Station& t = stations.At(link.Target);
@@ -116,9 +119,8 @@ void CheckStation(const Stations& stations, AnswerFinder<Stations>& finder, Stat
     }
     if (link.LinkType != answer->LinkType) fault(ErrorCode::WrongLinkType, link.Target);
     // (When L is not p's first link to t, Q's answer is that earlier link, not L.)
-    if (answer != &link && stations.Checks(link.Target) &&
-        IsFirstLinkTo(finder, p, station, links, i)) {
-      answer->AnswerNote = link.LinkType;
+    if (answer != &link && IsFirstLinkTo(finder, p, station, links, i)) {
+      Note(*answer, link.LinkType);
     }
   }
 }
@@ -136,7 +138,7 @@ void ForUnansweredLinks(const Stations& stations, StationId id, const Station& s
   const std::span<const LinkEntry> links = stations.LinksOf(id, s);
   const uint32_t n = std::min<uint32_t>(s.LinkCount, kMaxPrefetchedLinks);
   for (uint32_t i = 0; i < n; ++i) {
-    if (links[i].Target != kNoRecord && links[i].AnswerNote == 0) {
+    if (links[i].Target != kNoRecord && NoteOf(links[i]) == 0) {
       visit(links[i].Target, stations.At(links[i].Target));
     }
   }
@@ -207,9 +209,8 @@ std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard, 
   const uint64_t n = shards.Shard(shard).StationCount() - 1;
   const auto first = static_cast<StationId>(1 + n * part / parts);
   const auto end = static_cast<StationId>(1 + n * (part + 1) / parts);
-  std::vector<LinkFault> faults =
-      Walk(PartOfAShard{shards, shard, first, end}, first, end,
-           [&](StationId local) { return shards.GlobalId(shard, local); });
+  std::vector<LinkFault> faults = Walk(
+      Shards{shards}, first, end, [&](StationId local) { return shards.GlobalId(shard, local); });
   SortByCallsign(faults);
   return faults;
 }

@@ -35,9 +35,8 @@ struct LinkFault {
 std::vector<LinkFault> FindLinkFaults(const Directory& directory);
 
 // The faults of the stations of one part of a shard (part of parts, by id), in the same
-// order; walks over different parts may run at once, each noting answers only in the lists of
-// its own stations. The parts of every shard put together by MergeLinkFaults are the faults
-// of the whole directory.
+// order; walks over different parts may run at once, noting answers for each other. The
+// parts of every shard put together by MergeLinkFaults are the faults of the whole directory.
 std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard, int part,
                                       int parts);
 std::vector<LinkFault> MergeLinkFaults(const std::vector<std::vector<LinkFault>>& parts);
