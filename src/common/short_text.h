@@ -34,8 +34,8 @@ inline int Pos(TextView s, char c) {
 #ifdef __SSE2__
   if (n >= 16) {
     const __m128i needle = _mm_set1_epi8(c);
-    for (size_t i = 0;; i += 16) {
-      if (i + 16 > n) i = n - 16;  // the last block overlaps one already searched
+    // The last block ends at n, overlapping one already searched.
+    for (size_t i = 0;; i = std::min(i + 16, n - 16)) {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)));
       if (hits != 0) return static_cast<int>(i) + std::countr_zero(hits) + 1;

@@ -13,9 +13,7 @@ namespace zorcheck {
 constexpr char kCtrlZ = 26;
 
 LineReader::LineReader(InputSource& source, size_t buffer_size)
-    : source_(source),
-      buffer_(new char[buffer_size > 0 ? buffer_size : 1]),
-      buffer_size_(buffer_size > 0 ? buffer_size : 1) {}
+    : source_(source), buffer_(new char[buffer_size]), buffer_size_(buffer_size) {}
 
 bool LineReader::Fill() {
   if (pos_ < end_) return true;
