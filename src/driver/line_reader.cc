@@ -69,7 +69,7 @@ TextView LineReader::ReadLine() {
   length_ = 0;
   // Nearly every line lies whole in the buffer, its line end followed by at least one more
   // byte (so that no read for the LF after a CR overwrites it): it is handed out where it lies.
-  if (!stopped_ && Fill()) {
+  if (Fill()) {
     const char* p = buffer_.get() + pos_;
     const size_t available = end_ - pos_;
     const char* hit = FindLineStop(p, std::min<size_t>(available, kMaxTextLength + 1));
@@ -80,7 +80,7 @@ TextView LineReader::ReadLine() {
       return TextView(p, length);
     }
   }
-  while (!stopped_ && Fill()) {
+  while (Fill()) {
     const char* p = buffer_.get() + pos_;
     const size_t available = end_ - pos_;
     const char* hit = FindLineStop(p, available);

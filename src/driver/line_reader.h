@@ -36,7 +36,8 @@ class LineReader {
 
   // True when no byte is left or the next byte is 26.
   bool AtEnd();
-  // The next line; valid until the next call, which may reuse its bytes.
+  // The next line, while AtEnd() is false; valid until the next call, which may reuse its
+  // bytes.
   TextView ReadLine();
 
  private:
