@@ -93,6 +93,7 @@ TEST(ShortText, TrimSpacesRemovesOnlyBlanks) {
       {"    ", ""},
       {"", ""},
       {TextView(" \0 ", 3), TextView("\0", 1)},
+      {TextView("    ", 2), ""},  // blanks that lie on past the text are not its own
   };
   for (const Case& c : cases) {
     TextView v = c.in;

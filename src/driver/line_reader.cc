@@ -86,7 +86,7 @@ TextView LineReader::ReadLine() {
     const char* hit = FindLineStop(p, available);
     const size_t segment = hit != nullptr ? static_cast<size_t>(hit - p) : available;
     const size_t room = static_cast<size_t>(kMaxTextLength - length_);
-    const size_t take = segment < room ? segment : room;
+    const size_t take = std::min(segment, room);
     std::memcpy(line_ + length_, p, take);
     length_ += static_cast<int>(take);
     pos_ += segment;
