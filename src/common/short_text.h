@@ -80,9 +80,8 @@ inline TextView Copy(TextView s, int i, int k) {
 // The text after its first k characters; Copy's counterpart for a view, as deleting k
 // characters from position 1.
 inline TextView DropFront(TextView s, int k) {
-  if (k <= 0) return s;
-  if (static_cast<size_t>(k) >= s.size()) return TextView(s.data() + s.size(), 0);
-  return TextView(s.data() + k, s.size() - k);
+  const size_t drop = std::min<size_t>(std::max(k, 0), s.size());
+  return TextView(s.data() + drop, s.size() - drop);
 }
 
 // Removes blanks (code 32 only) from both ends; tabs and other characters stay.

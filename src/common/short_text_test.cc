@@ -55,6 +55,19 @@ TEST(ShortText, CopyEdges) {
   }
 }
 
+TEST(ShortText, DropFrontEdges) {
+  const TextView s = "abcdef";
+  struct Case {
+    int k;
+    TextView expected;
+  } cases[] = {{-1, "abcdef"}, {0, "abcdef"}, {1, "bcdef"}, {5, "f"}, {6, ""}, {7, ""}};
+  for (const Case& c : cases) {
+    const TextView rest = DropFront(s, c.k);
+    EXPECT_EQ(rest, c.expected) << c.k;
+    EXPECT_EQ(rest.data() + rest.size(), s.data() + s.size()) << c.k;  // it ends where s ends
+  }
+}
+
 TEST(ShortText, StoringAndJoiningKeepTheFirstCharacters) {
   ShortText<9> call("ABCDEFGHIJK");
   EXPECT_EQ(call.View(), "ABCDEFGHI");
