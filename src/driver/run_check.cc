@@ -37,14 +37,14 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
       screen.Flush();
       return 0;
     case Request::kUnknownOption:
-      screen.Put("Unknown option ");
-      screen.Put(line.UnknownOption);
-      screen.Put(" (try zorcheck --help)");
-      screen.EndLine();
-      screen.Flush();
-      return kStatusUnknownOption;
+      break;
   }
-  return 0;
+  screen.Put("Unknown option ");
+  screen.Put(line.UnknownOption);
+  screen.Put(" (try zorcheck --help)");
+  screen.EndLine();
+  screen.Flush();
+  return kStatusUnknownOption;
 }
 
 int RunCheck(const CommandLine& line, Platform& platform) {
