@@ -75,7 +75,6 @@ int RunCheck(const CommandLine& line, Platform& platform) {
     return kStatusWouldOverwrite;
   }
 
-  run.ErrorCount = 0;
   platform.CreateErrorFile(run.ErrorName);
   run.ErrorFile = &platform.ErrorOutput();
   WriteListHeader(*run.ErrorFile, kGeneralListHeader, run.InputName);
@@ -86,8 +85,6 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   directory->InitDirectory(platform.InputSize() / kBytesPerStation);
   RecordParser parser(run, *directory);
 
-  run.LineNo = 0;
-  run.RecordCount = 0;
   screen.Put("Processing ");
   screen.Put(run.InputName);
   screen.EndLine();
