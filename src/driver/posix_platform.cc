@@ -181,9 +181,9 @@ void PosixPlatform::Stop(int number, TextView operation, TextView name) {
       if (n < static_cast<int>(sizeof(message))) message[n++] = c;
     }
   };
-  char digits[4] = {static_cast<char>('0' + number / 100 % 10),
-                    static_cast<char>('0' + number / 10 % 10), static_cast<char>('0' + number % 10),
-                    0};
+  const char digits[] = {static_cast<char>('0' + number / 100 % 10),
+                         static_cast<char>('0' + number / 10 % 10),
+                         static_cast<char>('0' + number % 10), 0};
   put("Runtime error ");
   put(digits);
   put(" at ");
