@@ -142,10 +142,10 @@ int FindDosPath(TextView name, std::string& path) {
 }
 
 PosixPlatform::PosixPlatform()
-    : error_sink_(this, -1, ""),
+    : error_sink_(this, kNoFd, ""),
       screen_sink_(this, STDOUT_FILENO, "screen"),
       error_output_(&error_sink_),
-      screen_(&screen_sink_, isatty(STDOUT_FILENO) == 1, &NowMs) {
+      screen_(&screen_sink_, isatty(STDOUT_FILENO) != 0, &NowMs) {
   g_platform = this;
 }
 
@@ -227,7 +227,7 @@ bool PosixPlatform::IsFile(TextView name) {
 int PosixPlatform::OpenInput(TextView name) {
   std::string path;
   int error = FindDosPath(name, path);
-  int fd = -1;
+  int fd = kNoFd;
   if (error == 0) {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // a FIFO blocks here until a writer comes
     if (fd < 0) error = errno;
@@ -262,7 +262,7 @@ uint64_t PosixPlatform::InputSize() {
 void PosixPlatform::CloseInput() {
   if (input_fd_ < 0) return;
   if (close(input_fd_) != 0) Stop(RuntimeErrorNumber(errno, false), "close", input_name_);
-  input_fd_ = -1;
+  input_fd_ = kNoFd;
 }
 
 bool PosixPlatform::IsInputFile(TextView name) {
@@ -285,7 +285,7 @@ void PosixPlatform::CloseErrorFile() {
   if (error_fd_ < 0) return;
   error_output_.Flush();
   int fd = error_fd_;
-  error_fd_ = -1;
+  error_fd_ = kNoFd;
   if (close(fd) != 0) Stop(RuntimeErrorNumber(errno, false), "close", error_name_);
 }
 

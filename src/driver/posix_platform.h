@@ -74,10 +74,11 @@ class PosixPlatform : public Platform {
   // Once per run, at a stop or a Ctrl-C: what the error file and the screen were handed.
   void FlushHandedOver();
 
-  int input_fd_ = -1;
+  static constexpr int kNoFd = -1;  // no file open
+  int input_fd_ = kNoFd;
   FileName input_name_;
   struct stat input_stat_ {};
-  int error_fd_ = -1;
+  int error_fd_ = kNoFd;
   FileName error_name_;
   FdSink error_sink_;
   FdSink screen_sink_;
