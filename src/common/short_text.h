@@ -72,9 +72,8 @@ inline int Pos(TextView s, char c, const char* readable_end) {
 // the end when k reaches past it.
 inline TextView Copy(TextView s, int i, int k) {
   const int length = static_cast<int>(s.size());
-  if (k <= 0 || i < 1 || i > length) return TextView();
-  if (k > length - i + 1) k = length - i + 1;
-  return TextView(s.data() + i - 1, k);
+  if (i < 1 || i > length) return TextView();
+  return TextView(s.data() + i - 1, std::clamp(k, 0, length - i + 1));
 }
 
 // The text after its first k characters; Copy's counterpart for a view, as deleting k

@@ -181,7 +181,7 @@ void PosixPlatform::Stop(int number, TextView operation, TextView name) {
       if (n < static_cast<int>(sizeof(message))) message[n++] = c;
     }
   };
-  const char digits[] = {static_cast<char>('0' + number / 100 % 10),
+  const char digits[] = {static_cast<char>('0' + number / 100),  // a status: below 256
                          static_cast<char>('0' + number / 10 % 10),
                          static_cast<char>('0' + number % 10), 0};
   put("Runtime error ");
