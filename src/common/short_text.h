@@ -94,10 +94,12 @@ inline void TrimSpaces(TextView& s) {
 template <int N>
 class ShortText {
   static_assert(N >= 1 && N <= kMaxTextLength, "a text holds at most 255 characters");
+  // A text of at most kBlock characters is stored through one block of that size.
+  static constexpr int kBlock = 16;
 
  public:
   ShortText() {
-    if constexpr (N <= 16) std::memset(chars_, 0, N);
+    if constexpr (N <= kBlock) std::memset(chars_, 0, N);
   }
   ShortText(TextView s) { Assign(s); }  // NOLINT: a text converts as it is stored
 
@@ -105,9 +107,9 @@ class ShortText {
   // their unused room zeroed, so that two equal texts are equal byte for byte (the directory
   // hashes them that way).
   void Assign(TextView s) {
-    length_ = static_cast<uint8_t>(s.size() < static_cast<size_t>(N) ? s.size() : N);
-    if constexpr (N <= 16) {
-      char block[16] = {};
+    length_ = static_cast<uint8_t>(std::min(s.size(), static_cast<size_t>(N)));
+    if constexpr (N <= kBlock) {
+      char block[kBlock] = {};
       CopyChars(block, s.data(), length_);
       std::memcpy(chars_, block, N);
     } else {

@@ -154,10 +154,10 @@ PosixPlatform::~PosixPlatform() {
 }
 
 void PosixPlatform::InstallHandlers() {
+  // No flags: without SA_RESTART a blocked read returns, and the run sees the flag.
   struct sigaction action {};
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns, and the run sees the flag
   sigaction(SIGINT, &action, nullptr);
   // A closed pipe on standard output is a failed screen write, not a silent death.
   signal(SIGPIPE, SIG_IGN);
