@@ -87,6 +87,8 @@ TEST(ShortText, EqualShortTextsAreEqualByteForByte) {
   a.Assign("AB");
   ShortText<9> b("AB");
   EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
+  ShortText<9> blank, empty("");
+  EXPECT_EQ(0, std::memcmp(&blank, &empty, sizeof blank));
 }
 
 TEST(ShortText, ComparesUnsignedCodesPrefixFirst) {
