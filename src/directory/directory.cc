@@ -50,7 +50,9 @@ StationId Directory::NewStation(const Callsign& call) {
 }
 
 void Directory::FreeTable() {
-  LargeMemory::Get()->deallocate(table_, table_slots_ * sizeof(Slot), kTableAlignment);
+  if (table_ != nullptr) {
+    LargeMemory::Get()->deallocate(table_, table_slots_ * sizeof(Slot), kTableAlignment);
+  }
   table_ = nullptr;
   table_slots_ = 0;
   table_used_ = 0;
@@ -68,7 +70,8 @@ void Directory::ResizeTable(size_t slots) {
   for (size_t i = 0; i < old_slots; ++i) {
     if (old[i].id != 0) Insert(old[i]);
   }
-  LargeMemory::Get()->deallocate(old, old_slots * sizeof(Slot), kTableAlignment);
+  if (old != nullptr)
+    LargeMemory::Get()->deallocate(old, old_slots * sizeof(Slot), kTableAlignment);
 }
 
 void Directory::Insert(const Slot& slot) {
