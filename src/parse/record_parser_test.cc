@@ -252,6 +252,7 @@ TEST(ParseRecord, ARecordStoresTheFieldsBeforeItsFault) {
       {"AAA1,NEW,1,x,25,(),new", "NEW", 1, 1000, 2, "old"},
       {"AAA1,NEW,1,144.8,x,(),new", "NEW", 1, 144800, 2, "old"},
       {"AAA1,NEW,1,144.8,25,x,new", "NEW", 1, 144800, 25, "old"},
+      {"AAA1,NEW,1,144.8,25,(BBB2,new", "NEW", 1, 144800, 25, "old"},
       {"AAA1,NEW,1,144.8,25,(A/1),new", "NEW", 1, 144800, 25, "old"},
       {"AAA1,NEW,1,144.8,25,()," + std::string(71, 'c'), "NEW", 1, 144800, 25, "old"},
   };
