@@ -95,6 +95,7 @@ TEST_F(FindDosPathTest, FindsEachComponentExactlyThenIgnoringCase) {
       {"/Case/NET.DAt", "/Case/NET.dAt"},
       // A missing last component is ENOENT; a missing or non-directory one before it ENOTDIR.
       {"/Maps/missing.dat", "error " + std::to_string(ENOENT)},
+      {"/Maps/sub.dir/blps.dat", "error " + std::to_string(ENOENT)},  // every character counts
       {"/Nowhere/alps.dat", "error " + std::to_string(ENOTDIR)},
       {"/plain/alps.dat", "error " + std::to_string(ENOTDIR)},
       {"/Maps/sub.dir/alps.dat/x", "error " + std::to_string(ENOTDIR)},

@@ -95,6 +95,7 @@ TEST(ReadNumber, AcceptedFormsAndValues) {
       {"." + std::string(27, '0') + "1E63", 1e35},  // the largest exponent
       {"4.0000000000001", 4.0000000000001},
       {"3E-39", 3e-39},
+      {"2.94E-39", 2.94e-39},  // the smallest value kept
       {"2.9E-39", 0},
   };
   for (const Case& c : cases) {
