@@ -60,6 +60,33 @@ TEST(WholeRun, EmptyDataFile) {
   EXPECT_EQ(dir.Read("ZORBELT.ERR"), "Linklist error list for ZORBELT.DAT\r\n\r\n");
 }
 
+// A new error file gets the permissions of any new file of its user: 0666 less the umask.
+TEST(WholeRun, ErrorFilePermissionsFollowTheUmask) {
+  for (mode_t mask : {mode_t{022}, mode_t{0}}) {
+    TempDir dir;
+    dir.Write("ZORBELT.DAT", kThreeLines);
+    RunResult r = RunZorcheck(dir, {}, [mask] { umask(mask); });
+    EXPECT_EQ(r.status, 0);
+    struct stat st;
+    ASSERT_EQ(stat((dir.path + "/ZORBELT.ERR").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << "umask " << mask;
+  }
+}
+
+// With standard input closed the data file is opened as descriptor 0, a descriptor as good as
+// any other.
+TEST(WholeRun, StandardInputClosed) {
+  TempDir dir;
+  dir.Write("ZORBELT.DAT", kThreeLines);
+  RunResult r = RunZorcheck(dir, {}, [] { close(STDIN_FILENO); });
+  EXPECT_EQ(r.out,
+            "Processing ZORBELT.DAT\r\n1\r2\r3\r3 records in 3 lines\r\n"
+            "1 linklist errors found\r\n  (See ZORBELT.ERR for Details)\r\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("ZORBELT.ERR"),
+            "Linklist error list for ZORBELT.DAT\r\n\r\n   0: CCC3: no entry\r\n");
+}
+
 TEST(WholeRun, ThreeLinesWithoutArgument) {
   TempDir dir;
   dir.Write("ZORBELT.DAT", kThreeLines);

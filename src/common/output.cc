@@ -5,7 +5,7 @@
 namespace zorcheck {
 
 int FormatNumber(int64_t n, char* out) {
-  char reversed[24];
+  char reversed[kMaxNumberLength];
   int count = 0;
   const bool negative = n < 0;
   // Work on the unsigned magnitude so that the smallest value has a magnitude too.

@@ -24,8 +24,10 @@ class ByteSink {
   virtual void Write(const char* data, size_t size) = 0;
 };
 
+// The longest number FormatNumber writes: "-9223372036854775808".
+inline constexpr int kMaxNumberLength = 20;
 // Writes the decimal digits of n (a leading "-" when negative) to out, which holds at least
-// 20 characters; returns how many.
+// kMaxNumberLength characters; returns how many.
 int FormatNumber(int64_t n, char* out);
 
 class Output {
@@ -50,7 +52,7 @@ class Output {
     buffer_[used_++] = c;
   }
   void PutNumber(int64_t n) {
-    char digits[24];
+    char digits[kMaxNumberLength];
     Put(TextView(digits, FormatNumber(n, digits)));
   }
   void PutLineEnd() { Put("\r\n"); }

@@ -34,8 +34,8 @@ inline int Pos(TextView s, char c) {
 #ifdef __SSE2__
   if (n >= 16) {
     const __m128i needle = _mm_set1_epi8(c);
-    for (size_t i = 0;; i += 16) {
-      if (i + 16 > n) i = n - 16;  // the last block overlaps one already searched
+    // The last block ends at n, overlapping one already searched.
+    for (size_t i = 0;; i = std::min(i + 16, n - 16)) {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)));
       if (hits != 0) return static_cast<int>(i) + std::countr_zero(hits) + 1;
@@ -72,17 +72,15 @@ inline int Pos(TextView s, char c, const char* readable_end) {
 // the end when k reaches past it.
 inline TextView Copy(TextView s, int i, int k) {
   const int length = static_cast<int>(s.size());
-  if (k <= 0 || i < 1 || i > length) return TextView();
-  if (k > length - i + 1) k = length - i + 1;
-  return TextView(s.data() + i - 1, k);
+  if (i < 1 || i > length) return TextView();
+  return TextView(s.data() + i - 1, std::clamp(k, 0, length - i + 1));
 }
 
 // The text after its first k characters; Copy's counterpart for a view, as deleting k
 // characters from position 1.
 inline TextView DropFront(TextView s, int k) {
-  if (k <= 0) return s;
-  if (static_cast<size_t>(k) >= s.size()) return TextView(s.data() + s.size(), 0);
-  return TextView(s.data() + k, s.size() - k);
+  const size_t drop = std::min<size_t>(std::max(k, 0), s.size());
+  return TextView(s.data() + drop, s.size() - drop);
 }
 
 // Removes blanks (code 32 only) from both ends; tabs and other characters stay.
@@ -96,10 +94,12 @@ inline void TrimSpaces(TextView& s) {
 template <int N>
 class ShortText {
   static_assert(N >= 1 && N <= kMaxTextLength, "a text holds at most 255 characters");
+  // A text of at most kBlock characters is stored through one block of that size.
+  static constexpr int kBlock = 16;
 
  public:
   ShortText() {
-    if constexpr (N <= 16) std::memset(chars_, 0, N);
+    if constexpr (N <= kBlock) std::memset(chars_, 0, N);
   }
   ShortText(TextView s) { Assign(s); }  // NOLINT: a text converts as it is stored
 
@@ -107,9 +107,9 @@ class ShortText {
   // their unused room zeroed, so that two equal texts are equal byte for byte (the directory
   // hashes them that way).
   void Assign(TextView s) {
-    length_ = static_cast<uint8_t>(s.size() < static_cast<size_t>(N) ? s.size() : N);
-    if constexpr (N <= 16) {
-      char block[16] = {};
+    length_ = static_cast<uint8_t>(std::min(s.size(), static_cast<size_t>(N)));
+    if constexpr (N <= kBlock) {
+      char block[kBlock] = {};
       CopyChars(block, s.data(), length_);
       std::memcpy(chars_, block, N);
     } else {

@@ -55,6 +55,19 @@ TEST(ShortText, CopyEdges) {
   }
 }
 
+TEST(ShortText, DropFrontEdges) {
+  const TextView s = "abcdef";
+  struct Case {
+    int k;
+    TextView expected;
+  } cases[] = {{-1, "abcdef"}, {0, "abcdef"}, {1, "bcdef"}, {5, "f"}, {6, ""}, {7, ""}};
+  for (const Case& c : cases) {
+    const TextView rest = DropFront(s, c.k);
+    EXPECT_EQ(rest, c.expected) << c.k;
+    EXPECT_EQ(rest.data() + rest.size(), s.data() + s.size()) << c.k;  // it ends where s ends
+  }
+}
+
 TEST(ShortText, StoringAndJoiningKeepTheFirstCharacters) {
   ShortText<9> call("ABCDEFGHIJK");
   EXPECT_EQ(call.View(), "ABCDEFGHI");
@@ -74,6 +87,8 @@ TEST(ShortText, EqualShortTextsAreEqualByteForByte) {
   a.Assign("AB");
   ShortText<9> b("AB");
   EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
+  ShortText<9> blank, empty("");
+  EXPECT_EQ(0, std::memcmp(&blank, &empty, sizeof blank));
 }
 
 TEST(ShortText, ComparesUnsignedCodesPrefixFirst) {
@@ -93,6 +108,7 @@ TEST(ShortText, TrimSpacesRemovesOnlyBlanks) {
       {"    ", ""},
       {"", ""},
       {TextView(" \0 ", 3), TextView("\0", 1)},
+      {TextView("    ", 2), ""},  // blanks that lie on past the text are not its own
   };
   for (const Case& c : cases) {
     TextView v = c.in;

@@ -159,7 +159,7 @@ TextView Directory::CommentOf(const Station& s) const {
 }
 
 const uint8_t* Directory::StoreComment(TextView comment) {
-  if (comment.size() > kMaxCommentLength) comment = comment.substr(0, kMaxCommentLength);
+  comment = comment.substr(0, kMaxCommentLength);
   if (comment.empty()) return nullptr;
   uint8_t* room = static_cast<uint8_t*>(arena_.allocate(comment.size() + 1, 1));
   room[0] = static_cast<uint8_t>(comment.size());

@@ -14,6 +14,7 @@
 #ifndef ZORCHECK_DIRECTORY_DIRECTORY_H_
 #define ZORCHECK_DIRECTORY_DIRECTORY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory_resource>
@@ -32,6 +33,7 @@ using LinkId = uint32_t;
 inline constexpr uint32_t kNoRecord = UINT32_MAX;  // "none" for a StationId or LinkId
 
 using Callsign = ShortText<9>;
+inline constexpr int kMaxLocatorLength = 6;
 inline constexpr int kMaxCommentLength = 70;
 
 // The link type marks; a link without one has the blank.
@@ -71,7 +73,7 @@ struct StationFields {
   int32_t Frequency = 0;             // the frequency field times 1000
   int16_t Radius = 0;                // the low 16 bits of the radius field's whole number
   uint8_t StationType = 0;           // 1 to 4; 0 for none
-  ShortText<6> Locator;
+  ShortText<kMaxLocatorLength> Locator;
 };
 
 struct Station {
@@ -162,9 +164,9 @@ class Directory {
   static Slot SlotOf(const Callsign& call) {  // without its id
     static_assert(sizeof(Callsign) == 10 && std::is_trivially_copyable_v<Callsign>,
                   "a callsign is a length byte and 9 characters");
+    static_assert(offsetof(Slot, tail) == sizeof(Slot::head), "head, then tail, as the bytes lie");
     Slot slot{};
-    std::memcpy(&slot.head, &call, 8);
-    std::memcpy(&slot.tail, reinterpret_cast<const char*>(&call) + 8, 2);
+    std::memcpy(&slot, &call, sizeof(Callsign));
     return slot;
   }
   static uint64_t HashOf(const Slot& slot) {

@@ -180,8 +180,8 @@ TEST(Directory, CommentsAreStoredAndReplaced) {
   EXPECT_EQ(d.CommentOf(s), "hilltop site");
   s.Fields.Comment = d.StoreComment("tower");
   EXPECT_EQ(d.CommentOf(s), "tower");
-  s.Fields.Comment = d.StoreComment(std::string(71, 'c'));
-  EXPECT_EQ(d.CommentOf(s), std::string(70, 'c'));
+  s.Fields.Comment = d.StoreComment("start " + std::string(65, 'c'));  // 71 characters
+  EXPECT_EQ(d.CommentOf(s), "start " + std::string(64, 'c'));
   s.Fields.Comment = d.StoreComment("");
   EXPECT_EQ(d.CommentOf(s), "");
 }

@@ -1,5 +1,7 @@
 #include "driver/file_names.h"
 
+#include <algorithm>
+
 namespace zorcheck {
 namespace {
 
@@ -43,8 +45,7 @@ FileNames MakeFileNames(bool has_argument, TextView argument,
     BaseName.Assign(Copy(component, 1, 8));
   } else {
     Extension.Assign(Copy(component, P, 4));
-    if (P > 9) P = 9;
-    BaseName.Assign(Copy(component, 1, P - 1));
+    BaseName.Assign(Copy(component, 1, std::min(P - 1, 8)));
   }
   FileNames cut = Join(directory, BaseName, Extension);
   if (!(uncut.InputName == cut.InputName) && is_file(uncut.InputName)) return uncut;

@@ -22,6 +22,8 @@ TEST(MakeFileNames, FormsNamesOnAPath) {
       {true, "net.dat", {}, "NET.DAT", "NET.ERR"},
       {true, "network", {}, "NETWORK", "NETWORK.ERR"},
       {true, "longfilename.text", {}, "LONGFILE.TEX", "LONGFILE.ERR"},
+      {true, "relaymap.dat", {}, "RELAYMAP.DAT", "RELAYMAP.ERR"},
+      {true, "relaymaps.dat", {}, "RELAYMAP.DAT", "RELAYMAP.ERR"},
       {true, "verylongname", {}, "VERYLONG", "VERYLONG.ERR"},
       {true, ".dat", {}, ".DAT", ".ERR"},
       {true, "a.b", {}, "A.B", "A.ERR"},

@@ -13,9 +13,7 @@ namespace zorcheck {
 constexpr char kCtrlZ = 26;
 
 LineReader::LineReader(InputSource& source, size_t buffer_size)
-    : source_(source),
-      buffer_(new char[buffer_size > 0 ? buffer_size : 1]),
-      buffer_size_(buffer_size > 0 ? buffer_size : 1) {}
+    : source_(source), buffer_(new char[buffer_size]), buffer_size_(buffer_size) {}
 
 bool LineReader::Fill() {
   if (pos_ < end_) return true;
@@ -71,7 +69,7 @@ TextView LineReader::ReadLine() {
   length_ = 0;
   // Nearly every line lies whole in the buffer, its line end followed by at least one more
   // byte (so that no read for the LF after a CR overwrites it): it is handed out where it lies.
-  if (!stopped_ && Fill()) {
+  if (Fill()) {
     const char* p = buffer_.get() + pos_;
     const size_t available = end_ - pos_;
     const char* hit = FindLineStop(p, std::min<size_t>(available, kMaxTextLength + 1));
@@ -82,13 +80,13 @@ TextView LineReader::ReadLine() {
       return TextView(p, length);
     }
   }
-  while (!stopped_ && Fill()) {
+  while (Fill()) {
     const char* p = buffer_.get() + pos_;
     const size_t available = end_ - pos_;
     const char* hit = FindLineStop(p, available);
     const size_t segment = hit != nullptr ? static_cast<size_t>(hit - p) : available;
     const size_t room = static_cast<size_t>(kMaxTextLength - length_);
-    const size_t take = segment < room ? segment : room;
+    const size_t take = std::min(segment, room);
     std::memcpy(line_ + length_, p, take);
     length_ += static_cast<int>(take);
     pos_ += segment;

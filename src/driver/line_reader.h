@@ -31,12 +31,13 @@ const char* FindLineStopPlain(const char* p, size_t n);
 
 class LineReader {
  public:
-  // source is borrowed; buffer_size is the size of each read.
+  // source is borrowed; buffer_size, at least 1, is the size of each read.
   explicit LineReader(InputSource& source, size_t buffer_size = 1 << 20);
 
   // True when no byte is left or the next byte is 26.
   bool AtEnd();
-  // The next line; valid until the next call, which may reuse its bytes.
+  // The next line, while AtEnd() is false; valid until the next call, which may reuse its
+  // bytes.
   TextView ReadLine();
 
  private:

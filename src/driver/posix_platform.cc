@@ -167,12 +167,12 @@ int FindDosPath(TextView name, std::string& path) {
 }
 
 PosixPlatform::PosixPlatform()
-    : error_sink_(this, -1, ""),
+    : error_sink_(this, kNoFd, ""),
       screen_sink_(this, STDOUT_FILENO, "screen"),
       error_output_(&error_sink_),
-      output_sink_(this, -1, ""),
+      output_sink_(this, kNoFd, ""),
       output_output_(&output_sink_),
-      screen_(&screen_sink_, isatty(STDOUT_FILENO) == 1, &NowMs) {
+      screen_(&screen_sink_, isatty(STDOUT_FILENO) != 0, &NowMs) {
   g_platform = this;
   output_sink_.PollBeforeWrites();
 }
@@ -182,10 +182,10 @@ PosixPlatform::~PosixPlatform() {
 }
 
 void PosixPlatform::InstallHandlers() {
+  // No flags: without SA_RESTART a blocked read returns, and the run sees the flag.
   struct sigaction action {};
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns, and the run sees the flag
   sigaction(SIGINT, &action, nullptr);
   // A closed pipe on standard output is a failed screen write, not a silent death.
   signal(SIGPIPE, SIG_IGN);
@@ -211,9 +211,9 @@ void PosixPlatform::Stop(int number, TextView operation, TextView name) {
       if (n < static_cast<int>(sizeof(message))) message[n++] = c;
     }
   };
-  char digits[4] = {static_cast<char>('0' + number / 100 % 10),
-                    static_cast<char>('0' + number / 10 % 10), static_cast<char>('0' + number % 10),
-                    0};
+  const char digits[] = {static_cast<char>('0' + number / 100),  // a status: below 256
+                         static_cast<char>('0' + number / 10 % 10),
+                         static_cast<char>('0' + number % 10), 0};
   put("Runtime error ");
   put(digits);
   put(" at ");
@@ -259,7 +259,7 @@ bool PosixPlatform::IsFile(TextView name) {
 int PosixPlatform::OpenInput(TextView name) {
   std::string path;
   int error = FindDosPath(name, path);
-  int fd = -1;
+  int fd = kNoFd;
   if (error == 0) {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // a FIFO blocks here until a writer comes
     if (fd < 0) error = errno;
@@ -322,7 +322,7 @@ uint64_t PosixPlatform::InputSize() {
 void PosixPlatform::CloseInput() {
   if (input_fd_ < 0) return;
   if (close(input_fd_) != 0) Stop(RuntimeErrorNumber(errno, false), "close", input_name_);
-  input_fd_ = -1;
+  input_fd_ = kNoFd;
 }
 
 bool PosixPlatform::IsInputFile(TextView name) {
@@ -346,7 +346,7 @@ void PosixPlatform::CloseErrorFile() {
   if (error_fd_ < 0) return;
   error_output_.Flush();
   int fd = error_fd_;
-  error_fd_ = -1;
+  error_fd_ = kNoFd;
   if (close(fd) != 0) Stop(RuntimeErrorNumber(errno, false), "close", error_name_);
 }
 
@@ -407,7 +407,7 @@ Output& PosixPlatform::CreateOutputFile(TextView name) {
 void PosixPlatform::CommitOutputFile() {
   output_output_.Flush();
   const int fd = output_fd_;
-  output_fd_ = -1;
+  output_fd_ = kNoFd;
   if (close(fd) != 0) Stop(RuntimeErrorNumber(errno, false), "close", output_name_);
   if (!output_temp_.empty() && rename(output_temp_.c_str(), output_name_.c_str()) != 0) {
     Stop(RuntimeErrorNumber(errno, true), "rename", output_name_);

@@ -91,10 +91,11 @@ class PosixPlatform : public Platform {
   // Once per run, at a stop or a Ctrl-C: what the error file and the screen were handed.
   void FlushHandedOver();
 
-  int input_fd_ = -1;
+  static constexpr int kNoFd = -1;  // no file open
+  int input_fd_ = kNoFd;
   FileName input_name_;
   struct stat input_stat_ {};
-  int error_fd_ = -1;
+  int error_fd_ = kNoFd;
   FileName error_name_;
   FdSink error_sink_;
   std::string error_text_;  // with KeepErrorFileText
@@ -102,7 +103,7 @@ class PosixPlatform : public Platform {
   Output error_output_;
   // The output file being written, the temporary name it is written under (empty when it
   // is written as it is), and its buffer.
-  int output_fd_ = -1;
+  int output_fd_ = kNoFd;
   std::string output_name_;
   std::string output_temp_;
   FdSink output_sink_;

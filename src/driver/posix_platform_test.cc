@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace zorcheck {
@@ -28,6 +29,21 @@ TEST(RuntimeErrorNumber, MapsErrnoToDosNumbers) {
     EXPECT_EQ(RuntimeErrorNumber(c.error, c.creating), c.number)
         << c.error << (c.creating ? " creating" : "");
   }
+}
+
+// The error file holds what was handed over, byte for byte; a write of a single byte too.
+TEST(PosixPlatform, ErrorFileHoldsWhatWasHandedOver) {
+  char pattern[] = "/tmp/zorcheck-error-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  for (const std::string text : {"x", "  1: Locator too long\r\n"}) {
+    PosixPlatform platform;
+    platform.CreateErrorFile(dir + "/NET.ERR");
+    platform.ErrorOutput().Put(text);
+    platform.CloseErrorFile();
+    std::ifstream in(dir + "/NET.ERR", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 class FindDosPathTest : public ::testing::Test {
@@ -79,6 +95,7 @@ TEST_F(FindDosPathTest, FindsEachComponentExactlyThenIgnoringCase) {
       {"/Case/NET.DAt", "/Case/NET.dAt"},
       // A missing last component is ENOENT; a missing or non-directory one before it ENOTDIR.
       {"/Maps/missing.dat", "error " + std::to_string(ENOENT)},
+      {"/Maps/sub.dir/blps.dat", "error " + std::to_string(ENOENT)},  // every character counts
       {"/Nowhere/alps.dat", "error " + std::to_string(ENOTDIR)},
       {"/plain/alps.dat", "error " + std::to_string(ENOTDIR)},
       {"/Maps/sub.dir/alps.dat/x", "error " + std::to_string(ENOTDIR)},

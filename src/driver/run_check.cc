@@ -63,14 +63,6 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
       screen.Put(VersionText());
       screen.Flush();
       return 0;
-    case Request::kUnknownOption:
-    case Request::kBadValue:
-      screen.Put(line.request == Request::kBadValue ? "Bad value for option " : "Unknown option ");
-      screen.Put(line.UnknownOption);
-      screen.Put(" (try zorcheck --help)");
-      screen.EndLine();
-      screen.Flush();
-      return kStatusUnknownOption;
     case Request::kMissingFile:
       screen.Put("Option ");
       screen.Put(line.FileOption);
@@ -78,8 +70,16 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
       screen.EndLine();
       screen.Flush();
       return kStatusUnknownOption;
+    case Request::kUnknownOption:
+    case Request::kBadValue:
+      break;
   }
-  return 0;
+  screen.Put(line.request == Request::kBadValue ? "Bad value for option " : "Unknown option ");
+  screen.Put(line.UnknownOption);
+  screen.Put(" (try zorcheck --help)");
+  screen.EndLine();
+  screen.Flush();
+  return kStatusUnknownOption;
 }
 
 int RunCheck(const CommandLine& line, Platform& platform) {
@@ -116,7 +116,6 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   }
   if (line.options.Map) platform.KeepErrorFileText();  // the map lists its lines
 
-  run.ErrorCount = 0;
   platform.CreateErrorFile(run.ErrorName);
   run.ErrorFile = &platform.ErrorOutput();
   WriteListHeader(*run.ErrorFile, kGeneralListHeader, run.InputName);
@@ -139,8 +138,6 @@ int RunCheck(const CommandLine& line, Platform& platform) {
     directory->InitDirectory(expected_stations);
   }
 
-  run.LineNo = 0;
-  run.RecordCount = 0;
   screen.Put("Processing ");
   screen.Put(run.InputName);
   screen.EndLine();

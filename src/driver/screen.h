@@ -37,7 +37,7 @@ class Screen {
   // The counter's last value and its digits, so that the next value is one increment.
   int64_t counter_ = -1;
   int counter_length_ = 0;
-  char counter_digits_[24];
+  char counter_digits_[kMaxNumberLength];
 };
 
 }  // namespace zorcheck

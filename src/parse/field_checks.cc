@@ -1,5 +1,6 @@
 #include "parse/field_checks.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -88,7 +89,7 @@ constexpr std::array<char, 256> kUpperCallsignChar = [] {
 void StoreCallsign(uint64_t head, char ninth, size_t n, ShortText<9>& call) {
   unsigned __int128 chars = head | static_cast<unsigned __int128>(static_cast<uint8_t>(ninth))
                                        << 64;
-  call.AssignWords(chars, n < 9 ? static_cast<int>(n) : 9);
+  call.AssignWords(chars, static_cast<int>(std::min<size_t>(n, 9)));
 }
 
 #ifdef __SSE2__

@@ -92,8 +92,10 @@ TEST(ReadNumber, AcceptedFormsAndValues) {
       {one_and_38_zeros, 1},
       {"000000000000000000000000000000000000000000000001", 1},
       {"1.7014118346E38", 1.7014118346e38},
+      {"." + std::string(27, '0') + "1E63", 1e35},  // the largest exponent
       {"4.0000000000001", 4.0000000000001},
       {"3E-39", 3e-39},
+      {"2.94E-39", 2.94e-39},  // the smallest value kept
       {"2.9E-39", 0},
   };
   for (const Case& c : cases) {

@@ -10,8 +10,6 @@
 namespace zorcheck {
 namespace {
 
-constexpr int kMaxLocatorLength = 6;
-
 // Rest is the part of the line not yet consumed and Field the field cut off last; both are
 // views into the line, so cutting a field copies nothing.
 struct Cursor {

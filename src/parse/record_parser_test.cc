@@ -78,7 +78,10 @@ TEST(ParseRecord, ReportsTheFirstFaultOfALine) {
       {"AAA1,JO40AB,1,-2147483.647,,(),x", ""},
       {"AAA1,JO40AB,1,-2147483.649,,(),x", "   1: Frequency value error\r\n"},
       {"AAA1,JO40AB,1,1E30,,(),x", "   1: Frequency value error\r\n"},
+      {"AAA1,JO40AB,1,144.8,2147483647,(),x", ""},
       {"AAA1,JO40AB,1,144.8,2147483648,(),x", "   1: Radius value error\r\n"},
+      {"AAA1,JO40AB,1,144.8,-2147483648,(),x", ""},
+      {"AAA1,JO40AB,1,144.8,-2147483649,(),x", "   1: Radius value error\r\n"},
       {"AAA1,JO40AB,1,144.8,(BBB2),x", "   1: Radius value error\r\n"},
       {"AAA1,JO40AB,1,144.8,25,BBB2),x", "   1: '(' missing\r\n"},
       {"AAA1,JO40AB,1,144.8,25", "   1: '(' missing\r\n"},
@@ -249,6 +252,7 @@ TEST(ParseRecord, ARecordStoresTheFieldsBeforeItsFault) {
       {"AAA1,NEW,1,x,25,(),new", "NEW", 1, 1000, 2, "old"},
       {"AAA1,NEW,1,144.8,x,(),new", "NEW", 1, 144800, 2, "old"},
       {"AAA1,NEW,1,144.8,25,x,new", "NEW", 1, 144800, 25, "old"},
+      {"AAA1,NEW,1,144.8,25,(BBB2,new", "NEW", 1, 144800, 25, "old"},
       {"AAA1,NEW,1,144.8,25,(A/1),new", "NEW", 1, 144800, 25, "old"},
       {"AAA1,NEW,1,144.8,25,()," + std::string(71, 'c'), "NEW", 1, 144800, 25, "old"},
   };

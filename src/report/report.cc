@@ -1,5 +1,7 @@
 #include "report/report.h"
 
+#include "common/output.h"
+
 namespace zorcheck {
 
 namespace {
@@ -74,7 +76,7 @@ void ReportError(RunState& run, int64_t line_no, ErrorCode code, TextView s1, Te
   s2 = s2.substr(0, kMaxTextLength);
 
   Output& out = *run.ErrorFile;
-  char digits[24];
+  char digits[kMaxNumberLength];
   int length = FormatNumber(line_no, digits);
   for (int pad = length; pad < 4; ++pad) out.PutChar(' ');
   out.Put(TextView(digits, length));
