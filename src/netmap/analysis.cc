@@ -11,34 +11,35 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
   const uint32_t n = station_count;
   constexpr uint32_t kNone = UINT32_MAX;
 
-  // Neighbours of each station, with the pair that joins them: those of station v are
-  // neighbours[node[v].Begin] to neighbours[node[v + 1].Begin - 1].
+  // Neighbours of each station, with the pair that joins them and where the neighbour's own
+  // neighbours lie: those of station v are neighbours[start[v]] to neighbours[start[v + 1] - 1].
+  // A station reached is searched at once, so its neighbours are asked for ahead together
+  // with its discovery time, both found in the entry that leads to it.
   struct Neighbour {
     uint32_t Station;
     uint32_t Pair;
+    uint32_t Begin;  // of the neighbour's neighbours
+    uint32_t End;
   };
-  // What the search asks of any station, a neighbour's included: on large networks nearly
-  // every such look is a cache miss, so it is all in one small place. The rest of a station's
-  // state lives in its frame on the stack while it is searched.
-  struct Node {
-    uint32_t Order = kNone;  // discovery time
-    uint32_t Begin = 0;      // its first neighbour
-  };
-  std::vector<Node> node(n + 1);
+  std::vector<uint32_t> start(n + 1, 0);
   for (const LinkPair& p : pairs) {
-    ++node[p.A + 1].Begin;
-    ++node[p.B + 1].Begin;
+    ++start[p.A + 1];
+    ++start[p.B + 1];
   }
-  for (uint32_t i = 0; i < n; ++i) node[i + 1].Begin += node[i].Begin;
-  std::vector<Neighbour> neighbours(node[n].Begin);
+  for (uint32_t i = 0; i < n; ++i) start[i + 1] += start[i];
+  std::vector<Neighbour> neighbours(start[n]);
   {
-    std::vector<uint32_t> next(n);
-    for (uint32_t v = 0; v < n; ++v) next[v] = node[v].Begin;
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
     for (uint32_t k = 0; k < pairs.size(); ++k) {
-      neighbours[next[pairs[k].A]++] = {pairs[k].B, k};
-      neighbours[next[pairs[k].B]++] = {pairs[k].A, k};
+      const uint32_t a = pairs[k].A, b = pairs[k].B;
+      neighbours[next[a]++] = {b, k, start[b], start[b + 1]};
+      neighbours[next[b]++] = {a, k, start[a], start[a + 1]};
     }
   }
+  // Discovery times: on large networks nearly every look at a neighbour's is a cache miss,
+  // so they lie apart from the rest of a station's state, which lives in its frame on the
+  // stack while it is searched.
+  std::vector<uint32_t> order(n, kNone);
 
   struct Frame {
     uint32_t Station;
@@ -69,33 +70,35 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
 
   uint32_t time = 0;
   for (uint32_t root = 0; root < n; ++root) {
-    if (node[root].Order != kNone) continue;
+    if (order[root] != kNone) continue;
     const uint32_t island = static_cast<uint32_t>(shape.IslandSize.size());
     const size_t first_bridge = shape.Bridges.size();
     island_cuts.clear();
     island_cut_parts.clear();
-    const auto enter = [&](uint32_t v, uint32_t pair) {
-      const uint32_t order = time++;
-      node[v].Order = order;
-      const uint32_t begin = node[v].Begin, end = node[v + 1].Begin;
-      stack.push_back({v, order, order, 1, pair, begin, end, 0, 0});
+    const auto enter = [&](uint32_t v, uint32_t pair, uint32_t begin, uint32_t end) {
+      const uint32_t discovered = time++;
+      order[v] = discovered;
+      stack.push_back({v, discovered, discovered, 1, pair, begin, end, 0, 0});
       shape.Island[v] = island;
-      // Its neighbours are looked at next, one after the other: their states are asked for
-      // at once.
-      for (uint32_t i = begin; i < end; ++i) Prefetch(&node[neighbours[i].Station]);
+      // Its neighbours are looked at next, one after the other, and those not yet reached
+      // are searched: their times and neighbours are asked for at once.
+      for (uint32_t i = begin; i < end; ++i) {
+        Prefetch(&order[neighbours[i].Station]);
+        Prefetch(&neighbours[neighbours[i].Begin]);
+      }
     };
-    enter(root, kNone);
+    enter(root, kNone, start[root], start[root + 1]);
     uint32_t total = 0;
     while (!stack.empty()) {
       Frame& s = stack.back();
       if (s.Next < s.End) {
         const Neighbour w = neighbours[s.Next++];
         if (w.Pair == s.TreePair) continue;
-        const uint32_t order = node[w.Station].Order;
-        if (order == kNone) {
-          enter(w.Station, w.Pair);  // s is no longer valid
+        const uint32_t discovered = order[w.Station];
+        if (discovered == kNone) {
+          enter(w.Station, w.Pair, w.Begin, w.End);  // s is no longer valid
         } else {
-          s.Low = std::min(s.Low, order);
+          s.Low = std::min(s.Low, discovered);
         }
         continue;
       }
