@@ -64,8 +64,10 @@ std::vector<LinkPair> LinkPairs(const Network& network) {
       ends[next[low]++] = {std::max(l.From, l.To), l.Mark, l.From == low};
     }
   }
+  // As many pairs as links at most: room that is never used costs no memory, a vector that
+  // grows copies itself.
   std::vector<LinkPair> pairs;
-  pairs.reserve(ends.size() / 2 + 1);
+  pairs.reserve(ends.size());
   for (uint32_t low = 0; low < n; ++low) {
     auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
     const auto by_high = [](const End& a, const End& b) { return a.High < b.High; };
