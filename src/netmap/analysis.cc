@@ -52,10 +52,14 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
     uint32_t Parts;     // parts cut off below it found so far
     uint32_t PartsSum;  // their stations
   };
+  // A search may go as deep as the network is large. Room for that much is taken at once,
+  // which costs no memory where it is not used; a stack that grows copies itself.
   std::vector<Frame> stack;
+  stack.reserve(n);
   // Sizes of the parts cut off below the stations on the stack: a station's own lie on top
   // when it is left, as its children's were taken off when they were left.
   std::vector<uint32_t> parts;
+  parts.reserve(n);
   NetworkShape shape;
   shape.Island.resize(n);
   // The cuts of the current island, before its size is known: the station, its parts in
