@@ -11,10 +11,15 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
   const uint32_t n = station_count;
   constexpr uint32_t kNone = UINT32_MAX;
 
-  // Neighbours of each station, with the pair that joins them.
+  // Neighbours of each station, with the pair that joins them and where the neighbour's own
+  // neighbours lie: those of station v are neighbours[start[v]] to neighbours[start[v + 1] - 1].
+  // A station reached is searched at once, so its neighbours are asked for ahead together
+  // with its discovery time, both found in the entry that leads to it.
   struct Neighbour {
     uint32_t Station;
     uint32_t Pair;
+    uint32_t Begin;  // of the neighbour's neighbours
+    uint32_t End;
   };
   std::vector<uint32_t> start(n + 1, 0);
   for (const LinkPair& p : pairs) {
@@ -26,93 +31,106 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
   {
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     for (uint32_t k = 0; k < pairs.size(); ++k) {
-      neighbours[next[pairs[k].A]++] = {pairs[k].B, k};
-      neighbours[next[pairs[k].B]++] = {pairs[k].A, k};
+      const uint32_t a = pairs[k].A, b = pairs[k].B;
+      neighbours[next[a]++] = {b, k, start[b], start[b + 1]};
+      neighbours[next[b]++] = {a, k, start[a], start[a + 1]};
     }
   }
+  // Discovery times: on large networks nearly every look at a neighbour's is a cache miss,
+  // so they lie apart from the rest of a station's state, which lives in its frame on the
+  // stack while it is searched.
+  std::vector<uint32_t> order(n, kNone);
 
-  // What the search keeps of a station, in one place: on large networks nearly every visit
-  // is a cache miss.
-  struct Visit {
-    uint32_t Order = kNone;  // discovery time
-    uint32_t Low;            // lowest discovery time reachable from its tree by one back link
-    uint32_t Size;           // stations of its search tree, itself included
-    uint32_t TreePair;       // the pair it was reached by
-    uint32_t Next;           // its next neighbour to look at
-    uint32_t End;            // past its last neighbour
-    uint32_t Parts;          // parts cut off below it found so far
-    uint32_t PartsSum;       // their stations
+  struct Frame {
+    uint32_t Station;
+    uint32_t Order;
+    uint32_t Low;       // lowest discovery time reachable from its tree by one back link
+    uint32_t Size;      // stations of its search tree, itself included
+    uint32_t TreePair;  // the pair it was reached by
+    uint32_t Next;      // its next neighbour to look at
+    uint32_t End;       // past its last neighbour
+    uint32_t Parts;     // parts cut off below it found so far
+    uint32_t PartsSum;  // their stations
   };
-  std::vector<Visit> visit(n);
-  for (uint32_t v = 0; v < n; ++v) {
-    visit[v].Next = start[v];
-    visit[v].End = start[v + 1];
-  }
-  std::vector<uint32_t> stack;
+  // A search may go as deep as the network is large. Room for that much is taken at once,
+  // which costs no memory where it is not used; a stack that grows copies itself.
+  std::vector<Frame> stack;
+  stack.reserve(n);
   // Sizes of the parts cut off below the stations on the stack: a station's own lie on top
   // when it is left, as its children's were taken off when they were left.
   std::vector<uint32_t> parts;
+  parts.reserve(n);
   NetworkShape shape;
   shape.Island.resize(n);
-  // The cuts of the current island, before its size is known: the station and its parts.
+  // The cuts of the current island, before its size is known: the station, its parts in
+  // island_cut_parts and their stations.
+  struct IslandCut {
+    uint32_t Station;
+    uint32_t Parts;
+    uint32_t PartsSum;
+  };
   std::vector<uint32_t> island_cut_parts;
-  std::vector<std::pair<uint32_t, uint32_t>> island_cuts;  // station, parts in island_cut_parts
+  std::vector<IslandCut> island_cuts;
 
   uint32_t time = 0;
   for (uint32_t root = 0; root < n; ++root) {
-    if (visit[root].Order != kNone) continue;
+    if (order[root] != kNone) continue;
     const uint32_t island = static_cast<uint32_t>(shape.IslandSize.size());
     const size_t first_bridge = shape.Bridges.size();
     island_cuts.clear();
     island_cut_parts.clear();
-    const auto enter = [&](uint32_t v, uint32_t pair) {
-      Visit& s = visit[v];
-      s.Order = s.Low = time++;
-      s.Size = 1;
-      s.TreePair = pair;
-      s.Parts = s.PartsSum = 0;
+    const auto enter = [&](uint32_t v, uint32_t pair, uint32_t begin, uint32_t end) {
+      const uint32_t discovered = time++;
+      order[v] = discovered;
+      stack.push_back({v, discovered, discovered, 1, pair, begin, end, 0, 0});
       shape.Island[v] = island;
-      stack.push_back(v);
-      // Its neighbours are looked at next, one after the other: their states are asked for
-      // at once.
-      for (uint32_t i = s.Next; i < s.End; ++i) Prefetch(&visit[neighbours[i].Station]);
+      // Its neighbours are looked at next, one after the other, and those not yet reached
+      // are searched: their times and neighbours are asked for at once.
+      for (uint32_t i = begin; i < end; ++i) {
+        Prefetch(&order[neighbours[i].Station]);
+        Prefetch(&neighbours[neighbours[i].Begin]);
+      }
     };
-    enter(root, kNone);
+    enter(root, kNone, start[root], start[root + 1]);
+    uint32_t total = 0;
     while (!stack.empty()) {
-      const uint32_t v = stack.back();
-      Visit& s = visit[v];
+      Frame& s = stack.back();
       if (s.Next < s.End) {
         const Neighbour w = neighbours[s.Next++];
         if (w.Pair == s.TreePair) continue;
-        if (visit[w.Station].Order == kNone) {
-          enter(w.Station, w.Pair);
+        const uint32_t discovered = order[w.Station];
+        if (discovered == kNone) {
+          enter(w.Station, w.Pair, w.Begin, w.End);  // s is no longer valid
         } else {
-          s.Low = std::min(s.Low, visit[w.Station].Order);
+          s.Low = std::min(s.Low, discovered);
         }
         continue;
       }
+      const Frame f = s;
       stack.pop_back();
-      if (s.Parts > 0) {
-        island_cuts.emplace_back(v, s.Parts);
-        island_cut_parts.insert(island_cut_parts.end(), parts.end() - s.Parts, parts.end());
-        parts.resize(parts.size() - s.Parts);
+      if (f.Parts > 0) {
+        island_cuts.push_back({f.Station, f.Parts, f.PartsSum});
+        island_cut_parts.insert(island_cut_parts.end(), parts.end() - f.Parts, parts.end());
+        parts.resize(parts.size() - f.Parts);
       }
-      if (stack.empty()) break;
-      Visit& u = visit[stack.back()];
-      u.Low = std::min(u.Low, s.Low);
-      u.Size += s.Size;
-      if (s.Low >= u.Order) {  // nothing below v reaches above its parent: v's tree is cut off
-        parts.push_back(s.Size);
+      if (stack.empty()) {
+        total = f.Size;
+        break;
+      }
+      Frame& u = stack.back();
+      u.Low = std::min(u.Low, f.Low);
+      u.Size += f.Size;
+      if (f.Low >= u.Order) {  // nothing below v reaches above its parent: v's tree is cut off
+        parts.push_back(f.Size);
         ++u.Parts;
-        u.PartsSum += s.Size;
+        u.PartsSum += f.Size;
       }
-      if (s.Low > u.Order) {  // nor the parent itself: the pair is a bridge
-        const bool v_is_b = pairs[s.TreePair].B == v;
+      if (f.Low > u.Order) {  // nor the parent itself: the pair is a bridge
+        const bool v_is_b = pairs[f.TreePair].B == f.Station;
         // The other side is filled in when the island's size is known.
-        shape.Bridges.push_back({s.TreePair, v_is_b ? 0 : s.Size, v_is_b ? s.Size : 0});
+        shape.Bridges.push_back({f.TreePair, v_is_b ? 0 : f.Size, v_is_b ? f.Size : 0});
       }
     }
-    const uint32_t total = visit[root].Size;
     shape.IslandSize.push_back(total);
     for (size_t k = first_bridge; k < shape.Bridges.size(); ++k) {
       Bridge& b = shape.Bridges[k];
@@ -120,13 +138,13 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
       if (b.SizeB == 0) b.SizeB = total - b.SizeA;
     }
     size_t at = 0;
-    for (const auto& [v, count] : island_cuts) {
+    for (const auto& [v, count, parts_sum] : island_cuts) {
       const uint32_t first = static_cast<uint32_t>(shape.PartSizes.size());
       shape.PartSizes.insert(shape.PartSizes.end(), island_cut_parts.begin() + at,
                              island_cut_parts.begin() + at + count);
       at += count;
       // The rest of the island stays on the side the search came from.
-      const uint32_t rest = total - 1 - visit[v].PartsSum;
+      const uint32_t rest = total - 1 - parts_sum;
       if (rest > 0) shape.PartSizes.push_back(rest);
       const uint32_t part_count = static_cast<uint32_t>(shape.PartSizes.size()) - first;
       if (part_count < 2) {  // a single part: v's loss splits nothing

@@ -99,16 +99,7 @@ void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPai
   constexpr size_t kChunk = 1 << 16;
   std::string text;
   text.reserve(2 * kChunk);
-  std::string converted;
-  const auto data = [&](TextView s) {
-    if (encoding == TextEncoding::kUtf8 && IsValidUtf8(s, false)) {
-      AppendJsonString(text, s);
-      return;
-    }
-    converted.clear();
-    AppendUtf8(converted, s, encoding);
-    AppendJsonString(text, converted);
-  };
+  const auto data = [&](TextView s) { AppendJsonData(text, s, encoding); };
   bool first = true;
   const auto next_feature = [&] {
     text += first ? "\n" : ",\n";

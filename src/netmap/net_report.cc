@@ -10,6 +10,9 @@ namespace {
 class Lines {
  public:
   explicit Lines(TextEncoding encoding) : encoding_(encoding) {}
+  // Room for what will be written at most, which costs no memory where it is not used: a
+  // text that grows copies itself.
+  void Reserve(size_t bytes) { text_.reserve(bytes); }
   Lines& operator<<(TextView s) {
     text_.append(s);
     return *this;
@@ -72,6 +75,12 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
       unplaced.push_back(s);
     }
   }
+  // Each list line of the report is shorter than kLineRoom, but for the sizes of a relay's
+  // parts, which take at most kSizeRoom each.
+  constexpr size_t kLineRoom = 80, kSizeRoom = 12;
+  lines.Reserve(kLineRoom * (16 + shape.IslandSize.size() + shape.Cuts.size() +
+                             shape.Bridges.size() + unplaced.size() + unrecorded.size()) +
+                kSizeRoom * shape.PartSizes.size());
   uint64_t answered = 0, one_way = 0, mismatched = 0;
   for (const LinkPair& p : pairs) {
     if (p.HasA && p.HasB) ++answered;

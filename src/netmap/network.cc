@@ -64,8 +64,10 @@ std::vector<LinkPair> LinkPairs(const Network& network) {
       ends[next[low]++] = {std::max(l.From, l.To), l.Mark, l.From == low};
     }
   }
+  // As many pairs as links at most: room that is never used costs no memory, a vector that
+  // grows copies itself.
   std::vector<LinkPair> pairs;
-  pairs.reserve(ends.size() / 2 + 1);
+  pairs.reserve(ends.size());
   for (uint32_t low = 0; low < n; ++low) {
     auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
     const auto by_high = [](const End& a, const End& b) { return a.High < b.High; };
@@ -106,10 +108,12 @@ std::vector<LinkPair> LinkPairs(const Network& network) {
     if (p == pairs.end() || p->A != std::min(f.Station, f.Target)) continue;
     p->State = f.Kind == FaultKind::kOneWay ? PairState::kOneWay : PairState::kWrongType;
   }
+  // Whether each station has a record, a byte apiece: the far ends of the pairs lie anywhere
+  // among the stations, whose records are much larger.
+  std::vector<uint8_t> recorded(n);
+  for (uint32_t s = 0; s < n; ++s) recorded[s] = network.Stations[s].EntryLine != 0;
   for (LinkPair& p : pairs) {
-    if (network.Stations[p.A].EntryLine == 0 || network.Stations[p.B].EntryLine == 0) {
-      p.State = PairState::kNoRecord;
-    }
+    if (!recorded[p.A] || !recorded[p.B]) p.State = PairState::kNoRecord;
   }
   return pairs;
 }

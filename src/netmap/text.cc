@@ -192,4 +192,23 @@ void AppendJsonString(std::string& out, TextView utf8) {
   out += '"';
 }
 
+void AppendJsonData(std::string& out, TextView text, TextEncoding encoding) {
+  const size_t at = out.size();
+  out.resize(at + text.size() + 2);
+  char* p = &out[at];
+  *p++ = '"';
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80 || !IsPlainJson(c)) {
+      // Characters to convert or escape: the plain form.
+      out.resize(at);
+      std::string utf8;
+      AppendUtf8(utf8, text, encoding);
+      AppendJsonString(out, utf8);
+      return;
+    }
+    *p++ = c;
+  }
+  *p = '"';
+}
+
 }  // namespace zorcheck

@@ -34,6 +34,10 @@ void AppendHtml(std::string& out, TextView utf8);
 // string may also stand inside an HTML script element.
 void AppendJsonString(std::string& out, TextView utf8);
 
+// Appends text of the data file as a JSON string: its UTF-8 form (AppendUtf8) written as
+// AppendJsonString writes it. Most fields are plain ASCII, which takes one pass.
+void AppendJsonData(std::string& out, TextView text, TextEncoding encoding);
+
 }  // namespace zorcheck
 
 #endif  // ZORCHECK_NETMAP_TEXT_H_

@@ -104,5 +104,30 @@ TEST(Escaping, HtmlAndJson) {
   }
 }
 
+// The one-pass form writes what the plain one does: UTF-8 first, then the JSON string.
+TEST(AppendJsonData, AsConvertedThenEscaped) {
+  const std::string texts[] = {"",
+                               "DB0ABC",
+                               "plain 144.800 with 70 characters of comment, give or take a few",
+                               "<b>&amp;</b>",
+                               "say \"hi\"",
+                               "C:\\DOS\\",
+                               std::string("a\x00\x1F\x7F z", 6),
+                               "\x81\xE9t\xE9",
+                               "\xC3\xBC \xE2\x82\xAC",
+                               "cut \xE2\x82",
+                               "<\x81>"};
+  for (const std::string& text : texts) {
+    for (TextEncoding encoding : {TextEncoding::kCodePage437, TextEncoding::kUtf8}) {
+      SCOPED_TRACE(text);
+      std::string utf8, plain = "x", fast = "x";
+      AppendUtf8(utf8, text, encoding);
+      AppendJsonString(plain, utf8);
+      AppendJsonData(fast, text, encoding);
+      EXPECT_EQ(fast, plain);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorcheck
