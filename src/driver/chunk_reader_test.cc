@@ -51,22 +51,8 @@ class StringSource : public ChunkSource {
 };
 
 // A chunk's lines as the line reader gives them, the chunk read as a file of its own.
-class ViewSource : public InputSource {
- public:
-  explicit ViewSource(TextView bytes) : bytes_(bytes) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t n = std::min(size, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    return n;
-  }
-
- private:
-  TextView bytes_;
-};
-
 std::vector<std::string> LineReaderLines(TextView bytes) {
-  ViewSource source(bytes);
+  MemorySource source(bytes);
   LineReader reader(source, 64);
   std::vector<std::string> lines;
   while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());

@@ -9,7 +9,9 @@
 #ifndef ZORCHECK_DRIVER_LINE_READER_H_
 #define ZORCHECK_DRIVER_LINE_READER_H_
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "common/short_text.h"
@@ -21,6 +23,22 @@ class InputSource {
  public:
   virtual ~InputSource() = default;
   virtual size_t Read(char* buffer, size_t size) = 0;
+};
+
+// Bytes already in memory as an input: a chunk of the data file, read as a file of its own.
+// The bytes are borrowed.
+class MemorySource : public InputSource {
+ public:
+  explicit MemorySource(TextView bytes) : bytes_(bytes) {}
+  size_t Read(char* buffer, size_t size) override {
+    const size_t n = std::min(size, bytes_.size());
+    std::memcpy(buffer, bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  TextView bytes_;
 };
 
 // The first CR, LF or Ctrl-Z in p[0, n), or nullptr: the one search a line needs.

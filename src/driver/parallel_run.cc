@@ -11,6 +11,7 @@
 
 #include "common/prefetch.h"
 #include "driver/chunk_reader.h"
+#include "driver/line_reader.h"
 #include "parse/record_parser.h"
 #include "report/report.h"
 
@@ -44,21 +45,6 @@ class Room {
   std::unique_ptr<T[]> data_;
   size_t size_ = 0;
   size_t capacity_ = 0;
-};
-
-// One chunk's bytes as an input.
-class MemorySource : public InputSource {
- public:
-  explicit MemorySource(TextView bytes) : bytes_(bytes) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t n = std::min(size, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    return n;
-  }
-
- private:
-  TextView bytes_;
 };
 
 class TextSink : public ByteSink {
