@@ -60,7 +60,7 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
                                       : a.substr(a.find('=') + 1);
       threads = ThreadCountOf(count);
       if (threads == 0) {
-        if (line.request != Request::kBadValue || line.UnknownOption != a) {
+        if (line.request != Request::kBadValue || line.BadOption != a) {
           Fail("bad thread count not named", a);
         }
         return;
@@ -69,7 +69,7 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
       continue;
     }
     if (!IsKnownOption(a)) {
-      if (line.request != Request::kUnknownOption || line.UnknownOption != a) {
+      if (line.request != Request::kUnknownOption || line.BadOption != a) {
         Fail("unknown option not named", a);
       }
       return;
@@ -84,7 +84,7 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
     }
     if (a == "--map" || a == "--geojson") {  // the next argument is its file, whatever it is
       if (i + 1 == arguments.size()) {
-        if (line.request != Request::kMissingFile || line.FileOption != a) {
+        if (line.request != Request::kMissingFile || line.BadOption != a) {
           Fail("option without its file not named", a);
         }
         return;

@@ -45,7 +45,7 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
       line.options.Threads = ThreadCount(count);
       if (line.options.Threads == 0) {
         line.request = Request::kBadValue;
-        line.UnknownOption = a;
+        line.BadOption = a;
         return line;
       }
       continue;
@@ -57,7 +57,7 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
     if (a == "--map" || a == "--geojson") {
       if (i + 1 == arguments.size()) {
         line.request = Request::kMissingFile;
-        line.FileOption = a;
+        line.BadOption = a;
         return line;
       }
       const bool map = a == "--map";
@@ -66,7 +66,7 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
       continue;
     }
     line.request = Request::kUnknownOption;
-    line.UnknownOption = a;
+    line.BadOption = a;
     return line;
   }
   if (i < arguments.size()) {

@@ -40,10 +40,10 @@ struct CommandLine {
   Request request = Request::kRun;
   Options options;
   bool HasDataFile = false;
-  TextView DataFile;       // the data file argument, when there is one
-  TextView UnknownOption;  // the option not known (kUnknownOption), or the option whose
-                           // value is bad (kBadValue)
-  TextView FileOption;     // the option without its file, for kMissingFile
+  TextView DataFile;  // the data file argument, when there is one
+  // The option a refused command line's message names: the one not known, the one without
+  // its file, or the one whose value is bad.
+  TextView BadOption;
 };
 
 // arguments: the command line without the program name.

@@ -13,8 +13,8 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
     std::vector<TextView> arguments;
     Request request;
     bool strict;
-    const char* data_file;  // nullptr: none
-    const char* unknown;
+    const char* data_file;   // nullptr: none
+    const char* bad_option;  // the option a refused command line names
     int threads = 0;
   } cases[] = {
       {{}, Request::kRun, false, nullptr, ""},
@@ -56,7 +56,7 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
        "-n.dat",
        ""},
       {{"--map=m.html"}, Request::kUnknownOption, false, nullptr, "--map=m.html"},
-      {{"--strict", "--geojson"}, Request::kMissingFile, true, nullptr, ""},
+      {{"--strict", "--geojson"}, Request::kMissingFile, true, nullptr, "--geojson"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -68,7 +68,7 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
     if (c.data_file != nullptr) {
       EXPECT_EQ(line.DataFile, c.data_file) << shown;
     }
-    EXPECT_EQ(line.UnknownOption, c.unknown) << shown;
+    EXPECT_EQ(line.BadOption, c.bad_option) << shown;
     if (c.request == Request::kRun) {
       EXPECT_EQ(line.options.Threads, c.threads) << shown;
     }
@@ -103,7 +103,7 @@ TEST(ParseCommandLine, NetworkOutputs) {
     EXPECT_EQ(line.options.GeoJson, c.geojson) << shown;
     EXPECT_EQ(line.options.MapFile, c.map_file) << shown;
     EXPECT_EQ(line.options.GeoJsonFile, c.geojson_file) << shown;
-    EXPECT_EQ(line.FileOption, c.file_option) << shown;
+    EXPECT_EQ(line.BadOption, c.file_option) << shown;
     EXPECT_EQ(line.request == Request::kMissingFile, *c.file_option != 0) << shown;
   }
 }

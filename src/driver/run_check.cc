@@ -65,7 +65,7 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
       return 0;
     case Request::kMissingFile:
       screen.Put("Option ");
-      screen.Put(line.FileOption);
+      screen.Put(line.BadOption);
       screen.Put(" needs a file name (try zorcheck --help)");
       screen.EndLine();
       screen.Flush();
@@ -75,7 +75,7 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
       break;
   }
   screen.Put(line.request == Request::kBadValue ? "Bad value for option " : "Unknown option ");
-  screen.Put(line.UnknownOption);
+  screen.Put(line.BadOption);
   screen.Put(" (try zorcheck --help)");
   screen.EndLine();
   screen.Flush();
