@@ -87,6 +87,32 @@ TEST(NetworkOutputs, FilesWrittenWholeUnderTheirNames) {
   EXPECT_EQ(dir.Read("net.geojson").rfind("{\"type\":\"FeatureCollection\"", 0), 0u);
 }
 
+// Coordinates below 1 and below 0, a frequency of none, both marks and a pair's state, byte
+// for byte; the map page names the list its faults come from.
+TEST(NetworkOutputs, GeoJsonBytesAndTheMapsFaultList) {
+  TempDir dir;
+  dir.Write("NET.DAT",
+            "AAA1,JJ00AA,1, ,25,(BBB2),x\r\n"
+            "BBB2,AA00AA,2,144.8,,(AAA1!),y\r\n");
+  RunResult r = RunZorcheck(dir, {"--geojson", "net.geojson", "--map", "net.html", "NET.DAT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(
+      dir.Read("net.geojson"),
+      "{\"type\":\"FeatureCollection\",\"features\":[\n"
+      "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[0.041667,0.020833]},"
+      "\"properties\":{\"callsign\":\"AAA1\",\"line\":1,\"locator\":\"JJ00AA\",\"type\":1,"
+      "\"frequency_mhz\":0.000,\"radius\":25,\"comment\":\"x\"}},\n"
+      "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[-179.958333,"
+      "-89.979167]},\"properties\":{\"callsign\":\"BBB2\",\"line\":2,\"locator\":\"AA00AA\","
+      "\"type\":2,\"frequency_mhz\":144.800,\"radius\":0,\"comment\":\"y\"}},\n"
+      "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0.041667,"
+      "0.020833],[-179.958333,-89.979167]]},\"properties\":{\"from\":\"AAA1\",\"to\":\"BBB2\","
+      "\"from_mark\":\"\",\"to_mark\":\"!\",\"state\":\"wrong-type\"}}\n"
+      "]}\n");
+  EXPECT_NE(dir.Read("net.html").find("\"faultHeader\":\"Linklist error list for NET.DAT\""),
+            std::string::npos);
+}
+
 TEST(NetworkOutputs, NeverTheDataFileOrTheErrorFile) {
   struct Case {
     std::vector<std::string> arguments;

@@ -70,6 +70,7 @@ TEST_F(FindDosPathTest, FindsEachComponentExactlyThenIgnoringCase) {
   Dir("Maps/sub.dir");
   File("Maps/sub.dir/alps.dat");
   File("plain");
+  File("zz.dat");
   // Case variants side by side, made in an order that is not byte order; with so many, the
   // first in byte order is not by chance the last or the first the directory lists.
   Dir("Case");
@@ -88,6 +89,7 @@ TEST_F(FindDosPathTest, FindsEachComponentExactlyThenIgnoringCase) {
       {"/maps\\sub.dir/ALPS.dat", "/Maps/sub.dir/alps.dat"},
       {"//maps//sub.dir/alps.dat", "/Maps/sub.dir/alps.dat"},
       {"/PLAIN", "/plain"},
+      {"/ZZ.DAT", "/zz.dat"},  // every letter folds, the last one too
       // The exact name first; otherwise the first match in byte order (upper case first).
       {"/Case/Net.dat", "/Case/Net.dat"},
       {"/Case/NET.DAT", "/Case/NET.dAt"},

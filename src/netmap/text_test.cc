@@ -14,6 +14,7 @@ TEST(IsValidUtf8, Table) {
       {"", true, true},
       {"plain ASCII, 9k6", true, true},
       {"Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x93\xA1", true, true},  // 2, 3 and 4 bytes
+      {"\xE2\x80\x80 \xF0\x90\x80\x80", true, true},                // the lowest continuation bytes
       {"\xC3", false, true},                                        // a sequence cut by the end
       {"ab\xE2\x82", false, true},
       {"\xF0\x9F\x93", false, true},
