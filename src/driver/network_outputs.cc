@@ -23,15 +23,8 @@ bool Overwrites(TextView kind, TextView name, const RunState& run, Platform& pla
   } else {
     return false;
   }
-  Screen& screen = platform.ScreenOutput();
-  screen.Put(kind);
-  screen.Put(" file ");
-  screen.Put(name);
-  screen.Put(" would overwrite the ");
-  screen.Put(victim);
-  screen.Put(" file");
-  screen.EndLine();
-  screen.Flush();
+  platform.ScreenOutput().PutMessage(
+      {kind, " file ", name, " would overwrite the ", victim, " file"});
   return true;
 }
 

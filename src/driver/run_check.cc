@@ -64,21 +64,15 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
       screen.Flush();
       return 0;
     case Request::kMissingFile:
-      screen.Put("Option ");
-      screen.Put(line.BadOption);
-      screen.Put(" needs a file name (try zorcheck --help)");
-      screen.EndLine();
-      screen.Flush();
+      screen.PutMessage({"Option ", line.BadOption, " needs a file name (try zorcheck --help)"});
       return kStatusUnknownOption;
     case Request::kUnknownOption:
     case Request::kBadValue:
       break;
   }
-  screen.Put(line.request == Request::kBadValue ? "Bad value for option " : "Unknown option ");
-  screen.Put(line.BadOption);
-  screen.Put(" (try zorcheck --help)");
-  screen.EndLine();
-  screen.Flush();
+  screen.PutMessage(
+      {line.request == Request::kBadValue ? "Bad value for option " : "Unknown option ",
+       line.BadOption, " (try zorcheck --help)"});
   return kStatusUnknownOption;
 }
 
@@ -92,20 +86,12 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   run.ErrorName = names.ErrorName;
 
   if (int cause = platform.OpenInput(run.InputName); cause != 0) {
-    screen.Put("File ");
-    screen.Put(run.InputName);
-    screen.Put(" not found");
-    screen.EndLine();
-    screen.Flush();
+    screen.PutMessage({"File ", run.InputName, " not found"});
     return cause;
   }
   // Creating the error file would destroy the data file before a line is read.
   if (run.InputName == run.ErrorName || platform.IsInputFile(run.ErrorName)) {
-    screen.Put("Error file ");
-    screen.Put(run.ErrorName);
-    screen.Put(" would overwrite the data file");
-    screen.EndLine();
-    screen.Flush();
+    screen.PutMessage({"Error file ", run.ErrorName, " would overwrite the data file"});
     platform.CloseInput();
     return kStatusWouldOverwrite;
   }

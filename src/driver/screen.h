@@ -8,6 +8,7 @@
 #define ZORCHECK_DRIVER_SCREEN_H_
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "common/output.h"
 #include "common/short_text.h"
@@ -26,6 +27,12 @@ class Screen {
   void EndLine();
   void PutCounter(int64_t n);
   void Flush() { out_.Flush(); }
+  // A message that ends the run or stands alone: its parts, CR LF, and everything flushed.
+  void PutMessage(std::initializer_list<TextView> parts) {
+    for (TextView part : parts) Put(part);
+    EndLine();
+    Flush();
+  }
 
  private:
   static constexpr int64_t kTerminalFlushMs = 50;
