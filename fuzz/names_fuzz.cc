@@ -60,7 +60,7 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
                                       : a.substr(a.find('=') + 1);
       threads = ThreadCountOf(count);
       if (threads == 0) {
-        if (line.request != Request::kBadValue || line.BadOption != a) {
+        if (line.request != Request::kBadValue || line.bad_option != a) {
           Fail("bad thread count not named", a);
         }
         return;
@@ -69,7 +69,7 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
       continue;
     }
     if (!IsKnownOption(a)) {
-      if (line.request != Request::kUnknownOption || line.BadOption != a) {
+      if (line.request != Request::kUnknownOption || line.bad_option != a) {
         Fail("unknown option not named", a);
       }
       return;
@@ -84,7 +84,7 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
     }
     if (a == "--map" || a == "--geojson") {  // the next argument is its file, whatever it is
       if (i + 1 == arguments.size()) {
-        if (line.request != Request::kMissingFile || line.BadOption != a) {
+        if (line.request != Request::kMissingFile || line.bad_option != a) {
           Fail("option without its file not named", a);
         }
         return;
@@ -93,18 +93,18 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
     }
   }
   if (line.request != Request::kRun) Fail("not a run", "");
-  if (line.options.Threads != threads) Fail("thread count", "");
-  if (line.options.Map != (map_file != nullptr) ||
-      (map_file != nullptr && line.options.MapFile.data() != map_file)) {
-    Fail("not the file of the last --map", line.options.MapFile);
+  if (line.options.threads != threads) Fail("thread count", "");
+  if (line.options.map != (map_file != nullptr) ||
+      (map_file != nullptr && line.options.map_file.data() != map_file)) {
+    Fail("not the file of the last --map", line.options.map_file);
   }
-  if (line.options.GeoJson != (geojson_file != nullptr) ||
-      (geojson_file != nullptr && line.options.GeoJsonFile.data() != geojson_file)) {
-    Fail("not the file of the last --geojson", line.options.GeoJsonFile);
+  if (line.options.geojson != (geojson_file != nullptr) ||
+      (geojson_file != nullptr && line.options.geojson_file.data() != geojson_file)) {
+    Fail("not the file of the last --geojson", line.options.geojson_file);
   }
-  if (line.HasDataFile != (i < arguments.size())) Fail("data file found or lost", "");
-  if (line.HasDataFile && line.DataFile.data() != arguments[i].data()) {
-    Fail(ended ? "not the argument after --" : "not the first non-option", line.DataFile);
+  if (line.has_data_file != (i < arguments.size())) Fail("data file found or lost", "");
+  if (line.has_data_file && line.data_file.data() != arguments[i].data()) {
+    Fail(ended ? "not the argument after --" : "not the first non-option", line.data_file);
   }
 }
 
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const CommandLine line = ParseCommandLine(arguments);
   CheckParse(arguments, line);
-  if (line.HasDataFile) CheckNames(line.DataFile, uncut_exists);
+  if (line.has_data_file) CheckNames(line.data_file, uncut_exists);
 
   auto platform = std::make_unique<FakePlatform>();
   const int status = RunCommandLine(arguments, *platform);

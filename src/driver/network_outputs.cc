@@ -31,8 +31,8 @@ bool Overwrites(TextView kind, TextView name, const RunState& run, Platform& pla
 }  // namespace
 
 bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform& platform) {
-  if (options.Map && Overwrites("Map", options.MapFile, run, platform)) return false;
-  if (options.GeoJson && Overwrites("GeoJSON", options.GeoJsonFile, run, platform)) return false;
+  if (options.map && Overwrites("Map", options.map_file, run, platform)) return false;
+  if (options.geojson && Overwrites("GeoJSON", options.geojson_file, run, platform)) return false;
   return true;
 }
 
@@ -53,17 +53,17 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
   // The GeoJSON is written first; the report, which only reads the network too, is made
   // meanwhile on a thread of its own where there is one. Either way the outputs come in
   // the same order.
-  const bool needs_report = options.Report || options.Map;
+  const bool needs_report = options.report || options.map;
   std::thread worker;
-  if (needs_report && options.GeoJson && std::thread::hardware_concurrency() > 1) {
+  if (needs_report && options.geojson && std::thread::hardware_concurrency() > 1) {
     try {
       worker = std::thread(make_report);
     } catch (const std::system_error&) {
       // No thread to be had: the report is made after the GeoJSON.
     }
   }
-  if (options.GeoJson) {
-    WriteGeoJson(platform.CreateOutputFile(options.GeoJsonFile), network, pairs, encoding);
+  if (options.geojson) {
+    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs, encoding);
     platform.CommitOutputFile();
     platform.PollInterrupt();
   }
@@ -73,10 +73,10 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
     make_report();
   }
   platform.PollInterrupt();
-  if (options.Report) platform.ScreenOutput().Put(report);
-  if (options.Map) {
+  if (options.report) platform.ScreenOutput().Put(report);
+  if (options.map) {
     const MapPageText text{run.InputName, error_file, report};
-    WriteMapPage(platform.CreateOutputFile(options.MapFile), network, pairs, text, encoding);
+    WriteMapPage(platform.CreateOutputFile(options.map_file), network, pairs, text, encoding);
     platform.CommitOutputFile();
   }
 }

@@ -17,7 +17,7 @@ namespace zorcheck {
 
 // True if the options ask for any of them.
 inline bool WantsNetworkOutputs(const Options& options) {
-  return options.Report || options.Map || options.GeoJson;
+  return options.report || options.map || options.geojson;
 }
 
 // Whether the whole data file is valid UTF-8, told line by line as the lines are read.

@@ -35,43 +35,43 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
       return line;
     }
     if (a == "--strict") {
-      line.options.Strict = true;
+      line.options.strict = true;
       continue;
     }
     if (a == "--threads" || a.starts_with("--threads=")) {
       // The count is the next argument, or follows the "=".
       TextView count = a.size() > 9 ? a.substr(10) : TextView();
       if (a.size() == 9 && i + 1 < arguments.size()) count = arguments[++i];
-      line.options.Threads = ThreadCount(count);
-      if (line.options.Threads == 0) {
+      line.options.threads = ThreadCount(count);
+      if (line.options.threads == 0) {
         line.request = Request::kBadValue;
-        line.BadOption = a;
+        line.bad_option = a;
         return line;
       }
       continue;
     }
     if (a == "--report") {
-      line.options.Report = true;
+      line.options.report = true;
       continue;
     }
     if (a == "--map" || a == "--geojson") {
       if (i + 1 == arguments.size()) {
         line.request = Request::kMissingFile;
-        line.BadOption = a;
+        line.bad_option = a;
         return line;
       }
       const bool map = a == "--map";
-      (map ? line.options.Map : line.options.GeoJson) = true;
-      (map ? line.options.MapFile : line.options.GeoJsonFile) = arguments[++i];
+      (map ? line.options.map : line.options.geojson) = true;
+      (map ? line.options.map_file : line.options.geojson_file) = arguments[++i];
       continue;
     }
     line.request = Request::kUnknownOption;
-    line.BadOption = a;
+    line.bad_option = a;
     return line;
   }
   if (i < arguments.size()) {
-    line.HasDataFile = true;
-    line.DataFile = arguments[i];
+    line.has_data_file = true;
+    line.data_file = arguments[i];
   }
   return line;
 }

@@ -15,13 +15,13 @@
 namespace zorcheck {
 
 struct Options {
-  bool Strict = false;  // --strict: a normal end with errors found gives status 1
-  bool Report = false;  // --report: the network report after the summary
-  bool Map = false;     // --map FILE: the map page of the network
-  TextView MapFile;
-  bool GeoJson = false;  // --geojson FILE: the network as GeoJSON
-  TextView GeoJsonFile;
-  int Threads = 0;  // --threads N, 1 to kMaxThreads; 0: the cores the process may use
+  bool strict = false;  // --strict: a normal end with errors found gives status 1
+  bool report = false;  // --report: the network report after the summary
+  bool map = false;     // --map FILE: the map page of the network
+  TextView map_file;
+  bool geojson = false;  // --geojson FILE: the network as GeoJSON
+  TextView geojson_file;
+  int threads = 0;  // --threads N, 1 to kMaxThreads; 0: the cores the process may use
 };
 
 inline constexpr int kMaxThreads = 1024;
@@ -39,11 +39,11 @@ enum class Request {
 struct CommandLine {
   Request request = Request::kRun;
   Options options;
-  bool HasDataFile = false;
-  TextView DataFile;  // the data file argument, when there is one
+  bool has_data_file = false;
+  TextView data_file;  // the data file argument, when there is one
   // The option a refused command line's message names: the one not known, the one without
   // its file, or the one whose value is bad.
-  TextView BadOption;
+  TextView bad_option;
 };
 
 // arguments: the command line without the program name.

@@ -63,14 +63,14 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
     for (TextView a : c.arguments) shown.append("[").append(a).append("]");
     CommandLine line = ParseCommandLine(c.arguments);
     EXPECT_EQ(line.request, c.request) << shown;
-    EXPECT_EQ(line.options.Strict, c.strict) << shown;
-    EXPECT_EQ(line.HasDataFile, c.data_file != nullptr) << shown;
+    EXPECT_EQ(line.options.strict, c.strict) << shown;
+    EXPECT_EQ(line.has_data_file, c.data_file != nullptr) << shown;
     if (c.data_file != nullptr) {
-      EXPECT_EQ(line.DataFile, c.data_file) << shown;
+      EXPECT_EQ(line.data_file, c.data_file) << shown;
     }
-    EXPECT_EQ(line.BadOption, c.bad_option) << shown;
+    EXPECT_EQ(line.bad_option, c.bad_option) << shown;
     if (c.request == Request::kRun) {
-      EXPECT_EQ(line.options.Threads, c.threads) << shown;
+      EXPECT_EQ(line.options.threads, c.threads) << shown;
     }
   }
 }
@@ -98,12 +98,12 @@ TEST(ParseCommandLine, NetworkOutputs) {
     std::string shown;
     for (TextView a : c.arguments) shown.append("[").append(a).append("]");
     CommandLine line = ParseCommandLine(c.arguments);
-    EXPECT_EQ(line.options.Report, c.report) << shown;
-    EXPECT_EQ(line.options.Map, c.map) << shown;
-    EXPECT_EQ(line.options.GeoJson, c.geojson) << shown;
-    EXPECT_EQ(line.options.MapFile, c.map_file) << shown;
-    EXPECT_EQ(line.options.GeoJsonFile, c.geojson_file) << shown;
-    EXPECT_EQ(line.BadOption, c.file_option) << shown;
+    EXPECT_EQ(line.options.report, c.report) << shown;
+    EXPECT_EQ(line.options.map, c.map) << shown;
+    EXPECT_EQ(line.options.geojson, c.geojson) << shown;
+    EXPECT_EQ(line.options.map_file, c.map_file) << shown;
+    EXPECT_EQ(line.options.geojson_file, c.geojson_file) << shown;
+    EXPECT_EQ(line.bad_option, c.file_option) << shown;
     EXPECT_EQ(line.request == Request::kMissingFile, *c.file_option != 0) << shown;
   }
 }

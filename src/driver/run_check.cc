@@ -32,7 +32,7 @@ constexpr uint64_t kParallelReads = 16;
 // Ctrl-C are all written. The network outputs read one whole directory, which only the run on
 // one thread builds.
 int RunThreads(const Options& options, Platform& platform) {
-  const int threads = options.Threads > 0 ? options.Threads : platform.UsableCores();
+  const int threads = options.threads > 0 ? options.threads : platform.UsableCores();
   if (platform.InputSize() < kParallelReads * platform.ReadSize()) return 1;  // 0: a pipe
   if (WantsNetworkOutputs(options)) return 1;
   return threads;
@@ -64,7 +64,7 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
       screen.Flush();
       return 0;
     case Request::kMissingFile:
-      screen.PutMessage({"Option ", line.BadOption, " needs a file name (try zorcheck --help)"});
+      screen.PutMessage({"Option ", line.bad_option, " needs a file name (try zorcheck --help)"});
       return kStatusUnknownOption;
     case Request::kUnknownOption:
     case Request::kBadValue:
@@ -72,7 +72,7 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
   }
   screen.PutMessage(
       {line.request == Request::kBadValue ? "Bad value for option " : "Unknown option ",
-       line.BadOption, " (try zorcheck --help)"});
+       line.bad_option, " (try zorcheck --help)"});
   return kStatusUnknownOption;
 }
 
@@ -80,7 +80,7 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   RunState run;
   Screen& screen = platform.ScreenOutput();
 
-  FileNames names = MakeFileNames(line.HasDataFile, line.DataFile,
+  FileNames names = MakeFileNames(line.has_data_file, line.data_file,
                                   [&platform](TextView name) { return platform.IsFile(name); });
   run.InputName = names.InputName;
   run.ErrorName = names.ErrorName;
@@ -100,7 +100,7 @@ int RunCheck(const CommandLine& line, Platform& platform) {
     platform.CloseInput();
     return kStatusWouldOverwrite;
   }
-  if (line.options.Map) platform.KeepErrorFileText();  // the map lists its lines
+  if (line.options.map) platform.KeepErrorFileText();  // the map lists its lines
 
   platform.CreateErrorFile(run.ErrorName);
   run.ErrorFile = &platform.ErrorOutput();
@@ -206,7 +206,7 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   }
   screen.Flush();
   platform.PollInterrupt();
-  return line.options.Strict && run.ErrorCount > 0 ? kStatusErrorsFound : 0;
+  return line.options.strict && run.ErrorCount > 0 ? kStatusErrorsFound : 0;
 }
 
 }  // namespace zorcheck
