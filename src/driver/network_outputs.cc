@@ -9,6 +9,7 @@
 #include "netmap/map_page.h"
 #include "netmap/net_report.h"
 #include "netmap/network.h"
+#include "parallel/worker_pool.h"
 
 namespace zorcheck {
 namespace {
@@ -63,7 +64,15 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
     }
   }
   if (options.geojson) {
-    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs, encoding);
+    // Its text is made on the threads the run may use but this one, which writes it.
+    const int threads = options.threads > 0 ? options.threads : platform.UsableCores();
+    Output& out = platform.CreateOutputFile(options.geojson_file);
+    if (threads > 1) {
+      WorkerPool pool(threads - 1);
+      WriteGeoJsonInParallel(out, network, pairs, encoding, pool);
+    } else {
+      WriteGeoJson(out, network, pairs, encoding);
+    }
     platform.CommitOutputFile();
     platform.PollInterrupt();
   }
