@@ -41,14 +41,13 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform) {
   // On large networks each step takes seconds: a Ctrl-C is seen between them.
-  const Network network = BuildNetwork(directory, faults);
+  const Network network(directory, faults);
   platform.PollInterrupt();
   const std::vector<LinkPair> pairs = LinkPairs(network);
   platform.PollInterrupt();
   std::string report;
   const auto make_report = [&] {
-    const NetworkShape shape =
-        AnalyseNetwork(static_cast<uint32_t>(network.Stations.size()), pairs);
+    const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs);
     report = NetworkReport(network, pairs, shape, encoding);
   };
   // The GeoJSON is written first; the report, which only reads the network too, is made

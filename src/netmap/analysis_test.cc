@@ -9,37 +9,40 @@
 #include <string>
 
 #include "netmap/net_report.h"
+#include "netmap/test_network.h"
 
 namespace zorcheck {
 namespace {
 
-// A network from "A>B A>C B>A ...": each word a link entry; the stations with a record are
-// those named in records, the others are only linked to. Stations are indexed in callsign
-// order.
-Network MakeNetwork(const std::string& records, const std::string& links) {
+// A network from "A>B A>C B>A ...": each word a link entry, with the mark that may follow it
+// ("A>B!"); the stations with a record are those named in records, the others are only
+// linked to. Stations are numbered in callsign order.
+void MakeNetwork(TestNetwork& network, const std::string& records, const std::string& links) {
   std::map<std::string, uint32_t> index;
   std::istringstream r(records), l(links);
   std::string word;
-  std::vector<std::pair<std::string, std::string>> entries;
+  struct Entry {
+    std::string from, to;
+    char mark;
+  };
+  std::vector<Entry> entries;
   std::set<std::string> with_record;
   while (r >> word) with_record.insert(word), index[word];
   while (l >> word) {
     const size_t arrow = word.find('>');
-    entries.emplace_back(word.substr(0, arrow), word.substr(arrow + 1));
-    index[entries.back().first];
-    index[entries.back().second];
+    const bool marked = IsLinkTypeChar(word.back());
+    entries.push_back({word.substr(0, arrow),
+                       word.substr(arrow + 1, word.size() - arrow - 1 - marked),
+                       marked ? word.back() : ' '});
+    index[entries.back().from];
+    index[entries.back().to];
   }
-  Network network;
+  uint32_t next = 0;
   for (auto& [call, i] : index) {
-    i = static_cast<uint32_t>(network.Stations.size());
-    NetStation s;
-    s.Call = TextView(call);
-    s.EntryLine = with_record.count(call) ? i + 1 : 0;
-    network.Stations.push_back(s);
+    i = network.Add(TextView(call), with_record.count(call) ? next + 1 : 0);
+    ++next;
   }
-  for (const auto& [from, to] : entries) network.Links.push_back({index[from], index[to], ' '});
-  network.CrossChecked = true;
-  return network;
+  for (const Entry& e : entries) network.Link(index[e.from], index[e.to], e.mark);
 }
 
 struct Shape {
@@ -59,8 +62,8 @@ std::string Join(std::vector<std::string> words) {
 
 Shape Describe(const Network& network) {
   const std::vector<LinkPair> pairs = LinkPairs(network);
-  const NetworkShape shape = AnalyseNetwork(static_cast<uint32_t>(network.Stations.size()), pairs);
-  const auto call = [&](uint32_t s) { return std::string(network.Stations[s].Call.View()); };
+  const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs);
+  const auto call = [&](uint32_t s) { return std::string(network.At(s).Call.View()); };
   std::vector<uint32_t> sizes = shape.IslandSize;
   std::sort(sizes.rbegin(), sizes.rend());
   std::string islands;
@@ -122,7 +125,9 @@ TEST(AnalyseNetwork, SmallGraphsWithKnownAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Shape d = Describe(MakeNetwork(c.records, c.links));
+    TestNetwork network;
+    MakeNetwork(network, c.records, c.links);
+    const Shape d = Describe(network.Get());
     EXPECT_EQ(d.islands, c.expected.islands);
     EXPECT_EQ(d.cuts, c.expected.cuts);
     EXPECT_EQ(d.bridges, c.expected.bridges);
@@ -132,10 +137,10 @@ TEST(AnalyseNetwork, SmallGraphsWithKnownAnswers) {
 // A chain as long as a large file's is walked without recursion.
 TEST(AnalyseNetwork, LongChain) {
   constexpr uint32_t n = 300000;
-  Network network;
-  network.Stations.resize(n);
-  for (uint32_t k = 0; k + 1 < n; ++k) network.Links.push_back({k, k + 1, ' '});
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  TestNetwork network;
+  for (uint32_t k = 0; k < n; ++k) network.Add(TextView(std::to_string(k)), k + 1);
+  for (uint32_t k = 0; k + 1 < n; ++k) network.Link(k, k + 1, ' ');
+  const std::vector<LinkPair> pairs = LinkPairs(network.Get());
   const NetworkShape shape = AnalyseNetwork(n, pairs);
   ASSERT_EQ(shape.IslandSize.size(), 1u);
   EXPECT_EQ(shape.IslandSize[0], n);
@@ -149,15 +154,12 @@ TEST(AnalyseNetwork, LongChain) {
 }
 
 TEST(LinkPairs, MarksAndStatesFromTheFaults) {
-  Network network = MakeNetwork("A B C D", "A>B B>A C>A D>A A>D A>D");
-  network.Links[0].Mark = '!';
-  network.Links[1].Mark = '!';
-  network.Links[3].Mark = '#';  // D's link to A
-  network.Links[4].Mark = '@';  // A's first link to D
-  network.Links[5].Mark = '#';
-  network.Faults = {
-      {FaultKind::kWrongType, 0, 3}, {FaultKind::kOneWay, 2, 0}, {FaultKind::kWrongType, 3, 0}};
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  TestNetwork network;
+  MakeNetwork(network, "A B C D", "A>B! B>A! C>A D>A# A>D@ A>D#");
+  network.AddFault(FaultKind::kWrongType, 0, 3);
+  network.AddFault(FaultKind::kOneWay, 2, 0);
+  network.AddFault(FaultKind::kWrongType, 3, 0);
+  const std::vector<LinkPair> pairs = LinkPairs(network.Get());
   ASSERT_EQ(pairs.size(), 3u);
   struct Expected {
     uint32_t a, b;
@@ -178,23 +180,24 @@ TEST(LinkPairs, MarksAndStatesFromTheFaults) {
     EXPECT_EQ(pairs[k].HasB, expected[k].has_b);
     EXPECT_EQ(pairs[k].State, expected[k].state);
   }
-  network.CrossChecked = false;
-  for (const LinkPair& p : LinkPairs(network)) EXPECT_EQ(p.State, PairState::kUnchecked);
+  for (const LinkPair& p : LinkPairs(network.Get(false))) {
+    EXPECT_EQ(p.State, PairState::kUnchecked);
+  }
 }
 
 // A station's links are grouped by the other end; each side's first link gives its mark, in
 // small groups and large ones alike.
 TEST(LinkPairs, FirstMarkOfEachSide) {
-  Network network;
-  network.Stations.resize(30);
-  for (uint32_t k = 1; k <= 20; ++k) network.Links.push_back({0, k, '!'});
-  for (uint32_t k = 20; k >= 1; --k) network.Links.push_back({0, k, '#'});
-  for (uint32_t k = 1; k <= 20; ++k) network.Links.push_back({k, 0, '@'});
-  network.Links.push_back({25, 26, '#'});
-  network.Links.push_back({26, 25, '$'});
-  network.Links.push_back({25, 26, '%'});
-  network.Links.push_back({26, 27, '&'});
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  TestNetwork network;
+  for (uint32_t k = 0; k < 30; ++k) network.Add(TextView(std::to_string(k)), k + 1);
+  for (uint32_t k = 1; k <= 20; ++k) network.Link(0, k, '!');
+  for (uint32_t k = 20; k >= 1; --k) network.Link(0, k, '#');
+  for (uint32_t k = 1; k <= 20; ++k) network.Link(k, 0, '@');
+  network.Link(25, 26, '#');
+  network.Link(26, 25, '$');
+  network.Link(25, 26, '%');
+  network.Link(26, 27, '&');
+  const std::vector<LinkPair> pairs = LinkPairs(network.Get());
   ASSERT_EQ(pairs.size(), 22u);
   for (uint32_t k = 0; k < 20; ++k) {
     EXPECT_EQ(pairs[k].A, 0u);
@@ -210,13 +213,16 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
 }
 
 TEST(NetworkReport, Text) {
-  Network network = MakeNetwork("A B C D E", "A>B B>A B>C C>B C>D D>C E>C C>X");
-  network.Stations[0].Locator = TextView("JN58TD");
-  network.Stations[1].Locator = TextView("jn58");
-  network.Stations[2].Locator = TextView("JN5\x81");
-  network.Stations[3].Locator = TextView("JN58TD37");
-  network.Faults = {
-      {FaultKind::kOneWay, 2, 5}, {FaultKind::kOneWay, 4, 2}, {FaultKind::kNoRecord, 5, 5}};
+  TestNetwork test;
+  MakeNetwork(test, "A B C D E", "A>B B>A B>C C>B C>D D>C E>C C>X");
+  test.At(0).Fields.Locator = TextView("JN58TD");
+  test.At(1).Fields.Locator = TextView("jn58");
+  test.At(2).Fields.Locator = TextView("JN5\x81");
+  test.At(3).Fields.Locator = TextView("JN58TD37");
+  test.AddFault(FaultKind::kOneWay, 2, 5);
+  test.AddFault(FaultKind::kOneWay, 4, 2);
+  test.AddFault(FaultKind::kNoRecord, 5, 5);
+  const Network network = test.Get();
   const std::vector<LinkPair> pairs = LinkPairs(network);
   const NetworkShape shape = AnalyseNetwork(6, pairs);
   EXPECT_EQ(NetworkReport(network, pairs, shape, TextEncoding::kCodePage437),

@@ -102,20 +102,20 @@ GeoJsonPieces::GeoJsonPieces(const Network& network, const std::vector<LinkPair>
     : network_(network),
       pairs_(pairs),
       encoding_(encoding),
-      positions_(std::make_unique<PositionTexts>(network.Stations.size())) {}
+      positions_(std::make_unique<PositionTexts>(network.StationCount())) {}
 
 GeoJsonPieces::~GeoJsonPieces() = default;
 
 size_t GeoJsonPieces::PlaceSlices() const {
-  return (network_.Stations.size() + kStationsEach - 1) / kStationsEach;
+  return (size_t{network_.StationCount()} + kStationsEach - 1) / kStationsEach;
 }
 
 void GeoJsonPieces::Place(size_t slice) {
-  const size_t end = std::min(network_.Stations.size(), (slice + 1) * kStationsEach);
+  const size_t end = std::min(size_t{network_.StationCount()}, (slice + 1) * kStationsEach);
   for (size_t k = slice * kStationsEach; k < end; ++k) {
-    const NetStation& s = network_.Stations[k];
+    const Station& s = network_.At(k);
     if (s.EntryLine == 0) continue;
-    if (const std::optional<Position> p = DecodeLocator(s.Locator)) positions_->Set(k, *p);
+    if (const std::optional<Position> p = DecodeLocator(s.Fields.Locator)) positions_->Set(k, *p);
   }
 }
 
@@ -127,10 +127,10 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
   const auto data = [&](TextView s) { AppendJsonData(text, s, encoding_); };
   const PositionTexts& positions = *positions_;
   if (piece < PlaceSlices()) {
-    const size_t end = std::min(network_.Stations.size(), (piece + 1) * kStationsEach);
+    const size_t end = std::min(size_t{network_.StationCount()}, (piece + 1) * kStationsEach);
     for (size_t k = piece * kStationsEach; k < end; ++k) {
       if (!positions.Placed(k)) continue;
-      const NetStation& s = network_.Stations[k];
+      const Station& s = network_.At(k);
       text += ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
       text += positions.Of(k);
       text += "},\"properties\":{\"callsign\":";
@@ -138,15 +138,15 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
       text += ",\"line\":";
       AppendNumber(text, s.EntryLine);
       text += ",\"locator\":";
-      data(s.Locator);
+      data(s.Fields.Locator);
       text += ",\"type\":";
-      AppendNumber(text, s.StationType);
+      AppendNumber(text, s.Fields.StationType);
       text += ",\"frequency_mhz\":";
-      AppendFixed(text, s.Frequency, 3);
+      AppendFixed(text, s.Fields.Frequency, 3);
       text += ",\"radius\":";
-      AppendNumber(text, s.Radius);
+      AppendNumber(text, s.Fields.Radius);
       text += ",\"comment\":";
-      data(s.Comment);
+      data(network_.CommentOf(k));
       text += "}}";
     }
     return;
@@ -158,7 +158,7 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
   for (size_t k = first; k < end; ++k) {
     if (k + kAhead < end) {
       positions.Prefetch(pairs_[k + kAhead].B);
-      Prefetch(&network_.Stations[pairs_[k + kAhead].B]);
+      Prefetch(&network_.At(pairs_[k + kAhead].B));
     }
     const LinkPair& p = pairs_[k];
     if (!positions.Placed(p.A) || !positions.Placed(p.B)) continue;
@@ -167,9 +167,9 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
     text += ',';
     text += positions.Of(p.B);
     text += "]},\"properties\":{\"from\":";
-    data(network_.Stations[p.A].Call);
+    data(network_.At(p.A).Call);
     text += ",\"to\":";
-    data(network_.Stations[p.B].Call);
+    data(network_.At(p.B).Call);
     text += ",\"from_mark\":";
     AppendMark(text, p.HasA, p.MarkA);
     text += ",\"to_mark\":";

@@ -8,44 +8,36 @@
 #include <vector>
 
 #include "common/string_sink.h"
+#include "netmap/test_network.h"
 
 namespace zorcheck {
 namespace {
 
 // A network of count stations linked at random; every unplaced-th station has no locator
-// (none at all for 1) and every unrecorded-th none of its own record.
-struct TestNetwork {
-  Network network;
-  std::vector<std::string> comments;
-};
-
+// and every unrecorded-th no record of its own.
 void Fill(TestNetwork& t, uint32_t count, uint32_t unplaced, uint32_t unrecorded, uint32_t links) {
   std::mt19937 random(count);
-  t.comments.resize(count);
-  t.network.Stations.resize(count);
   for (uint32_t k = 0; k < count; ++k) {
-    NetStation& s = t.network.Stations[k];
     std::string call = "S";
     call += std::to_string(k);
-    s.Call = TextView(call);
-    s.EntryLine = k % unrecorded == 0 ? 0 : k + 2;
+    t.Add(TextView(call), k % unrecorded == 0 ? 0 : k + 2);
+    Station& s = t.At(k);
     if (k % unplaced != 0) {
       const char locator[] = {char('A' + random() % 18), char('A' + random() % 18),
                               char('0' + random() % 10), char('0' + random() % 10), 0};
-      s.Locator = TextView(locator);
+      s.Fields.Locator = TextView(locator);
     }
-    s.Frequency = static_cast<int32_t>(random() % 500000);
-    s.Radius = static_cast<int16_t>(random() % 100);
-    s.StationType = static_cast<uint8_t>(1 + random() % 4);
-    t.comments[k] = k % 7 == 0 ? "caf\x82 \"<&>\"" : "relay ";
-    if (k % 7 != 0) t.comments[k] += std::to_string(k);
-    s.Comment = t.comments[k];
+    s.Fields.Frequency = static_cast<int32_t>(random() % 500000);
+    s.Fields.Radius = static_cast<int16_t>(random() % 100);
+    s.Fields.StationType = static_cast<uint8_t>(1 + random() % 4);
+    std::string comment = k % 7 == 0 ? "caf\x82 \"<&>\"" : "relay ";
+    if (k % 7 != 0) comment += std::to_string(k);
+    t.SetComment(k, TextView(comment));
   }
   for (uint32_t k = 0; k < links && count > 1; ++k) {
     const uint32_t from = random() % count, to = random() % count;
-    t.network.Links.push_back({from, to, LinkTypeChars[random() % LinkTypeChars.size()]});
+    t.Link(from, to, LinkTypeChars[random() % LinkTypeChars.size()]);
   }
-  t.network.CrossChecked = true;
 }
 
 std::string Plain(const Network& network, const std::vector<LinkPair>& pairs,
@@ -77,20 +69,21 @@ TEST(WriteGeoJsonInParallel, SameBytesAsThePlainForm) {
     if (c.unplaced == 1) {
       // Only the last stations are placed, at the same spot.
       for (uint32_t k = c.count - c.count / 4; k < c.count; ++k) {
-        t.network.Stations[k].Locator = TextView("JN58TD");
-        t.network.Stations[k].EntryLine = k + 2;
+        t.At(k).Fields.Locator = TextView("JN58TD");
+        t.At(k).EntryLine = k + 2;
       }
     }
-    const std::vector<LinkPair> pairs = LinkPairs(t.network);
+    const Network network = t.Get();
+    const std::vector<LinkPair> pairs = LinkPairs(network);
     for (TextEncoding encoding : {TextEncoding::kUtf8, TextEncoding::kCodePage437}) {
-      const std::string plain = Plain(t.network, pairs, encoding);
+      const std::string plain = Plain(network, pairs, encoding);
       ASSERT_EQ(plain.compare(0, 40, "{\"type\":\"FeatureCollection\",\"features\":["), 0);
       for (int threads : {0, 1, 3, 8}) {
         SCOPED_TRACE(threads);
         WorkerPool pool(threads);
         StringSink sink;
         Output out(&sink);
-        WriteGeoJsonInParallel(out, t.network, pairs, encoding, pool);
+        WriteGeoJsonInParallel(out, network, pairs, encoding, pool);
         out.Flush();
         EXPECT_TRUE(sink.text == plain) << sink.text.size() << " bytes, not " << plain.size();
       }
