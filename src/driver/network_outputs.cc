@@ -1,5 +1,6 @@
 #include "driver/network_outputs.h"
 
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -43,7 +44,12 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
   // On large networks each step takes seconds: a Ctrl-C is seen between them.
   const Network network(directory, faults);
   platform.PollInterrupt();
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  // The pairs and the GeoJSON's text are made on the threads the run may use.
+  const int threads = options.threads > 0 ? options.threads : platform.UsableCores();
+  std::unique_ptr<WorkerPool> pool;
+  if (threads > 1) pool = std::make_unique<WorkerPool>(threads - 1);
+  const std::vector<LinkPair> pairs =
+      pool ? LinkPairsInParallel(network, *pool) : LinkPairs(network);
   platform.PollInterrupt();
   std::string report;
   const auto make_report = [&] {
@@ -63,12 +69,9 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
     }
   }
   if (options.geojson) {
-    // Its text is made on the threads the run may use but this one, which writes it.
-    const int threads = options.threads > 0 ? options.threads : platform.UsableCores();
     Output& out = platform.CreateOutputFile(options.geojson_file);
-    if (threads > 1) {
-      WorkerPool pool(threads - 1);
-      WriteGeoJsonInParallel(out, network, pairs, encoding, pool);
+    if (pool) {
+      WriteGeoJsonInParallel(out, network, pairs, encoding, *pool);  // this thread writes
     } else {
       WriteGeoJson(out, network, pairs, encoding);
     }

@@ -126,7 +126,8 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
         u.PartsSum += f.Size;
       }
       if (f.Low > u.Order) {  // nor the parent itself: the pair is a bridge
-        const bool v_is_b = pairs[f.TreePair].B == f.Station;
+        // A pair's A is numbered before its B: no need to look the pair up.
+        const bool v_is_b = f.Station > u.Station;
         // The other side is filled in when the island's size is known.
         shape.Bridges.push_back({f.TreePair, v_is_b ? 0 : f.Size, v_is_b ? f.Size : 0});
       }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -210,6 +211,56 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
   EXPECT_EQ(pairs[21].A, 26u);
   EXPECT_EQ(pairs[21].B, 27u);
   EXPECT_FALSE(pairs[21].HasB);
+}
+
+// Random networks with self-links, links written twice with other marks and hubs of large
+// groups give the same pairs in parts on any number of threads as in one part.
+TEST(LinkPairsInParallel, SamePairsAsThePlainForm) {
+  struct Case {
+    const char* name;
+    uint32_t stations, links, hubs;
+  };
+  const Case cases[] = {{"empty", 0, 0, 0},
+                        {"one station", 1, 3, 0},
+                        {"sparse", 5000, 7000, 0},
+                        {"dense with hubs", 3000, 30000, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(c.stations);
+    TestNetwork network;
+    for (uint32_t k = 0; k < c.stations; ++k) {
+      network.Add(TextView(std::to_string(k)), k % 11 == 0 ? 0 : k + 1);
+    }
+    const auto any = [&] { return static_cast<uint32_t>(random() % c.stations); };
+    const auto mark = [&] { return " !#$%&@"[random() % 7]; };
+    for (uint32_t k = 0; k < c.links; ++k) {
+      const uint32_t from =
+          k % 5 == 0 && c.hubs > 0 ? static_cast<uint32_t>(random() % c.hubs) : any();
+      // Now and then the link is written again, or the other way.
+      const uint32_t to = k % 13 == 0 ? from : any();
+      network.Link(from, to, mark());
+      if (k % 7 == 0) network.Link(from, to, mark());
+      if (k % 3 == 0) network.Link(to, from, mark());
+      if (k % 17 == 0)
+        network.AddFault(k % 2 ? FaultKind::kOneWay : FaultKind::kWrongType, from, to);
+    }
+    for (bool cross_checked : {true, false}) {
+      const Network view = network.Get(cross_checked);
+      const std::vector<LinkPair> plain = LinkPairs(view);
+      for (int threads : {0, 1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        WorkerPool pool(threads);
+        const std::vector<LinkPair> parallel = LinkPairsInParallel(view, pool);
+        ASSERT_EQ(parallel.size(), plain.size());
+        for (size_t k = 0; k < plain.size(); ++k) {
+          const LinkPair &a = plain[k], &b = parallel[k];
+          ASSERT_TRUE(a.A == b.A && a.B == b.B && a.MarkA == b.MarkA && a.MarkB == b.MarkB &&
+                      a.HasA == b.HasA && a.HasB == b.HasB && a.State == b.State)
+              << "pair " << k << " of " << a.A << " and " << a.B;
+        }
+      }
+    }
+  }
 }
 
 TEST(NetworkReport, Text) {

@@ -80,8 +80,9 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
     }
   }
   uint64_t links = 0;  // entries of the link lists that name a station
-  network.ForEachLink(
-      [&](uint32_t, const LinkEntry& entry) { links += entry.Target != kNoRecord; });
+  network.ForEachLink(0, station_count, [&](uint32_t, uint32_t, const LinkEntry& entry) {
+    links += entry.Target != kNoRecord;
+  });
   // Each list line of the report is shorter than kLineRoom, but for the sizes of a relay's
   // parts, which take at most kSizeRoom each.
   constexpr size_t kLineRoom = 80, kSizeRoom = 12;

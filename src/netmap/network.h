@@ -12,6 +12,7 @@
 #include "common/short_text.h"
 #include "directory/directory.h"
 #include "linkcheck/link_check.h"
+#include "parallel/worker_pool.h"
 
 namespace zorcheck {
 
@@ -40,18 +41,22 @@ class Network {
   static uint32_t TargetOf(const LinkEntry& entry) {
     return entry.Target == kNoRecord ? kNoRecord : entry.Target - 1;
   }
-  // Calls body(station, entry) for each entry of each link list, station by station, each
-  // list in the order written; entries without a target are part of them.
+  // Calls body(station, position, entry) for each entry of the link lists of the stations
+  // first to end - 1, station by station, each list in the order written (position counts
+  // from 0 in each); entries without a target are part of them.
   template <typename Body>
-  void ForEachLink(Body&& body) const {
+  void ForEachLink(uint32_t first, uint32_t end, Body&& body) const {
     // The lists lie anywhere in memory: those of the stations ahead are asked for meanwhile.
     constexpr uint32_t kAhead = 16;
-    for (uint32_t station = 0; station < station_count_; ++station) {
-      if (station + kAhead < station_count_) {
+    for (uint32_t station = first; station < end; ++station) {
+      if (station + kAhead < end) {
         const Station& ahead = At(station + kAhead);
         if (ahead.LinkCount > 0) Prefetch(&directory_.Link(ahead.Links));
       }
-      for (const LinkEntry& entry : directory_.LinksOf(At(station))) body(station, entry);
+      uint32_t position = 0;
+      for (const LinkEntry& entry : directory_.LinksOf(At(station))) {
+        body(station, position++, entry);
+      }
     }
   }
 
@@ -88,6 +93,9 @@ struct LinkPair {
 
 // Every pair of the network once, ordered by A, then B. Their states come from the faults.
 std::vector<LinkPair> LinkPairs(const Network& network);
+// The same pairs, found in parts of the network side by side on the pool's workers and this
+// thread.
+std::vector<LinkPair> LinkPairsInParallel(const Network& network, WorkerPool& pool);
 
 }  // namespace zorcheck
 
