@@ -44,7 +44,8 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
   // On large networks each step takes seconds: a Ctrl-C is seen between them.
   const Network network(directory, faults);
   platform.PollInterrupt();
-  // The pairs and the GeoJSON's text are made on the threads the run may use.
+  // The pairs, the search's neighbour lists and the GeoJSON's text are made on the threads
+  // the run may use.
   const int threads = options.threads > 0 ? options.threads : platform.UsableCores();
   std::unique_ptr<WorkerPool> pool;
   if (threads > 1) pool = std::make_unique<WorkerPool>(threads - 1);
@@ -53,7 +54,8 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
   platform.PollInterrupt();
   std::string report;
   const auto make_report = [&] {
-    const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs);
+    const NetworkShape shape = pool ? AnalyseNetworkInParallel(network.StationCount(), pairs, *pool)
+                                    : AnalyseNetwork(network.StationCount(), pairs);
     report = NetworkReport(network, pairs, shape, encoding);
   };
   // The GeoJSON is written first; the report, which only reads the network too, is made

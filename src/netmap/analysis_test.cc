@@ -214,8 +214,9 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
 }
 
 // Random networks with self-links, links written twice with other marks and hubs of large
-// groups give the same pairs in parts on any number of threads as in one part.
-TEST(LinkPairsInParallel, SamePairsAsThePlainForm) {
+// groups give the same pairs and the same shape in parts on any number of threads as in one
+// part.
+TEST(LinkPairsInParallel, SamePairsAndShapeAsThePlainForms) {
   struct Case {
     const char* name;
     uint32_t stations, links, hubs;
@@ -257,6 +258,26 @@ TEST(LinkPairsInParallel, SamePairsAsThePlainForm) {
           ASSERT_TRUE(a.A == b.A && a.B == b.B && a.MarkA == b.MarkA && a.MarkB == b.MarkB &&
                       a.HasA == b.HasA && a.HasB == b.HasB && a.State == b.State)
               << "pair " << k << " of " << a.A << " and " << a.B;
+        }
+        // The search finds the same shape in the same order from neighbour lists found in
+        // parts.
+        const NetworkShape expected = AnalyseNetwork(view.StationCount(), plain);
+        const NetworkShape shape = AnalyseNetworkInParallel(view.StationCount(), plain, pool);
+        EXPECT_EQ(shape.Island, expected.Island);
+        EXPECT_EQ(shape.IslandSize, expected.IslandSize);
+        EXPECT_EQ(shape.PartSizes, expected.PartSizes);
+        ASSERT_EQ(shape.Cuts.size(), expected.Cuts.size());
+        for (size_t k = 0; k < shape.Cuts.size(); ++k) {
+          const CutStation &a = shape.Cuts[k], &b = expected.Cuts[k];
+          ASSERT_TRUE(a.Station == b.Station && a.FirstPart == b.FirstPart &&
+                      a.PartCount == b.PartCount)
+              << "cut " << k;
+        }
+        ASSERT_EQ(shape.Bridges.size(), expected.Bridges.size());
+        for (size_t k = 0; k < shape.Bridges.size(); ++k) {
+          const Bridge &a = shape.Bridges[k], &b = expected.Bridges[k];
+          ASSERT_TRUE(a.Pair == b.Pair && a.SizeA == b.SizeA && a.SizeB == b.SizeB)
+              << "bridge " << k;
         }
       }
     }
