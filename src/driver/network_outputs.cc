@@ -45,17 +45,24 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
   const Network network(directory, faults);
   platform.PollInterrupt();
   // The pairs, the search's neighbour lists and the GeoJSON's text are made on the threads
-  // the run may use.
+  // the run may use, each step on workers of its own that end with it: the report's search
+  // and the GeoJSON run at the same time, and no worker waits idle while a file is created.
   const int threads = options.threads > 0 ? options.threads : platform.UsableCores();
-  std::unique_ptr<WorkerPool> pool;
-  if (threads > 1) pool = std::make_unique<WorkerPool>(threads - 1);
-  const std::vector<LinkPair> pairs =
-      pool ? LinkPairsInParallel(network, *pool) : LinkPairs(network);
+  const auto make_pool = [threads] {
+    return threads > 1 ? std::make_unique<WorkerPool>(threads - 1) : nullptr;
+  };
+  const std::vector<LinkPair> pairs = [&] {
+    const std::unique_ptr<WorkerPool> pool = make_pool();
+    return pool ? LinkPairsInParallel(network, *pool) : LinkPairs(network);
+  }();
   platform.PollInterrupt();
   std::string report;
   const auto make_report = [&] {
-    const NetworkShape shape = pool ? AnalyseNetworkInParallel(network.StationCount(), pairs, *pool)
-                                    : AnalyseNetwork(network.StationCount(), pairs);
+    const NetworkShape shape = [&] {
+      const std::unique_ptr<WorkerPool> pool = make_pool();
+      return pool ? AnalyseNetworkInParallel(network.StationCount(), pairs, *pool)
+                  : AnalyseNetwork(network.StationCount(), pairs);
+    }();
     report = NetworkReport(network, pairs, shape, encoding);
   };
   // The GeoJSON is written first; the report, which only reads the network too, is made
@@ -72,7 +79,7 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
   }
   if (options.geojson) {
     Output& out = platform.CreateOutputFile(options.geojson_file);
-    if (pool) {
+    if (const std::unique_ptr<WorkerPool> pool = make_pool()) {
       WriteGeoJsonInParallel(out, network, pairs, encoding, *pool);  // this thread writes
     } else {
       WriteGeoJson(out, network, pairs, encoding);
