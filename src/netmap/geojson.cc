@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "common/prefetch.h"
@@ -11,6 +10,7 @@
 #include "parallel/in_order.h"
 
 namespace zorcheck {
+namespace {
 
 // The positions of the placed stations as GeoJSON writes them, "[lon,lat]", each made once:
 // a pair's line repeats its stations' positions.
@@ -42,8 +42,6 @@ class PositionTexts {
   std::vector<uint8_t> length_;  // 0 where not placed
 };
 
-namespace {
-
 void AppendNumber(std::string& out, int64_t n) {
   char digits[24];
   out.append(digits, FormatNumber(n, digits));
@@ -58,6 +56,47 @@ void AppendMark(std::string& out, bool has, char mark) {
     AppendJsonString(out, TextView(&mark, 1));
   }
 }
+
+// The collection's features in pieces that can be made side by side: those of a slice of the
+// stations each, in the network's order, then those of a slice of the pairs, in theirs. Each
+// feature in a piece begins with ",\n". A pair's line needs the positions of its stations, so
+// every slice of the stations is placed before any piece is made.
+class GeoJsonPieces {
+ public:
+  // Borrows the network and the pairs for its life.
+  GeoJsonPieces(const Network& network, const std::vector<LinkPair>& pairs, TextEncoding encoding);
+  GeoJsonPieces(const GeoJsonPieces&) = delete;
+  GeoJsonPieces& operator=(const GeoJsonPieces&) = delete;
+
+  // Slices of the stations; different slices may be placed at the same time.
+  size_t PlaceSlices() const;
+  void Place(size_t slice);
+  // Pieces, the stations' first; any number may be made at the same time.
+  size_t Count() const;
+  void Make(size_t piece, std::string& text) const;  // appends to text
+
+ private:
+  // About 5 MB of text a piece, 550 bytes a station and 200 a pair.
+  static constexpr size_t kStationsEach = 8192;
+  static constexpr size_t kPairsEach = 24576;
+
+  const Network& network_;
+  const std::vector<LinkPair>& pairs_;
+  TextEncoding encoding_;
+  PositionTexts positions_;
+};
+
+// Writes the collection around its features, given piece by piece in order.
+class GeoJsonOutput {
+ public:
+  explicit GeoJsonOutput(Output& out);  // writes what comes before the features
+  void Put(TextView piece);
+  void Finish();  // writes what comes after them
+
+ private:
+  Output& out_;
+  bool first_ = true;  // no feature written yet
+};
 
 }  // namespace
 
@@ -97,14 +136,11 @@ void AppendFixed(std::string& out, int64_t units, int decimals) {
   out.append(p, end - p);
 }
 
+namespace {
+
 GeoJsonPieces::GeoJsonPieces(const Network& network, const std::vector<LinkPair>& pairs,
                              TextEncoding encoding)
-    : network_(network),
-      pairs_(pairs),
-      encoding_(encoding),
-      positions_(std::make_unique<PositionTexts>(network.StationCount())) {}
-
-GeoJsonPieces::~GeoJsonPieces() = default;
+    : network_(network), pairs_(pairs), encoding_(encoding), positions_(network.StationCount()) {}
 
 size_t GeoJsonPieces::PlaceSlices() const {
   return (size_t{network_.StationCount()} + kStationsEach - 1) / kStationsEach;
@@ -115,7 +151,7 @@ void GeoJsonPieces::Place(size_t slice) {
   for (size_t k = slice * kStationsEach; k < end; ++k) {
     const Station& s = network_.At(k);
     if (s.EntryLine == 0) continue;
-    if (const std::optional<Position> p = DecodeLocator(s.Fields.Locator)) positions_->Set(k, *p);
+    if (const std::optional<Position> p = DecodeLocator(s.Fields.Locator)) positions_.Set(k, *p);
   }
 }
 
@@ -125,7 +161,7 @@ size_t GeoJsonPieces::Count() const {
 
 void GeoJsonPieces::Make(size_t piece, std::string& text) const {
   const auto data = [&](TextView s) { AppendJsonData(text, s, encoding_); };
-  const PositionTexts& positions = *positions_;
+  const PositionTexts& positions = positions_;
   if (piece < PlaceSlices()) {
     const size_t end = std::min(size_t{network_.StationCount()}, (piece + 1) * kStationsEach);
     for (size_t k = piece * kStationsEach; k < end; ++k) {
@@ -196,6 +232,8 @@ void GeoJsonOutput::Put(TextView piece) {
 void GeoJsonOutput::Finish() {
   out_.Put("\n]}\n");
 }
+
+}  // namespace
 
 void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
                   TextEncoding encoding) {
