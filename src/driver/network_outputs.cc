@@ -1,5 +1,6 @@
 #include "driver/network_outputs.h"
 
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "netmap/map_page.h"
 #include "netmap/net_report.h"
 #include "netmap/network.h"
+#include "parallel/worker_pool.h"
 
 namespace zorcheck {
 namespace {
@@ -40,14 +42,27 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform) {
   // On large networks each step takes seconds: a Ctrl-C is seen between them.
-  const Network network = BuildNetwork(directory, faults);
+  const Network network(directory, faults);
   platform.PollInterrupt();
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  // The pairs, the search's neighbour lists and the GeoJSON's text are made on the threads
+  // the run may use, each step on workers of its own that end with it: the report's search
+  // and the GeoJSON run at the same time, and no worker waits idle while a file is created.
+  const int threads = options.threads > 0 ? options.threads : platform.UsableCores();
+  const auto make_pool = [threads] {
+    return threads > 1 ? std::make_unique<WorkerPool>(threads - 1) : nullptr;
+  };
+  const std::vector<LinkPair> pairs = [&] {
+    const std::unique_ptr<WorkerPool> pool = make_pool();
+    return pool ? LinkPairsInParallel(network, *pool) : LinkPairs(network);
+  }();
   platform.PollInterrupt();
   std::string report;
   const auto make_report = [&] {
-    const NetworkShape shape =
-        AnalyseNetwork(static_cast<uint32_t>(network.Stations.size()), pairs);
+    const NetworkShape shape = [&] {
+      const std::unique_ptr<WorkerPool> pool = make_pool();
+      return pool ? AnalyseNetworkInParallel(network.StationCount(), pairs, *pool)
+                  : AnalyseNetwork(network.StationCount(), pairs);
+    }();
     report = NetworkReport(network, pairs, shape, encoding);
   };
   // The GeoJSON is written first; the report, which only reads the network too, is made
@@ -63,7 +78,12 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
     }
   }
   if (options.geojson) {
-    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs, encoding);
+    Output& out = platform.CreateOutputFile(options.geojson_file);
+    if (const std::unique_ptr<WorkerPool> pool = make_pool()) {
+      WriteGeoJsonInParallel(out, network, pairs, encoding, *pool);  // this thread writes
+    } else {
+      WriteGeoJson(out, network, pairs, encoding);
+    }
     platform.CommitOutputFile();
     platform.PollInterrupt();
   }

@@ -1,41 +1,91 @@
 #include "netmap/analysis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "common/prefetch.h"
 
 namespace zorcheck {
 
-NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>& pairs) {
-  const uint32_t n = station_count;
-  constexpr uint32_t kNone = UINT32_MAX;
+namespace {
 
-  // Neighbours of each station, with the pair that joins them and where the neighbour's own
-  // neighbours lie: those of station v are neighbours[start[v]] to neighbours[start[v + 1] - 1].
-  // A station reached is searched at once, so its neighbours are asked for ahead together
-  // with its discovery time, both found in the entry that leads to it.
-  struct Neighbour {
-    uint32_t Station;
-    uint32_t Pair;
-    uint32_t Begin;  // of the neighbour's neighbours
-    uint32_t End;
+constexpr uint32_t kNone = UINT32_MAX;
+
+// Neighbours of each station, with the pair that joins them and where the neighbour's own
+// neighbours lie: those of station v are List[Start[v]] to List[Start[v + 1] - 1], in the
+// order of their pairs. A station reached is searched at once, so its neighbours are asked
+// for ahead together with its discovery time, both found in the entry that leads to it.
+struct Neighbour {
+  uint32_t Station;
+  uint32_t Pair;
+  uint32_t Begin;  // of the neighbour's neighbours
+  uint32_t End;
+};
+struct Neighbours {
+  std::vector<uint32_t> Start;
+  std::vector<Neighbour> List;
+};
+
+// Where part of parts equal ranges of [0, count) begins; it ends where part + 1 begins.
+uint32_t RangeStart(uint64_t count, size_t part, size_t parts) {
+  return static_cast<uint32_t>(count * part / parts);
+}
+
+// In a counting sort of the pairs by each of their stations, parts of the pairs side by side
+// on the pool (and this thread).
+Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs, size_t parts,
+                          WorkerPool& pool) {
+  Neighbours found;
+  std::vector<uint32_t>& start = found.Start;
+  start.assign(n + 1, 0);
+  const auto count_up = [](uint32_t& counter) {
+    return std::atomic_ref(counter).fetch_add(1, std::memory_order_relaxed);
   };
-  std::vector<uint32_t> start(n + 1, 0);
-  for (const LinkPair& p : pairs) {
-    ++start[p.A + 1];
-    ++start[p.B + 1];
-  }
-  for (uint32_t i = 0; i < n; ++i) start[i + 1] += start[i];
-  std::vector<Neighbour> neighbours(start[n]);
-  {
-    std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (uint32_t k = 0; k < pairs.size(); ++k) {
-      const uint32_t a = pairs[k].A, b = pairs[k].B;
-      neighbours[next[a]++] = {b, k, start[b], start[b + 1]};
-      neighbours[next[b]++] = {a, k, start[a], start[a + 1]};
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(pairs.size(), part + 1, parts);
+    for (uint32_t k = RangeStart(pairs.size(), part, parts); k < end; ++k) {
+      count_up(start[pairs[k].A + 1]);
+      count_up(start[pairs[k].B + 1]);
     }
-  }
+  });
+  for (uint32_t i = 0; i < n; ++i) start[i + 1] += start[i];
+  found.List.resize(start[n]);
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(pairs.size(), part + 1, parts);
+    for (uint32_t k = RangeStart(pairs.size(), part, parts); k < end; ++k) {
+      const uint32_t a = pairs[k].A, b = pairs[k].B;
+      found.List[count_up(next[a])] = {b, k, start[b], start[b + 1]};
+      found.List[count_up(next[b])] = {a, k, start[a], start[a + 1]};
+    }
+  });
+  if (parts == 1) return found;  // placed in the order of the pairs
+  // Parts placed side by side into the same lists: each is put in the order of its pairs.
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      const auto first = found.List.begin() + start[v], last = found.List.begin() + start[v + 1];
+      const auto by_pair = [](const Neighbour& x, const Neighbour& y) { return x.Pair < y.Pair; };
+      if (last - first <= 16) {
+        for (auto e = first + 1; e < last; ++e) {
+          const Neighbour moved = *e;
+          auto to = e;
+          for (; to != first && by_pair(moved, *(to - 1)); --to) *to = *(to - 1);
+          *to = moved;
+        }
+      } else {
+        std::sort(first, last, by_pair);
+      }
+    }
+  });
+  return found;
+}
+
+// One depth-first search from each station not yet reached, in their order.
+NetworkShape Search(uint32_t n, const Neighbours& found) {
+  const std::vector<uint32_t>& start = found.Start;
+  const std::vector<Neighbour>& neighbours = found.List;
   // Discovery times: on large networks nearly every look at a neighbour's is a cache miss,
   // so they lie apart from the rest of a station's state, which lives in its frame on the
   // stack while it is searched.
@@ -126,7 +176,8 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
         u.PartsSum += f.Size;
       }
       if (f.Low > u.Order) {  // nor the parent itself: the pair is a bridge
-        const bool v_is_b = pairs[f.TreePair].B == f.Station;
+        // A pair's A is numbered before its B: no need to look the pair up.
+        const bool v_is_b = f.Station > u.Station;
         // The other side is filled in when the island's size is known.
         shape.Bridges.push_back({f.TreePair, v_is_b ? 0 : f.Size, v_is_b ? f.Size : 0});
       }
@@ -156,6 +207,20 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
     }
   }
   return shape;
+}
+
+}  // namespace
+
+NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>& pairs) {
+  WorkerPool none(0);  // every part on this thread
+  return Search(station_count, FindNeighbours(station_count, pairs, 1, none));
+}
+
+NetworkShape AnalyseNetworkInParallel(uint32_t station_count, const std::vector<LinkPair>& pairs,
+                                      WorkerPool& pool) {
+  // Parts of unequal cost even out among several for each thread.
+  const size_t parts = 4 * (static_cast<size_t>(pool.Threads()) + 1);
+  return Search(station_count, FindNeighbours(station_count, pairs, parts, pool));
 }
 
 }  // namespace zorcheck

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "netmap/network.h"
+#include "parallel/worker_pool.h"
 
 namespace zorcheck {
 
@@ -38,6 +39,10 @@ struct NetworkShape {
 };
 
 NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>& pairs);
+// The same shape, the neighbour lists the search walks found in parts side by side on the
+// pool's workers and this thread; the search itself runs on this thread.
+NetworkShape AnalyseNetworkInParallel(uint32_t station_count, const std::vector<LinkPair>& pairs,
+                                      WorkerPool& pool);
 
 }  // namespace zorcheck
 

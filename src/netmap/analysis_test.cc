@@ -4,42 +4,46 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "netmap/net_report.h"
+#include "netmap/test_network.h"
 
 namespace zorcheck {
 namespace {
 
-// A network from "A>B A>C B>A ...": each word a link entry; the stations with a record are
-// those named in records, the others are only linked to. Stations are indexed in callsign
-// order.
-Network MakeNetwork(const std::string& records, const std::string& links) {
+// A network from "A>B A>C B>A ...": each word a link entry, with the mark that may follow it
+// ("A>B!"); the stations with a record are those named in records, the others are only
+// linked to. Stations are numbered in callsign order.
+void MakeNetwork(TestNetwork& network, const std::string& records, const std::string& links) {
   std::map<std::string, uint32_t> index;
   std::istringstream r(records), l(links);
   std::string word;
-  std::vector<std::pair<std::string, std::string>> entries;
+  struct Entry {
+    std::string from, to;
+    char mark;
+  };
+  std::vector<Entry> entries;
   std::set<std::string> with_record;
   while (r >> word) with_record.insert(word), index[word];
   while (l >> word) {
     const size_t arrow = word.find('>');
-    entries.emplace_back(word.substr(0, arrow), word.substr(arrow + 1));
-    index[entries.back().first];
-    index[entries.back().second];
+    const bool marked = IsLinkTypeChar(word.back());
+    entries.push_back({word.substr(0, arrow),
+                       word.substr(arrow + 1, word.size() - arrow - 1 - marked),
+                       marked ? word.back() : ' '});
+    index[entries.back().from];
+    index[entries.back().to];
   }
-  Network network;
+  uint32_t next = 0;
   for (auto& [call, i] : index) {
-    i = static_cast<uint32_t>(network.Stations.size());
-    NetStation s;
-    s.Call = TextView(call);
-    s.EntryLine = with_record.count(call) ? i + 1 : 0;
-    network.Stations.push_back(s);
+    i = network.Add(TextView(call), with_record.count(call) ? next + 1 : 0);
+    ++next;
   }
-  for (const auto& [from, to] : entries) network.Links.push_back({index[from], index[to], ' '});
-  network.CrossChecked = true;
-  return network;
+  for (const Entry& e : entries) network.Link(index[e.from], index[e.to], e.mark);
 }
 
 struct Shape {
@@ -59,8 +63,8 @@ std::string Join(std::vector<std::string> words) {
 
 Shape Describe(const Network& network) {
   const std::vector<LinkPair> pairs = LinkPairs(network);
-  const NetworkShape shape = AnalyseNetwork(static_cast<uint32_t>(network.Stations.size()), pairs);
-  const auto call = [&](uint32_t s) { return std::string(network.Stations[s].Call.View()); };
+  const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs);
+  const auto call = [&](uint32_t s) { return std::string(network.At(s).Call.View()); };
   std::vector<uint32_t> sizes = shape.IslandSize;
   std::sort(sizes.rbegin(), sizes.rend());
   std::string islands;
@@ -122,7 +126,9 @@ TEST(AnalyseNetwork, SmallGraphsWithKnownAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Shape d = Describe(MakeNetwork(c.records, c.links));
+    TestNetwork network;
+    MakeNetwork(network, c.records, c.links);
+    const Shape d = Describe(network.Get());
     EXPECT_EQ(d.islands, c.expected.islands);
     EXPECT_EQ(d.cuts, c.expected.cuts);
     EXPECT_EQ(d.bridges, c.expected.bridges);
@@ -132,10 +138,10 @@ TEST(AnalyseNetwork, SmallGraphsWithKnownAnswers) {
 // A chain as long as a large file's is walked without recursion.
 TEST(AnalyseNetwork, LongChain) {
   constexpr uint32_t n = 300000;
-  Network network;
-  network.Stations.resize(n);
-  for (uint32_t k = 0; k + 1 < n; ++k) network.Links.push_back({k, k + 1, ' '});
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  TestNetwork network;
+  for (uint32_t k = 0; k < n; ++k) network.Add(TextView(std::to_string(k)), k + 1);
+  for (uint32_t k = 0; k + 1 < n; ++k) network.Link(k, k + 1, ' ');
+  const std::vector<LinkPair> pairs = LinkPairs(network.Get());
   const NetworkShape shape = AnalyseNetwork(n, pairs);
   ASSERT_EQ(shape.IslandSize.size(), 1u);
   EXPECT_EQ(shape.IslandSize[0], n);
@@ -149,15 +155,12 @@ TEST(AnalyseNetwork, LongChain) {
 }
 
 TEST(LinkPairs, MarksAndStatesFromTheFaults) {
-  Network network = MakeNetwork("A B C D", "A>B B>A C>A D>A A>D A>D");
-  network.Links[0].Mark = '!';
-  network.Links[1].Mark = '!';
-  network.Links[3].Mark = '#';  // D's link to A
-  network.Links[4].Mark = '@';  // A's first link to D
-  network.Links[5].Mark = '#';
-  network.Faults = {
-      {FaultKind::kWrongType, 0, 3}, {FaultKind::kOneWay, 2, 0}, {FaultKind::kWrongType, 3, 0}};
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  TestNetwork network;
+  MakeNetwork(network, "A B C D", "A>B! B>A! C>A D>A# A>D@ A>D#");
+  network.AddFault(FaultKind::kWrongType, 0, 3);
+  network.AddFault(FaultKind::kOneWay, 2, 0);
+  network.AddFault(FaultKind::kWrongType, 3, 0);
+  const std::vector<LinkPair> pairs = LinkPairs(network.Get());
   ASSERT_EQ(pairs.size(), 3u);
   struct Expected {
     uint32_t a, b;
@@ -178,23 +181,24 @@ TEST(LinkPairs, MarksAndStatesFromTheFaults) {
     EXPECT_EQ(pairs[k].HasB, expected[k].has_b);
     EXPECT_EQ(pairs[k].State, expected[k].state);
   }
-  network.CrossChecked = false;
-  for (const LinkPair& p : LinkPairs(network)) EXPECT_EQ(p.State, PairState::kUnchecked);
+  for (const LinkPair& p : LinkPairs(network.Get(false))) {
+    EXPECT_EQ(p.State, PairState::kUnchecked);
+  }
 }
 
 // A station's links are grouped by the other end; each side's first link gives its mark, in
 // small groups and large ones alike.
 TEST(LinkPairs, FirstMarkOfEachSide) {
-  Network network;
-  network.Stations.resize(30);
-  for (uint32_t k = 1; k <= 20; ++k) network.Links.push_back({0, k, '!'});
-  for (uint32_t k = 20; k >= 1; --k) network.Links.push_back({0, k, '#'});
-  for (uint32_t k = 1; k <= 20; ++k) network.Links.push_back({k, 0, '@'});
-  network.Links.push_back({25, 26, '#'});
-  network.Links.push_back({26, 25, '$'});
-  network.Links.push_back({25, 26, '%'});
-  network.Links.push_back({26, 27, '&'});
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  TestNetwork network;
+  for (uint32_t k = 0; k < 30; ++k) network.Add(TextView(std::to_string(k)), k + 1);
+  for (uint32_t k = 1; k <= 20; ++k) network.Link(0, k, '!');
+  for (uint32_t k = 20; k >= 1; --k) network.Link(0, k, '#');
+  for (uint32_t k = 1; k <= 20; ++k) network.Link(k, 0, '@');
+  network.Link(25, 26, '#');
+  network.Link(26, 25, '$');
+  network.Link(25, 26, '%');
+  network.Link(26, 27, '&');
+  const std::vector<LinkPair> pairs = LinkPairs(network.Get());
   ASSERT_EQ(pairs.size(), 22u);
   for (uint32_t k = 0; k < 20; ++k) {
     EXPECT_EQ(pairs[k].A, 0u);
@@ -209,14 +213,88 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
   EXPECT_FALSE(pairs[21].HasB);
 }
 
+// Random networks with self-links, links written twice with other marks and hubs of large
+// groups give the same pairs and the same shape in parts on any number of threads as in one
+// part.
+TEST(LinkPairsInParallel, SamePairsAndShapeAsThePlainForms) {
+  struct Case {
+    const char* name;
+    uint32_t stations, links, hubs;
+  };
+  const Case cases[] = {{"empty", 0, 0, 0},
+                        {"one station", 1, 3, 0},
+                        {"sparse", 5000, 7000, 0},
+                        {"dense with hubs", 3000, 30000, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(c.stations);
+    TestNetwork network;
+    for (uint32_t k = 0; k < c.stations; ++k) {
+      network.Add(TextView(std::to_string(k)), k % 11 == 0 ? 0 : k + 1);
+    }
+    const auto any = [&] { return static_cast<uint32_t>(random() % c.stations); };
+    const auto mark = [&] { return " !#$%&@"[random() % 7]; };
+    for (uint32_t k = 0; k < c.links; ++k) {
+      const uint32_t from =
+          k % 5 == 0 && c.hubs > 0 ? static_cast<uint32_t>(random() % c.hubs) : any();
+      // Now and then the link is written again, or the other way.
+      const uint32_t to = k % 13 == 0 ? from : any();
+      network.Link(from, to, mark());
+      if (k % 7 == 0) network.Link(from, to, mark());
+      if (k % 3 == 0) network.Link(to, from, mark());
+      if (k % 17 == 0)
+        network.AddFault(k % 2 ? FaultKind::kOneWay : FaultKind::kWrongType, from, to);
+    }
+    for (bool cross_checked : {true, false}) {
+      const Network view = network.Get(cross_checked);
+      const std::vector<LinkPair> plain = LinkPairs(view);
+      for (int threads : {0, 1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        WorkerPool pool(threads);
+        const std::vector<LinkPair> parallel = LinkPairsInParallel(view, pool);
+        ASSERT_EQ(parallel.size(), plain.size());
+        for (size_t k = 0; k < plain.size(); ++k) {
+          const LinkPair &a = plain[k], &b = parallel[k];
+          ASSERT_TRUE(a.A == b.A && a.B == b.B && a.MarkA == b.MarkA && a.MarkB == b.MarkB &&
+                      a.HasA == b.HasA && a.HasB == b.HasB && a.State == b.State)
+              << "pair " << k << " of " << a.A << " and " << a.B;
+        }
+        // The search finds the same shape in the same order from neighbour lists found in
+        // parts.
+        const NetworkShape expected = AnalyseNetwork(view.StationCount(), plain);
+        const NetworkShape shape = AnalyseNetworkInParallel(view.StationCount(), plain, pool);
+        EXPECT_EQ(shape.Island, expected.Island);
+        EXPECT_EQ(shape.IslandSize, expected.IslandSize);
+        EXPECT_EQ(shape.PartSizes, expected.PartSizes);
+        ASSERT_EQ(shape.Cuts.size(), expected.Cuts.size());
+        for (size_t k = 0; k < shape.Cuts.size(); ++k) {
+          const CutStation &a = shape.Cuts[k], &b = expected.Cuts[k];
+          ASSERT_TRUE(a.Station == b.Station && a.FirstPart == b.FirstPart &&
+                      a.PartCount == b.PartCount)
+              << "cut " << k;
+        }
+        ASSERT_EQ(shape.Bridges.size(), expected.Bridges.size());
+        for (size_t k = 0; k < shape.Bridges.size(); ++k) {
+          const Bridge &a = shape.Bridges[k], &b = expected.Bridges[k];
+          ASSERT_TRUE(a.Pair == b.Pair && a.SizeA == b.SizeA && a.SizeB == b.SizeB)
+              << "bridge " << k;
+        }
+      }
+    }
+  }
+}
+
 TEST(NetworkReport, Text) {
-  Network network = MakeNetwork("A B C D E", "A>B B>A B>C C>B C>D D>C E>C C>X");
-  network.Stations[0].Locator = TextView("JN58TD");
-  network.Stations[1].Locator = TextView("jn58");
-  network.Stations[2].Locator = TextView("JN5\x81");
-  network.Stations[3].Locator = TextView("JN58TD37");
-  network.Faults = {
-      {FaultKind::kOneWay, 2, 5}, {FaultKind::kOneWay, 4, 2}, {FaultKind::kNoRecord, 5, 5}};
+  TestNetwork test;
+  MakeNetwork(test, "A B C D E", "A>B B>A B>C C>B C>D D>C E>C C>X");
+  test.At(0).Fields.Locator = TextView("JN58TD");
+  test.At(1).Fields.Locator = TextView("jn58");
+  test.At(2).Fields.Locator = TextView("JN5\x81");
+  test.At(3).Fields.Locator = TextView("JN58TD37");
+  test.AddFault(FaultKind::kOneWay, 2, 5);
+  test.AddFault(FaultKind::kOneWay, 4, 2);
+  test.AddFault(FaultKind::kNoRecord, 5, 5);
+  const Network network = test.Get();
   const std::vector<LinkPair> pairs = LinkPairs(network);
   const NetworkShape shape = AnalyseNetwork(6, pairs);
   EXPECT_EQ(NetworkReport(network, pairs, shape, TextEncoding::kCodePage437),

@@ -7,6 +7,7 @@
 
 #include "common/prefetch.h"
 #include "netmap/locator.h"
+#include "parallel/in_order.h"
 
 namespace zorcheck {
 namespace {
@@ -56,6 +57,47 @@ void AppendMark(std::string& out, bool has, char mark) {
   }
 }
 
+// The collection's features in pieces that can be made side by side: those of a slice of the
+// stations each, in the network's order, then those of a slice of the pairs, in theirs. Each
+// feature in a piece begins with ",\n". A pair's line needs the positions of its stations, so
+// every slice of the stations is placed before any piece is made.
+class GeoJsonPieces {
+ public:
+  // Borrows the network and the pairs for its life.
+  GeoJsonPieces(const Network& network, const std::vector<LinkPair>& pairs, TextEncoding encoding);
+  GeoJsonPieces(const GeoJsonPieces&) = delete;
+  GeoJsonPieces& operator=(const GeoJsonPieces&) = delete;
+
+  // Slices of the stations; different slices may be placed at the same time.
+  size_t PlaceSlices() const;
+  void Place(size_t slice);
+  // Pieces, the stations' first; any number may be made at the same time.
+  size_t Count() const;
+  void Make(size_t piece, std::string& text) const;  // appends to text
+
+ private:
+  // About 5 MB of text a piece, 550 bytes a station and 200 a pair.
+  static constexpr size_t kStationsEach = 8192;
+  static constexpr size_t kPairsEach = 24576;
+
+  const Network& network_;
+  const std::vector<LinkPair>& pairs_;
+  TextEncoding encoding_;
+  PositionTexts positions_;
+};
+
+// Writes the collection around its features, given piece by piece in order.
+class GeoJsonOutput {
+ public:
+  explicit GeoJsonOutput(Output& out);  // writes what comes before the features
+  void Put(TextView piece);
+  void Finish();  // writes what comes after them
+
+ private:
+  Output& out_;
+  bool first_ = true;  // no feature written yet
+};
+
 }  // namespace
 
 TextView PairStateName(PairState state) {
@@ -94,67 +136,76 @@ void AppendFixed(std::string& out, int64_t units, int decimals) {
   out.append(p, end - p);
 }
 
-void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                  TextEncoding encoding) {
-  constexpr size_t kChunk = 1 << 16;
-  std::string text;
-  text.reserve(2 * kChunk);
-  const auto data = [&](TextView s) { AppendJsonData(text, s, encoding); };
-  bool first = true;
-  const auto next_feature = [&] {
-    text += first ? "\n" : ",\n";
-    first = false;
-    if (text.size() >= kChunk) {
-      out.Put(text);
-      text.clear();
-    }
-  };
+namespace {
 
-  text += "{\"type\":\"FeatureCollection\",\"features\":[";
-  PositionTexts positions(network.Stations.size());
-  for (uint32_t k = 0; k < network.Stations.size(); ++k) {
-    const NetStation& s = network.Stations[k];
+GeoJsonPieces::GeoJsonPieces(const Network& network, const std::vector<LinkPair>& pairs,
+                             TextEncoding encoding)
+    : network_(network), pairs_(pairs), encoding_(encoding), positions_(network.StationCount()) {}
+
+size_t GeoJsonPieces::PlaceSlices() const {
+  return (size_t{network_.StationCount()} + kStationsEach - 1) / kStationsEach;
+}
+
+void GeoJsonPieces::Place(size_t slice) {
+  const size_t end = std::min(size_t{network_.StationCount()}, (slice + 1) * kStationsEach);
+  for (size_t k = slice * kStationsEach; k < end; ++k) {
+    const Station& s = network_.At(k);
     if (s.EntryLine == 0) continue;
-    const std::optional<Position> p = DecodeLocator(s.Locator);
-    if (!p) continue;
-    positions.Set(k, *p);
-    next_feature();
-    text += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
-    text += positions.Of(k);
-    text += "},\"properties\":{\"callsign\":";
-    data(s.Call);
-    text += ",\"line\":";
-    AppendNumber(text, s.EntryLine);
-    text += ",\"locator\":";
-    data(s.Locator);
-    text += ",\"type\":";
-    AppendNumber(text, s.StationType);
-    text += ",\"frequency_mhz\":";
-    AppendFixed(text, s.Frequency, 3);
-    text += ",\"radius\":";
-    AppendNumber(text, s.Radius);
-    text += ",\"comment\":";
-    data(s.Comment);
-    text += "}}";
+    if (const std::optional<Position> p = DecodeLocator(s.Fields.Locator)) positions_.Set(k, *p);
   }
+}
+
+size_t GeoJsonPieces::Count() const {
+  return PlaceSlices() + (pairs_.size() + kPairsEach - 1) / kPairsEach;
+}
+
+void GeoJsonPieces::Make(size_t piece, std::string& text) const {
+  const auto data = [&](TextView s) { AppendJsonData(text, s, encoding_); };
+  const PositionTexts& positions = positions_;
+  if (piece < PlaceSlices()) {
+    const size_t end = std::min(size_t{network_.StationCount()}, (piece + 1) * kStationsEach);
+    for (size_t k = piece * kStationsEach; k < end; ++k) {
+      if (!positions.Placed(k)) continue;
+      const Station& s = network_.At(k);
+      text += ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
+      text += positions.Of(k);
+      text += "},\"properties\":{\"callsign\":";
+      data(s.Call);
+      text += ",\"line\":";
+      AppendNumber(text, s.EntryLine);
+      text += ",\"locator\":";
+      data(s.Fields.Locator);
+      text += ",\"type\":";
+      AppendNumber(text, s.Fields.StationType);
+      text += ",\"frequency_mhz\":";
+      AppendFixed(text, s.Fields.Frequency, 3);
+      text += ",\"radius\":";
+      AppendNumber(text, s.Fields.Radius);
+      text += ",\"comment\":";
+      data(network_.CommentOf(k));
+      text += "}}";
+    }
+    return;
+  }
+  const size_t first = (piece - PlaceSlices()) * kPairsEach;
+  const size_t end = std::min(pairs_.size(), first + kPairsEach);
   // The far ends of the pairs lie anywhere in memory: asked for ahead.
   constexpr size_t kAhead = 16;
-  for (size_t k = 0; k < pairs.size(); ++k) {
-    if (k + kAhead < pairs.size()) {
-      positions.Prefetch(pairs[k + kAhead].B);
-      Prefetch(&network.Stations[pairs[k + kAhead].B]);
+  for (size_t k = first; k < end; ++k) {
+    if (k + kAhead < end) {
+      positions.Prefetch(pairs_[k + kAhead].B);
+      Prefetch(&network_.At(pairs_[k + kAhead].B));
     }
-    const LinkPair& p = pairs[k];
+    const LinkPair& p = pairs_[k];
     if (!positions.Placed(p.A) || !positions.Placed(p.B)) continue;
-    next_feature();
-    text += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
+    text += ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
     text += positions.Of(p.A);
     text += ',';
     text += positions.Of(p.B);
     text += "]},\"properties\":{\"from\":";
-    data(network.Stations[p.A].Call);
+    data(network_.At(p.A).Call);
     text += ",\"to\":";
-    data(network.Stations[p.B].Call);
+    data(network_.At(p.B).Call);
     text += ",\"from_mark\":";
     AppendMark(text, p.HasA, p.MarkA);
     text += ",\"to_mark\":";
@@ -163,8 +214,52 @@ void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPai
     text += PairStateName(p.State);
     text += "\"}}";
   }
-  text += "\n]}\n";
-  out.Put(text);
+}
+
+GeoJsonOutput::GeoJsonOutput(Output& out) : out_(out) {
+  out_.Put("{\"type\":\"FeatureCollection\",\"features\":[");
+}
+
+void GeoJsonOutput::Put(TextView piece) {
+  // Each feature follows a comma but the first.
+  if (first_ && !piece.empty()) {
+    piece.remove_prefix(1);
+    first_ = false;
+  }
+  out_.Put(piece);
+}
+
+void GeoJsonOutput::Finish() {
+  out_.Put("\n]}\n");
+}
+
+}  // namespace
+
+void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
+                  TextEncoding encoding) {
+  GeoJsonPieces pieces(network, pairs, encoding);
+  for (size_t k = 0; k < pieces.PlaceSlices(); ++k) pieces.Place(k);
+  GeoJsonOutput geojson(out);
+  std::string text;
+  for (size_t k = 0; k < pieces.Count(); ++k) {
+    text.clear();
+    pieces.Make(k, text);
+    geojson.Put(text);
+  }
+  geojson.Finish();
+}
+
+void WriteGeoJsonInParallel(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
+                            TextEncoding encoding, WorkerPool& pool) {
+  GeoJsonPieces pieces(network, pairs, encoding);
+  pool.ParallelFor(pieces.PlaceSlices(), [&](size_t k) { pieces.Place(k); });
+  GeoJsonOutput geojson(out);
+  // Two pieces a worker: one being made while the other waits for the writer.
+  MakeInOrder(
+      pool, pieces.Count(), 2 * static_cast<size_t>(pool.Threads()),
+      [&](size_t k, std::string& text) { pieces.Make(k, text); },
+      [&](size_t, const std::string& text) { geojson.Put(text); });
+  geojson.Finish();
 }
 
 }  // namespace zorcheck

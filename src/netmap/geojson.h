@@ -11,6 +11,7 @@
 #include "common/output.h"
 #include "netmap/network.h"
 #include "netmap/text.h"
+#include "parallel/worker_pool.h"
 
 namespace zorcheck {
 
@@ -22,8 +23,13 @@ TextView PairStateName(PairState state);
 // times 10^-decimals, "-" first when negative, all decimals written.
 void AppendFixed(std::string& out, int64_t units, int decimals);
 
+// The GeoJSON of the network, its pieces made one after the other.
 void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
                   TextEncoding encoding);
+// The same bytes, the pieces made side by side on the pool's workers while this thread writes
+// them.
+void WriteGeoJsonInParallel(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
+                            TextEncoding encoding, WorkerPool& pool);
 
 }  // namespace zorcheck
 

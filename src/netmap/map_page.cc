@@ -86,25 +86,26 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
   page += "<script type=\"application/json\" id=\"network\">\n{\"file\":";
   AppendJsonString(page, utf8(text.InputName));
   page += ",\"checked\":";
-  page += network.CrossChecked ? "true" : "false";
+  page += network.CrossChecked() ? "true" : "false";
   page += ",\n\"stations\":[";
-  for (uint32_t k = 0; k < network.Stations.size(); ++k) {
-    const NetStation& s = network.Stations[k];
+  for (uint32_t k = 0; k < network.StationCount(); ++k) {
+    const Station& s = network.At(k);
     page += k == 0 ? "\n[" : ",\n[";
     AppendJsonString(page, utf8(s.Call));
     page += ',';
     page += std::to_string(s.EntryLine);
     page += ',';
-    AppendJsonString(page, utf8(s.Locator));
+    AppendJsonString(page, utf8(s.Fields.Locator));
     page += ',';
-    page += std::to_string(s.StationType);
+    page += std::to_string(s.Fields.StationType);
     page += ',';
-    page += std::to_string(s.Frequency);
+    page += std::to_string(s.Fields.Frequency);
     page += ',';
-    page += std::to_string(s.Radius);
+    page += std::to_string(s.Fields.Radius);
     page += ',';
-    AppendJsonString(page, utf8(s.Comment));
-    const std::optional<Position> p = s.EntryLine == 0 ? std::nullopt : DecodeLocator(s.Locator);
+    AppendJsonString(page, utf8(network.CommentOf(k)));
+    const std::optional<Position> p =
+        s.EntryLine == 0 ? std::nullopt : DecodeLocator(s.Fields.Locator);
     if (p) {
       page += ',';
       AppendFixed(page, std::llround(p->Longitude * 1e6), 6);
@@ -135,9 +136,9 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
   TextView header;
   const std::vector<TextView> faults = FaultLines(text.ErrorFile, header);
   std::unordered_map<int64_t, uint32_t> by_line;
-  if (!network.CrossChecked) {
-    for (uint32_t k = 0; k < network.Stations.size(); ++k) {
-      if (network.Stations[k].EntryLine != 0) by_line.emplace(network.Stations[k].EntryLine, k);
+  if (!network.CrossChecked()) {
+    for (uint32_t k = 0; k < network.StationCount(); ++k) {
+      if (network.At(k).EntryLine != 0) by_line.emplace(network.At(k).EntryLine, k);
     }
   }
   page += "],\n\"faultHeader\":";
@@ -150,14 +151,14 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     page += ',';
     AppendJsonString(page, utf8(faults[k]));
     page += ",[";
-    if (network.CrossChecked && k < network.Faults.size()) {
-      const NetFault& f = network.Faults[k];
+    if (network.CrossChecked() && k < network.Faults().size()) {
+      const NetFault& f = network.Faults()[k];
       page += std::to_string(f.Station);
       if (f.Target != f.Station) {
         page += ',';
         page += std::to_string(f.Target);
       }
-    } else if (auto s = by_line.find(line); !network.CrossChecked && s != by_line.end()) {
+    } else if (auto s = by_line.find(line); !network.CrossChecked() && s != by_line.end()) {
       page += std::to_string(s->second);
     }
     page += "]]";

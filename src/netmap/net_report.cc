@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/output.h"
+#include "common/prefetch.h"
 #include "netmap/locator.h"
 
 namespace zorcheck {
@@ -18,7 +20,8 @@ class Lines {
     return *this;
   }
   Lines& operator<<(uint64_t n) {
-    text_.append(std::to_string(n));
+    char digits[kMaxNumberLength];
+    text_.append(digits, FormatNumber(static_cast<int64_t>(n), digits));
     return *this;
   }
   // Text of the data file.
@@ -51,7 +54,7 @@ std::vector<uint32_t> ByCallsign(const Network& network, std::vector<uint32_t> s
   };
   std::vector<Key> keys(stations.size());
   for (size_t k = 0; k < keys.size(); ++k) {
-    keys[k] = {network.Stations[stations[k]].Call, stations[k]};
+    keys[k] = {network.At(stations[k]).Call, stations[k]};
   }
   std::sort(keys.begin(), keys.end(),
             [](const Key& a, const Key& b) { return a.Call.View() < b.Call.View(); });
@@ -63,18 +66,23 @@ std::vector<uint32_t> ByCallsign(const Network& network, std::vector<uint32_t> s
 
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
                           const NetworkShape& shape, TextEncoding encoding) {
-  const auto& stations = network.Stations;
-  const auto call = [&](uint32_t s) { return stations[s].Call.View(); };
+  const uint32_t station_count = network.StationCount();
+  const auto station = [&](uint32_t s) -> const Station& { return network.At(s); };
+  const auto call = [&](uint32_t s) { return station(s).Call.View(); };
   Lines lines(encoding);
 
   std::vector<uint32_t> unrecorded, unplaced;
-  for (uint32_t s = 0; s < stations.size(); ++s) {
-    if (stations[s].EntryLine == 0) {
+  for (uint32_t s = 0; s < station_count; ++s) {
+    if (station(s).EntryLine == 0) {
       unrecorded.push_back(s);
-    } else if (!DecodeLocator(stations[s].Locator)) {
+    } else if (!DecodeLocator(station(s).Fields.Locator)) {
       unplaced.push_back(s);
     }
   }
+  uint64_t links = 0;  // entries of the link lists that name a station
+  network.ForEachLink(0, station_count, [&](uint32_t, uint32_t, const LinkEntry& entry) {
+    links += entry.Target != kNoRecord;
+  });
   // Each list line of the report is shorter than kLineRoom, but for the sizes of a relay's
   // parts, which take at most kSizeRoom each.
   constexpr size_t kLineRoom = 80, kSizeRoom = 12;
@@ -90,13 +98,13 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
 
   lines << "Network report";
   lines.End();
-  lines << "Stations: " << uint64_t{stations.size() - unrecorded.size()} << " with a record, "
+  lines << "Stations: " << uint64_t{station_count - unrecorded.size()} << " with a record, "
         << uint64_t{unrecorded.size()} << " without";
   lines.End();
-  lines << "Links: " << uint64_t{network.Links.size()} << " in the link lists, "
-        << uint64_t{pairs.size()} << " linked pairs, " << answered << " answered";
+  lines << "Links: " << links << " in the link lists, " << uint64_t{pairs.size()}
+        << " linked pairs, " << answered << " answered";
   lines.End();
-  if (network.CrossChecked) {
+  if (network.CrossChecked()) {
     lines << "One-way links: " << one_way;
     lines.End();
     lines << "Mismatched pairs: " << mismatched;
@@ -113,9 +121,9 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
     ShortText<9> First;
   };
   std::vector<Island> island_order(islands);
-  for (uint32_t s = 0; s < stations.size(); ++s) {
+  for (uint32_t s = 0; s < station_count; ++s) {
     Island& i = island_order[shape.Island[s]];
-    if (i.Size == 0 || call(s) < i.First.View()) i.First = stations[s].Call;
+    if (i.Size == 0 || call(s) < i.First.View()) i.First = station(s).Call;
     i.Size = shape.IslandSize[shape.Island[s]];
   }
   std::sort(island_order.begin(), island_order.end(), [](const Island& a, const Island& b) {
@@ -131,21 +139,27 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
     lines.End();
   }
 
-  // Lists are sorted on copies of their callsigns, which lie together in memory.
+  // Lists are sorted on copies of their callsigns, which lie together in memory. The stations
+  // and pairs they are copied from lie anywhere: they are asked for ahead.
+  constexpr size_t kAhead = 16;
   struct Cut {
     ShortText<9> Call;
-    uint32_t Index;
+    uint32_t FirstPart;
+    uint32_t PartCount;
   };
   std::vector<Cut> cuts(shape.Cuts.size());
-  for (uint32_t k = 0; k < cuts.size(); ++k) cuts[k] = {stations[shape.Cuts[k].Station].Call, k};
+  for (size_t k = 0; k < cuts.size(); ++k) {
+    if (k + kAhead < cuts.size()) Prefetch(&station(shape.Cuts[k + kAhead].Station));
+    const CutStation& c = shape.Cuts[k];
+    cuts[k] = {station(c.Station).Call, c.FirstPart, c.PartCount};
+  }
   std::sort(cuts.begin(), cuts.end(),
             [](const Cut& a, const Cut& b) { return a.Call.View() < b.Call.View(); });
   lines << "Relays whose loss splits an island: " << uint64_t{shape.Cuts.size()};
   lines.End();
   for (const Cut& cut : cuts) {
-    const CutStation& c = shape.Cuts[cut.Index];
     lines << "  " << cut.Call.View() << ": parts of ";
-    PutSizes(lines, &shape.PartSizes[c.FirstPart], c.PartCount);
+    PutSizes(lines, &shape.PartSizes[cut.FirstPart], cut.PartCount);
     lines.End();
   }
 
@@ -155,10 +169,16 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
     uint32_t SizeFirst, SizeSecond;
   };
   std::vector<Ends> bridges(shape.Bridges.size());
-  for (uint32_t k = 0; k < bridges.size(); ++k) {
+  for (size_t k = 0; k < bridges.size(); ++k) {
+    if (k + 2 * kAhead < bridges.size()) Prefetch(&pairs[shape.Bridges[k + 2 * kAhead].Pair]);
+    if (k + kAhead < bridges.size()) {
+      const LinkPair& ahead = pairs[shape.Bridges[k + kAhead].Pair];
+      Prefetch(&station(ahead.A));
+      Prefetch(&station(ahead.B));
+    }
     const Bridge& b = shape.Bridges[k];
     const LinkPair& p = pairs[b.Pair];
-    bridges[k] = {stations[p.A].Call, stations[p.B].Call, b.SizeA, b.SizeB};
+    bridges[k] = {station(p.A).Call, station(p.B).Call, b.SizeA, b.SizeB};
     if (bridges[k].Second.View() < bridges[k].First.View()) {
       std::swap(bridges[k].First, bridges[k].Second);
       std::swap(bridges[k].SizeFirst, bridges[k].SizeSecond);
@@ -179,12 +199,12 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
   lines << "Stations not placed: " << uint64_t{unplaced.size()};
   lines.End();
   for (uint32_t s : ByCallsign(network, std::move(unplaced))) {
-    lines << "  " << call(s) << " (line " << uint64_t(stations[s].EntryLine) << "): ";
-    if (stations[s].Locator.View().empty()) {
+    lines << "  " << call(s) << " (line " << uint64_t(station(s).EntryLine) << "): ";
+    if (station(s).Fields.Locator.View().empty()) {
       lines << "no locator";
     } else {
       lines << "locator ";
-      lines.Data(stations[s].Locator);
+      lines.Data(station(s).Fields.Locator);
     }
     lines.End();
   }

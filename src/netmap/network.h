@@ -1,35 +1,20 @@
 // The network a data file describes, as the map, the GeoJSON and the network report see it:
-// its stations with their fields, the links of their link lists, and the link faults the
-// cross-check found. A plain copy, made once from the directory after the run, so that
-// everything else here works without the checker.
+// the directory's stations with their fields and link lists, read where they lie, and the
+// link faults the cross-check found. Stations are numbered from 0 in the directory's own
+// order, not callsign order: station k is the directory's id k + 1 (id 0 being its sentinel).
 #ifndef ZORCHECK_NETMAP_NETWORK_H_
 #define ZORCHECK_NETMAP_NETWORK_H_
 
 #include <cstdint>
 #include <vector>
 
+#include "common/prefetch.h"
 #include "common/short_text.h"
 #include "directory/directory.h"
 #include "linkcheck/link_check.h"
+#include "parallel/worker_pool.h"
 
 namespace zorcheck {
-
-struct NetStation {
-  int64_t EntryLine = 0;  // line of its record; 0 for a station only linked to
-  TextView Comment;       // lies in the directory, which outlives the network
-  int32_t Frequency = 0;  // the frequency field times 1000
-  ShortText<9> Call;
-  ShortText<6> Locator;  // as written
-  int16_t Radius = 0;
-  uint8_t StationType = 0;
-};
-
-// One element of a station's link list; From and To index Network::Stations.
-struct NetLink {
-  uint32_t From;
-  uint32_t To;
-  char Mark;  // one of LinkTypeChars, or the blank
-};
 
 enum class FaultKind : uint8_t {
   kOneWay,     // Station links to Target, which has a record but does not link back
@@ -43,16 +28,47 @@ struct NetFault {
   uint32_t Target;
 };
 
-struct Network {
-  std::vector<NetStation> Stations;  // in the directory's own order, not callsign order
-  std::vector<NetLink> Links;        // by station, each list in the order written
-  std::vector<NetFault> Faults;      // in the order of the error file
-  bool CrossChecked = false;         // false when the first pass found format errors
-};
+class Network {
+ public:
+  // The network of the directory, which it borrows for its life: every station but the
+  // sentinel, and, when the cross-check ran (faults given), its faults.
+  Network(const Directory& directory, const std::vector<LinkFault>* faults);
 
-// The network of the directory: every station but the sentinel, every link entry with a
-// target, and, when the cross-check ran (faults given), its faults.
-Network BuildNetwork(const Directory& directory, const std::vector<LinkFault>* faults);
+  uint32_t StationCount() const { return station_count_; }
+  const Station& At(uint32_t station) const { return directory_.At(station + 1); }
+  TextView CommentOf(uint32_t station) const { return directory_.CommentOf(At(station)); }
+  // The station a link entry names; none (kNoRecord) for an entry without a target.
+  static uint32_t TargetOf(const LinkEntry& entry) {
+    return entry.Target == kNoRecord ? kNoRecord : entry.Target - 1;
+  }
+  // Calls body(station, position, entry) for each entry of the link lists of the stations
+  // first to end - 1, station by station, each list in the order written (position counts
+  // from 0 in each); entries without a target are part of them.
+  template <typename Body>
+  void ForEachLink(uint32_t first, uint32_t end, Body&& body) const {
+    // The lists lie anywhere in memory: those of the stations ahead are asked for meanwhile.
+    constexpr uint32_t kAhead = 16;
+    for (uint32_t station = first; station < end; ++station) {
+      if (station + kAhead < end) {
+        const Station& ahead = At(station + kAhead);
+        if (ahead.LinkCount > 0) Prefetch(&directory_.Link(ahead.Links));
+      }
+      uint32_t position = 0;
+      for (const LinkEntry& entry : directory_.LinksOf(At(station))) {
+        body(station, position++, entry);
+      }
+    }
+  }
+
+  const std::vector<NetFault>& Faults() const { return faults_; }  // in the error file's order
+  bool CrossChecked() const { return cross_checked_; }  // false: the file has format errors
+
+ private:
+  const Directory& directory_;
+  uint32_t station_count_;
+  std::vector<NetFault> faults_;
+  bool cross_checked_;
+};
 
 enum class PairState : uint8_t {
   kOk,         // answered with the same mark
@@ -62,9 +78,9 @@ enum class PairState : uint8_t {
   kUnchecked,  // the cross-check did not run
 };
 
-// Two stations that link to each other in either direction or both, A before B in
-// Network::Stations; a station's link to itself makes no pair. The mark of a side is that of
-// its first link to the other.
+// Two stations that link to each other in either direction or both, A numbered before B; a
+// station's link to itself makes no pair. The mark of a side is that of its first link to the
+// other.
 struct LinkPair {
   uint32_t A;
   uint32_t B;
@@ -77,6 +93,9 @@ struct LinkPair {
 
 // Every pair of the network once, ordered by A, then B. Their states come from the faults.
 std::vector<LinkPair> LinkPairs(const Network& network);
+// The same pairs, found in parts of the network side by side on the pool's workers and this
+// thread.
+std::vector<LinkPair> LinkPairsInParallel(const Network& network, WorkerPool& pool);
 
 }  // namespace zorcheck
 
