@@ -42,7 +42,7 @@ TEST(LargeMemory, BlocksOfEverySizeComeAndGoBack) {
       memory->deallocate(bytes, size, 64);
     }
   }
-  // Only blocks above some size come zeroed, and from there on all do.
+  // Small blocks come from the heap, as they are; large ones are mapped, zeroed.
   EXPECT_FALSE(LargeMemory::ComesZeroed(1));
   EXPECT_TRUE(LargeMemory::ComesZeroed(size_t{8} << 20));
 }
