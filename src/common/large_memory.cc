@@ -7,7 +7,6 @@
 namespace zorcheck {
 namespace {
 
-constexpr size_t kHugePage = 2 << 20;
 // Small blocks gain nothing from mapping; they come from the ordinary heap.
 constexpr size_t kMapFrom = 256 << 10;
 
@@ -32,7 +31,7 @@ void* LargeMemory::do_allocate(size_t bytes, size_t alignment) {
   for (;;) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p != MAP_FAILED) {
-      if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
+      madvise(p, bytes, MADV_HUGEPAGE);  // a block smaller than a huge page gets none
       return p;
     }
     std::new_handler handler = std::get_new_handler();

@@ -103,9 +103,9 @@ class ShortText {
   }
   ShortText(TextView s) { Assign(s); }  // NOLINT: a text converts as it is stored
 
-  // Keeps the first N characters of s, which may lie inside this text. Short texts keep
-  // their unused room zeroed, so that two equal texts are equal byte for byte (the directory
-  // hashes them that way).
+  // Keeps the first N characters of s, which may lie inside this text. Texts of at most 16
+  // characters keep their unused room zeroed, so that two equal texts are equal byte for
+  // byte (the directory hashes them that way).
   void Assign(TextView s) {
     length_ = static_cast<uint8_t>(std::min(s.size(), static_cast<size_t>(N)));
     if constexpr (N <= kBlock) {

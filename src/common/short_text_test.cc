@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace zorcheck {
@@ -81,14 +82,25 @@ TEST(ShortText, StoringAndJoiningKeepTheFirstCharacters) {
   EXPECT_EQ(longer.Length(), 255);
 }
 
-// A shorter text stored over a longer one clears the room it leaves.
+// A shorter text stored over a longer one clears the room it leaves; a text made empty, in
+// memory that held other bytes, has its room cleared too.
+template <int N>
+void ExpectEqualTextsEqualByteForByte() {
+  ShortText<N> a(std::string(N, 'X'));
+  a.Assign("A");
+  ShortText<N> b("A");
+  EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)) << N;
+  alignas(ShortText<N>) unsigned char storage[sizeof(ShortText<N>)];
+  std::memset(storage, 0xA5, sizeof storage);
+  auto* blank = new (storage) ShortText<N>;
+  ShortText<N> empty("");
+  EXPECT_EQ(0, std::memcmp(blank, &empty, sizeof empty)) << N;
+}
+
 TEST(ShortText, EqualShortTextsAreEqualByteForByte) {
-  ShortText<9> a("ABCDEFGHI");
-  a.Assign("AB");
-  ShortText<9> b("AB");
-  EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
-  ShortText<9> blank, empty("");
-  EXPECT_EQ(0, std::memcmp(&blank, &empty, sizeof blank));
+  ExpectEqualTextsEqualByteForByte<1>();
+  ExpectEqualTextsEqualByteForByte<9>();
+  ExpectEqualTextsEqualByteForByte<16>();
 }
 
 TEST(ShortText, ComparesUnsignedCodesPrefixFirst) {

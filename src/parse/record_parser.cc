@@ -154,19 +154,17 @@ bool ScanLinkList(LineScan& s, PendingLink* links, uint16_t& link_count) {
   s.c.NextField(at);
 
   // The list, trimmed as a whole, is read as if one "," were appended to it, so that every
-  // element ends with a comma. The loop ends when no comma is left or the list begins with
-  // one: a leading comma or two in a row end it, and what follows is ignored.
+  // element ends with a comma. The loop ends when the list begins with a comma: a leading
+  // comma or two in a row end it, and what follows is ignored; so does the list's end, where
+  // only the appended comma is left.
   TextView list = s.c.Field;
-  bool appended_comma = true;
   auto next_comma = [&]() {
     int comma = Pos(list, ',', s.line_end);
-    if (comma == 0 && appended_comma) comma = static_cast<int>(list.size()) + 1;
-    return comma;
+    return comma != 0 ? comma : static_cast<int>(list.size()) + 1;
   };
   for (at = next_comma(); at > 1; at = next_comma()) {
     PendingLink& link = links[link_count++];
     TextView element = Copy(list, 1, at - 1);
-    if (at > static_cast<int>(list.size())) appended_comma = false;
     list = DropFront(list, at);
     TrimSpaces(element);
     link.LinkType = ' ';

@@ -254,6 +254,7 @@ TEST(ParseRecord, ARecordStoresTheFieldsBeforeItsFault) {
       {"AAA1,NEW,1,144.8,25,x,new", "NEW", 1, 144800, 25, "old"},
       {"AAA1,NEW,1,144.8,25,(BBB2,new", "NEW", 1, 144800, 25, "old"},
       {"AAA1,NEW,1,144.8,25,(A/1),new", "NEW", 1, 144800, 25, "old"},
+      {"AAA1,NEW,1,144.8,25,() new", "NEW", 1, 144800, 25, "old"},
       {"AAA1,NEW,1,144.8,25,()," + std::string(71, 'c'), "NEW", 1, 144800, 25, "old"},
   };
   for (const Case& c : cases) {
@@ -279,25 +280,27 @@ TEST(ParseRecord, AFailedRecordKeepsWhatItStored) {
   EXPECT_EQ(r.directory.StationCount(), 3u) << "DDD4 is never reached";
 }
 
-// Lines of a hundred links each: far more links than a batch of lines holds, so batches end
-// early; every station still gets its whole list.
+// Lines of as many links as a line has room for: far more links than a batch of lines holds,
+// so batches end early; every station still gets its whole list.
 TEST(ParseRecord, ManyLinksPerLine) {
   const TextView chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-";
   std::vector<std::string> lines;
   std::vector<std::vector<std::string>> expected;
   auto call = [](int i) { return std::string(1, 'S').append(std::to_string(i)); };
   for (int i = 0; i < 64; ++i) {
+    const std::string head = call(i) + ", ,1, ,,(", tail = "),";
     std::string list;
     std::vector<std::string> links;
-    for (int k = 0; k < 100; ++k) {
+    for (int k = 0; head.size() + list.size() + 2 + tail.size() <= kMaxTextLength; ++k) {
       const char target = chars[(i + k) % chars.size()];
       if (k > 0) list += ',';
       list += target;
       links.push_back(std::string(1, target) + ' ');
     }
-    lines.push_back(call(i) + ",L,1, ,,(" + list + "),c");
+    lines.push_back(head + list + tail);
     expected.push_back(links);
   }
+  ASSERT_GE(lines.back().size(), size_t{kMaxTextLength - 1}) << "room for no more links";
   ParseRun r(lines);
   EXPECT_EQ(r.sink.text, "");
   for (int i = 0; i < 64; ++i) EXPECT_EQ(r.Links(call(i)), expected[i]) << i;
