@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,7 +59,9 @@ struct RunResult {
 };
 
 // Runs the binary in dir with the arguments; before_exec runs in the child (limits, say);
-// while_running runs in the parent with the child's pid once it has started.
+// while_running runs in the parent with the child's pid once it has started. A run that goes
+// wild is stopped by limits no test comes near: 1 GiB for a file it writes, two minutes of CPU,
+// so that it can neither fill the disk nor spin on after the test has given up on it.
 inline RunResult RunZorcheck(const TempDir& dir, const std::vector<std::string>& arguments,
                              const std::function<void()>& before_exec = nullptr,
                              const std::function<void(pid_t)>& while_running = nullptr) {
@@ -70,6 +73,10 @@ inline RunResult RunZorcheck(const TempDir& dir, const std::vector<std::string>&
     close(pipe_fds[0]);
     close(pipe_fds[1]);
     if (chdir(dir.path.c_str()) != 0) _exit(120);
+    const rlimit file_size{rlim_t{1} << 30, rlim_t{1} << 30};
+    const rlimit cpu{120, 120};
+    setrlimit(RLIMIT_FSIZE, &file_size);
+    setrlimit(RLIMIT_CPU, &cpu);
     if (before_exec) before_exec();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(ZORCHECK_BINARY));
