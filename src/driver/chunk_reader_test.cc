@@ -185,6 +185,17 @@ TEST(ChunkReader, CountLinesAgreesWithThePlainCount) {
       EXPECT_EQ(CountLines(bytes, at_end), CountLinesPlainly(bytes, at_end)) << bytes;
     }
   }
+  // Long runs of line ends, as many in each byte column as a byte counter can hold and more.
+  for (const std::string unit : {"\n", "\r", "\r\n", "\n\r", "a\n"}) {
+    for (size_t size : {4096, 4113, 4200, 10000}) {
+      std::string bytes;
+      while (bytes.size() < size) bytes += unit;
+      for (bool at_end : {false, true}) {
+        EXPECT_EQ(CountLines(bytes, at_end), CountLinesPlainly(bytes, at_end))
+            << bytes.size() << " bytes of " << unit.size() << "-byte units";
+      }
+    }
+  }
 }
 
 }  // namespace
