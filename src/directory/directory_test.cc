@@ -171,6 +171,23 @@ TEST(Directory, GrowingListsKeepTheirEntries) {
   }
 }
 
+// Every note of every list goes, the first station's included.
+TEST(Directory, ClearAnswerNotesForgetsEveryNote) {
+  Directory d;
+  d.InitDirectory(0);
+  const StationId ids[] = {d.FindOrAddStation("AAA1"), d.FindOrAddStation("BBB2"),
+                           d.FindOrAddStation("CCC3")};
+  for (StationId id : ids) {
+    const LinkId first = d.AppendLinks(id, 2);
+    d.Link(first).AnswerNote = '!';
+    d.Link(first + 1).AnswerNote = ' ';
+  }
+  d.ClearAnswerNotes();
+  for (StationId id : ids) {
+    for (const LinkEntry& entry : d.LinksOf(d.At(id))) EXPECT_EQ(entry.AnswerNote, 0) << id;
+  }
+}
+
 TEST(Directory, CommentsAreStoredAndReplaced) {
   Directory d;
   d.InitDirectory(0);

@@ -60,7 +60,7 @@ struct Chunk {
 
 class ChunkReader {
  public:
-  // source is borrowed; read_size is the size of each read.
+  // source is borrowed; read_size, at least 1, is the size of each read.
   ChunkReader(ChunkSource& source, size_t read_size);
 
   // Fills chunk with the next lines, from at least one read; false once a chunk marked Last
