@@ -1,6 +1,7 @@
 #include "directory/directory.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <random>
@@ -223,6 +224,24 @@ TEST(Directory, ManyKeysStayUniqueAndSorted) {
   d.Release();
   d.InitDirectory(0);
   EXPECT_TRUE(Calls(d).empty());
+}
+
+// Directories filled past their first table, released, filled again and destroyed, over and
+// over: the heap holds no more afterwards than before (each round would leave tens of KB).
+TEST(Directory, GivesBackItsMemory) {
+  auto in_use = [] { return mallinfo2().uordblks; };
+  auto fill = [](Directory& d) {
+    d.InitDirectory(0);
+    for (int i = 0; i < 2000; ++i) d.FindOrAddStation("DB" + std::to_string(i));
+  };
+  const size_t before = in_use();
+  for (int round = 0; round < 100; ++round) {
+    Directory d;
+    fill(d);
+    d.Release();
+    fill(d);
+  }
+  EXPECT_LT(in_use(), before + (512 << 10));
 }
 
 TEST(Directory, LinkTypeCharsAreTheSixMarks) {
