@@ -204,26 +204,29 @@ TEST(Directory, CommentsAreStoredAndReplaced) {
   EXPECT_EQ(d.CommentOf(s), "");
 }
 
-// Many random keys, any bytes: the hash table grows, nothing is found twice, and the walk is
-// strictly ascending.
+// Many random keys, any bytes: the hash table grows from its smallest size or is sized
+// ahead for them, nothing is found twice, and the walk is strictly ascending.
 TEST(Directory, ManyKeysStayUniqueAndSorted) {
-  Directory d;
-  d.InitDirectory(0);
-  std::mt19937 random(7);
-  std::set<std::string> expected;
-  for (int i = 0; i < 50000; ++i) {
-    std::string key(random() % 10, ' ');
-    for (char& c : key)
-      c = static_cast<char>(random() % 4 == 0 ? random() % 256 : 'A' + random() % 3);
-    StationId id = d.FindOrAddStation(key);
-    EXPECT_EQ(d.At(id).Call.View(), key.substr(0, 9));
-    expected.insert(key.substr(0, 9));
+  for (uint64_t expected_stations : {0, 50000}) {
+    Directory d;
+    d.InitDirectory(expected_stations);
+    std::mt19937 random(7);
+    std::set<std::string> expected;
+    for (int i = 0; i < 50000; ++i) {
+      std::string key(random() % 10, ' ');
+      for (char& c : key)
+        c = static_cast<char>(random() % 4 == 0 ? random() % 256 : 'A' + random() % 3);
+      StationId id = d.FindOrAddStation(key);
+      EXPECT_EQ(d.At(id).Call.View(), key.substr(0, 9));
+      expected.insert(key.substr(0, 9));
+    }
+    std::vector<std::string> calls = Calls(d);
+    EXPECT_EQ(calls, std::vector<std::string>(expected.begin(), expected.end()))
+        << expected_stations;
+    d.Release();
+    d.InitDirectory(expected_stations);
+    EXPECT_TRUE(Calls(d).empty());
   }
-  std::vector<std::string> calls = Calls(d);
-  EXPECT_EQ(calls, std::vector<std::string>(expected.begin(), expected.end()));
-  d.Release();
-  d.InitDirectory(0);
-  EXPECT_TRUE(Calls(d).empty());
 }
 
 // Directories filled past their first table, released, filled again and destroyed, over and
