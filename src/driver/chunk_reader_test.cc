@@ -65,6 +65,7 @@ struct Chunked {
   bool line_reader_agrees = true;
   bool counts_agree = true;
   bool last_marked_once = true;
+  bool only_the_last_empty = true;  // every chunk but the last holds a line
   size_t consumed = 0;
   int read_error = 0;  // of the last chunk
 };
@@ -82,6 +83,7 @@ Chunked ReadInChunks(const std::string& bytes, size_t read_size,
     if (LineReaderLines(chunk.View()) != lines) result.line_reader_agrees = false;
     result.lines.insert(result.lines.end(), lines.begin(), lines.end());
     lasts += chunk.Last;
+    if (!chunk.Last && chunk.Lines == 0) result.only_the_last_empty = false;
     if (lasts > 0 && !chunk.Last) result.last_marked_once = false;
     result.read_error = chunk.ReadError;
   }
@@ -119,7 +121,8 @@ TEST(ChunkReader, ReferenceFollowsTheLineEndRules) {
 
 // Random inputs rich in line ends, Ctrl-Z and overlong lines, read at every read size: the
 // chunks hold the lines of the whole input, each chunk counts its own, the line reader reads
-// each chunk as the reference does, and nothing after a Ctrl-Z is read.
+// each chunk as the reference does, no chunk but the last is empty, and nothing after a
+// Ctrl-Z is read.
 TEST(ChunkReader, ChunksHoldTheLinesOfTheWholeInputAtEveryReadSize) {
   std::mt19937 random(14);
   const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\r', '\n', '\x1a'};
@@ -143,6 +146,7 @@ TEST(ChunkReader, ChunksHoldTheLinesOfTheWholeInputAtEveryReadSize) {
       EXPECT_TRUE(chunked.counts_agree) << round << " " << read_size;
       EXPECT_TRUE(chunked.line_reader_agrees) << round << " " << read_size;
       EXPECT_TRUE(chunked.last_marked_once) << round << " " << read_size;
+      EXPECT_TRUE(chunked.only_the_last_empty) << round << " " << read_size;
       if (ctrl_z != std::string::npos) {
         EXPECT_LE(chunked.consumed, ctrl_z + read_size) << round << " " << read_size;
       }
