@@ -172,19 +172,18 @@ TEST(Directory, GrowingListsKeepTheirEntries) {
   }
 }
 
-// Every note of every list goes, the first station's included.
+// Every note of every list goes, the first station's included, in a directory whose first
+// block of stations is full.
 TEST(Directory, ClearAnswerNotesForgetsEveryNote) {
   Directory d;
   d.InitDirectory(0);
-  const StationId ids[] = {d.FindOrAddStation("AAA1"), d.FindOrAddStation("BBB2"),
-                           d.FindOrAddStation("CCC3")};
-  for (StationId id : ids) {
-    const LinkId first = d.AppendLinks(id, 2);
+  for (int i = 1; i < 4096; ++i) {  // with the sentinel, 4096
+    const LinkId first = d.AppendLinks(d.FindOrAddStation("DB" + std::to_string(i)), 2);
     d.Link(first).AnswerNote = '!';
     d.Link(first + 1).AnswerNote = ' ';
   }
   d.ClearAnswerNotes();
-  for (StationId id : ids) {
+  for (StationId id = 1; id < d.StationCount(); ++id) {
     for (const LinkEntry& entry : d.LinksOf(d.At(id))) EXPECT_EQ(entry.AnswerNote, 0) << id;
   }
 }
