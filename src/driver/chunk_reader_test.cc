@@ -66,6 +66,7 @@ struct Chunked {
   bool counts_agree = true;
   bool last_marked_once = true;
   bool only_the_last_empty = true;  // every chunk but the last holds a line
+  size_t longest_line = 0;          // of the bytes the chunks keep
   size_t consumed = 0;
   int read_error = 0;  // of the last chunk
 };
@@ -84,6 +85,11 @@ Chunked ReadInChunks(const std::string& bytes, size_t read_size,
     result.lines.insert(result.lines.end(), lines.begin(), lines.end());
     lasts += chunk.Last;
     if (!chunk.Last && chunk.Lines == 0) result.only_the_last_empty = false;
+    size_t run = 0;
+    for (char c : chunk.View()) {
+      run = c == '\r' || c == '\n' ? 0 : run + 1;
+      result.longest_line = std::max(result.longest_line, run);
+    }
     if (lasts > 0 && !chunk.Last) result.last_marked_once = false;
     result.read_error = chunk.ReadError;
   }
@@ -121,8 +127,8 @@ TEST(ChunkReader, ReferenceFollowsTheLineEndRules) {
 
 // Random inputs rich in line ends, Ctrl-Z and overlong lines, read at every read size: the
 // chunks hold the lines of the whole input, each chunk counts its own, the line reader reads
-// each chunk as the reference does, no chunk but the last is empty, and nothing after a
-// Ctrl-Z is read.
+// each chunk as the reference does, no chunk but the last is empty, of a longer line a chunk
+// keeps no more than 255 characters and a read's worth, and nothing after a Ctrl-Z is read.
 TEST(ChunkReader, ChunksHoldTheLinesOfTheWholeInputAtEveryReadSize) {
   std::mt19937 random(14);
   const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\r', '\n', '\x1a'};
@@ -147,6 +153,7 @@ TEST(ChunkReader, ChunksHoldTheLinesOfTheWholeInputAtEveryReadSize) {
       EXPECT_TRUE(chunked.line_reader_agrees) << round << " " << read_size;
       EXPECT_TRUE(chunked.last_marked_once) << round << " " << read_size;
       EXPECT_TRUE(chunked.only_the_last_empty) << round << " " << read_size;
+      EXPECT_LE(chunked.longest_line, kMaxTextLength + read_size) << round << " " << read_size;
       if (ctrl_z != std::string::npos) {
         EXPECT_LE(chunked.consumed, ctrl_z + read_size) << round << " " << read_size;
       }
