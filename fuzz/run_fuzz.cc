@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Directory directory;
   directory.InitDirectory(0);
   RecordParser parser(report.run, directory);
-  LineReader reader(*platform);
+  LineReader reader(*platform, platform->ReadSize());
   platform->OpenInput("ZORBELT.DAT");
   for (int64_t line_no = 1; !reader.AtEnd(); ++line_no) {
     bool is_comment_line = false;

@@ -14,6 +14,11 @@ constexpr uint64_t kMaxExpectedStations = uint64_t{1} << 23;
 
 constexpr size_t kTableAlignment = 64;
 
+// The lookup table is kept at most 70% full: whether so many stations would fill it past that.
+bool Crowded(uint64_t stations, size_t slots) {
+  return stations * 10 > slots * 7;
+}
+
 }  // namespace
 
 Directory::Directory() : arena_(LargeMemory::Get()) {}
@@ -85,13 +90,13 @@ void Directory::Insert(const Slot& slot) {
 void Directory::BuildTable(uint64_t expected_stations) {
   uint64_t wanted = std::min(expected_stations, kMaxExpectedStations);
   size_t slots = kInitialSlots;
-  while (slots * 7 < wanted * 10 + 10) slots *= 2;
+  while (Crowded(wanted + 1, slots)) slots *= 2;
   ResizeTable(slots);
 }
 
 StationId Directory::AddStation(const Callsign& call, Slot slot, size_t i) {
   slot.id = NewStation(call);
-  if ((table_used_ + 1) * 10 > table_slots_ * 7) {
+  if (Crowded(table_used_ + 1, table_slots_)) {
     ResizeTable(table_slots_ * 2);
     Insert(slot);
   } else {

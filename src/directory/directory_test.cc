@@ -1,6 +1,7 @@
 #include "directory/directory.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <random>
@@ -171,6 +172,22 @@ TEST(Directory, GrowingListsKeepTheirEntries) {
   }
 }
 
+// Every note of every list goes, the first station's included, in a directory whose first
+// block of stations is full.
+TEST(Directory, ClearAnswerNotesForgetsEveryNote) {
+  Directory d;
+  d.InitDirectory(0);
+  for (int i = 1; i < 4096; ++i) {  // with the sentinel, 4096
+    const LinkId first = d.AppendLinks(d.FindOrAddStation("DB" + std::to_string(i)), 2);
+    d.Link(first).AnswerNote = '!';
+    d.Link(first + 1).AnswerNote = ' ';
+  }
+  d.ClearAnswerNotes();
+  for (StationId id = 1; id < d.StationCount(); ++id) {
+    for (const LinkEntry& entry : d.LinksOf(d.At(id))) EXPECT_EQ(entry.AnswerNote, 0) << id;
+  }
+}
+
 TEST(Directory, CommentsAreStoredAndReplaced) {
   Directory d;
   d.InitDirectory(0);
@@ -186,26 +203,47 @@ TEST(Directory, CommentsAreStoredAndReplaced) {
   EXPECT_EQ(d.CommentOf(s), "");
 }
 
-// Many random keys, any bytes: the hash table grows, nothing is found twice, and the walk is
-// strictly ascending.
+// Many random keys, any bytes: the hash table grows from its smallest size or is sized
+// ahead for them, nothing is found twice, and the walk is strictly ascending.
 TEST(Directory, ManyKeysStayUniqueAndSorted) {
-  Directory d;
-  d.InitDirectory(0);
-  std::mt19937 random(7);
-  std::set<std::string> expected;
-  for (int i = 0; i < 50000; ++i) {
-    std::string key(random() % 10, ' ');
-    for (char& c : key)
-      c = static_cast<char>(random() % 4 == 0 ? random() % 256 : 'A' + random() % 3);
-    StationId id = d.FindOrAddStation(key);
-    EXPECT_EQ(d.At(id).Call.View(), key.substr(0, 9));
-    expected.insert(key.substr(0, 9));
+  for (uint64_t expected_stations : {0, 50000}) {
+    Directory d;
+    d.InitDirectory(expected_stations);
+    std::mt19937 random(7);
+    std::set<std::string> expected;
+    for (int i = 0; i < 50000; ++i) {
+      std::string key(random() % 10, ' ');
+      for (char& c : key)
+        c = static_cast<char>(random() % 4 == 0 ? random() % 256 : 'A' + random() % 3);
+      StationId id = d.FindOrAddStation(key);
+      EXPECT_EQ(d.At(id).Call.View(), key.substr(0, 9));
+      expected.insert(key.substr(0, 9));
+    }
+    std::vector<std::string> calls = Calls(d);
+    EXPECT_EQ(calls, std::vector<std::string>(expected.begin(), expected.end()))
+        << expected_stations;
+    d.Release();
+    d.InitDirectory(expected_stations);
+    EXPECT_TRUE(Calls(d).empty());
   }
-  std::vector<std::string> calls = Calls(d);
-  EXPECT_EQ(calls, std::vector<std::string>(expected.begin(), expected.end()));
-  d.Release();
-  d.InitDirectory(0);
-  EXPECT_TRUE(Calls(d).empty());
+}
+
+// Directories filled past their first table, released, filled again and destroyed, over and
+// over: the heap holds no more afterwards than before (each round would leave tens of KB).
+TEST(Directory, GivesBackItsMemory) {
+  auto in_use = [] { return mallinfo2().uordblks; };
+  auto fill = [](Directory& d) {
+    d.InitDirectory(0);
+    for (int i = 0; i < 2000; ++i) d.FindOrAddStation("DB" + std::to_string(i));
+  };
+  const size_t before = in_use();
+  for (int round = 0; round < 100; ++round) {
+    Directory d;
+    fill(d);
+    d.Release();
+    fill(d);
+  }
+  EXPECT_LT(in_use(), before + (512 << 10));
 }
 
 TEST(Directory, LinkTypeCharsAreTheSixMarks) {

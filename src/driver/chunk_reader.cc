@@ -83,7 +83,7 @@ void Chunk::Reserve(size_t room) {
 }
 
 ChunkReader::ChunkReader(ChunkSource& source, size_t read_size)
-    : source_(source), read_size_(read_size > 0 ? read_size : 1) {}
+    : source_(source), read_size_(read_size) {}
 
 bool ChunkReader::Next(Chunk& chunk) {
   if (ended_) return false;

@@ -65,6 +65,8 @@ struct Chunked {
   bool line_reader_agrees = true;
   bool counts_agree = true;
   bool last_marked_once = true;
+  bool only_the_last_empty = true;  // every chunk but the last holds a line
+  size_t longest_line = 0;          // of the bytes the chunks keep
   size_t consumed = 0;
   int read_error = 0;  // of the last chunk
 };
@@ -82,6 +84,12 @@ Chunked ReadInChunks(const std::string& bytes, size_t read_size,
     if (LineReaderLines(chunk.View()) != lines) result.line_reader_agrees = false;
     result.lines.insert(result.lines.end(), lines.begin(), lines.end());
     lasts += chunk.Last;
+    if (!chunk.Last && chunk.Lines == 0) result.only_the_last_empty = false;
+    size_t run = 0;
+    for (char c : chunk.View()) {
+      run = c == '\r' || c == '\n' ? 0 : run + 1;
+      result.longest_line = std::max(result.longest_line, run);
+    }
     if (lasts > 0 && !chunk.Last) result.last_marked_once = false;
     result.read_error = chunk.ReadError;
   }
@@ -119,7 +127,8 @@ TEST(ChunkReader, ReferenceFollowsTheLineEndRules) {
 
 // Random inputs rich in line ends, Ctrl-Z and overlong lines, read at every read size: the
 // chunks hold the lines of the whole input, each chunk counts its own, the line reader reads
-// each chunk as the reference does, and nothing after a Ctrl-Z is read.
+// each chunk as the reference does, no chunk but the last is empty, of a longer line a chunk
+// keeps no more than 255 characters and a read's worth, and nothing after a Ctrl-Z is read.
 TEST(ChunkReader, ChunksHoldTheLinesOfTheWholeInputAtEveryReadSize) {
   std::mt19937 random(14);
   const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\r', '\n', '\x1a'};
@@ -143,6 +152,8 @@ TEST(ChunkReader, ChunksHoldTheLinesOfTheWholeInputAtEveryReadSize) {
       EXPECT_TRUE(chunked.counts_agree) << round << " " << read_size;
       EXPECT_TRUE(chunked.line_reader_agrees) << round << " " << read_size;
       EXPECT_TRUE(chunked.last_marked_once) << round << " " << read_size;
+      EXPECT_TRUE(chunked.only_the_last_empty) << round << " " << read_size;
+      EXPECT_LE(chunked.longest_line, kMaxTextLength + read_size) << round << " " << read_size;
       if (ctrl_z != std::string::npos) {
         EXPECT_LE(chunked.consumed, ctrl_z + read_size) << round << " " << read_size;
       }
@@ -183,6 +194,17 @@ TEST(ChunkReader, CountLinesAgreesWithThePlainCount) {
     for (char& c : bytes) c = alphabet[random() % 4];
     for (bool at_end : {false, true}) {
       EXPECT_EQ(CountLines(bytes, at_end), CountLinesPlainly(bytes, at_end)) << bytes;
+    }
+  }
+  // Long runs of line ends, as many in each byte column as a byte counter can hold and more.
+  for (const std::string unit : {"\n", "\r", "\r\n", "\n\r", "a\n"}) {
+    for (size_t size : {4096, 4113, 4200, 10000}) {
+      std::string bytes;
+      while (bytes.size() < size) bytes += unit;
+      for (bool at_end : {false, true}) {
+        EXPECT_EQ(CountLines(bytes, at_end), CountLinesPlainly(bytes, at_end))
+            << bytes.size() << " bytes of " << unit.size() << "-byte units";
+      }
     }
   }
 }

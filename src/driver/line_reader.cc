@@ -73,11 +73,13 @@ TextView LineReader::ReadLine() {
     const char* p = buffer_.get() + pos_;
     const size_t available = end_ - pos_;
     const char* hit = FindLineStop(p, std::min<size_t>(available, kMaxTextLength + 1));
-    const size_t length = hit != nullptr ? static_cast<size_t>(hit - p) : 0;
-    if (hit != nullptr && *hit != kCtrlZ && length + 1 < available) {
-      pos_ += length + 1;
-      if (*hit == '\r' && buffer_[pos_] == '\n') ++pos_;
-      return TextView(p, length);
+    if (hit != nullptr && *hit != kCtrlZ) {
+      const size_t length = static_cast<size_t>(hit - p);
+      if (length + 1 < available) {
+        pos_ += length + 1;
+        if (*hit == '\r' && buffer_[pos_] == '\n') ++pos_;
+        return TextView(p, length);
+      }
     }
   }
   while (Fill()) {

@@ -50,7 +50,7 @@ const char* FindLineStopPlain(const char* p, size_t n);
 class LineReader {
  public:
   // source is borrowed; buffer_size, at least 1, is the size of each read.
-  explicit LineReader(InputSource& source, size_t buffer_size = 1 << 20);
+  LineReader(InputSource& source, size_t buffer_size);
 
   // True when no byte is left or the next byte is 26.
   bool AtEnd();

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/memory_report.h"
+#include "directory/directory.h"
+#include "directory/directory_shards.h"
 #include "parse/record_parser.h"
 
 namespace zorcheck {
@@ -150,6 +155,71 @@ TEST(CheckLinks, AWalkEndsAtTheLastStation) {
                       Partner((i + n - 1) % n) + "),r");
   }
   EXPECT_EQ(CheckRecords(records), "");
+}
+
+// The stations of a directory, their record lines and their link lists, entered in the same
+// order into shards, as filling them from the data file would.
+void CopyIntoShards(const Directory& directory, DirectoryShards& shards) {
+  std::vector<StationId> global(directory.StationCount());
+  for (StationId id = 1; id < directory.StationCount(); ++id) {
+    const Station& s = directory.At(id);
+    const uint64_t hash = Directory::HashOf(s.Call);
+    const int k = shards.ShardOf(hash);
+    const StationId local = shards.Shard(k).FindOrAddStation(s.Call, hash);
+    shards.Shard(k).At(local).EntryLine = s.EntryLine;
+    global[id] = shards.GlobalId(k, local);
+  }
+  for (StationId id = 1; id < directory.StationCount(); ++id) {
+    const std::span<const LinkEntry> links = directory.LinksOf(directory.At(id));
+    Directory& shard = shards.Shard(shards.ShardOfId(global[id]));
+    const LinkId first = shard.AppendLinks(shards.LocalId(global[id]), links.size());
+    for (size_t i = 0; i < links.size(); ++i) {
+      shard.Link(first + i).Target = global[links[i].Target];
+      shard.Link(first + i).LinkType = links[i].LinkType;
+    }
+  }
+}
+
+// A network with faults at nearly every station, walked in parts of each shard, one part
+// after another (each noting answers for the next): put together, the parts report what the
+// walk over the whole directory reports, whatever the shards and parts.
+TEST(CheckLinks, PartsOfShardsGiveTheReportsOfTheWholeDirectory) {
+  std::mt19937 random(3);
+  std::vector<std::string> records;
+  for (int i = 0; i < 60; ++i) {
+    std::string links;
+    for (int k = random() % 4; k > 0; --k) {
+      if (!links.empty()) links += ",";
+      links += Partner(random() % 70);  // some have no record
+      links += " !#"[random() % 3];
+    }
+    records.push_back(Partner(i) + ",L,1, ,,(" + links + "),r");
+  }
+  MemoryReport whole;
+  Directory directory;
+  directory.InitDirectory(0);
+  RecordParser parser(whole.run, directory);
+  for (size_t i = 0; i < records.size(); ++i) parser.ParseRecord(records[i], i + 1, false);
+  parser.Flush();
+  ASSERT_EQ(whole.run.ErrorCount, 0);
+  ReportLinkFaults(FindLinkFaults(directory), directory, whole.run);
+  const std::string expected = whole.Text();
+  ASSERT_GT(std::count(expected.begin(), expected.end(), '\n'), 40);
+  for (int bits : {0, 1, 2}) {
+    for (int parts : {1, 2, 3, 7}) {
+      DirectoryShards shards(bits, 0);
+      CopyIntoShards(directory, shards);
+      std::vector<std::vector<LinkFault>> found;
+      for (int k = 0; k < shards.Count(); ++k) {
+        for (int part = 0; part < parts; ++part) {
+          found.push_back(FindLinkFaults(shards, k, part, parts));
+        }
+      }
+      MemoryReport report;
+      ReportLinkFaults(MergeLinkFaults(found), shards, report.run);
+      EXPECT_EQ(report.Text(), expected) << bits << " bits, " << parts << " parts";
+    }
+  }
 }
 
 // Entries without a target (as an invalid link callsign leaves them) are passed over, also
