@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -33,10 +34,10 @@ std::string Trimmed(const std::string& s) {
   return s.substr(begin, s.find_last_not_of(" \t\n") - begin + 1);
 }
 
-// Cores a quota grants, rounded up.
+// Cores a quota grants, rounded up; as many as an int holds at most.
 int QuotaCores(int64_t quota, int64_t period) {
   int64_t cores = (quota + period - 1) / period;
-  return static_cast<int>(std::min<int64_t>(cores, 1 << 20));
+  return static_cast<int>(std::min<int64_t>(cores, std::numeric_limits<int>::max()));
 }
 
 // A cgroup hierarchy the process belongs to: where it is mounted and the process's group
