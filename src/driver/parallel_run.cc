@@ -339,8 +339,6 @@ void Pipeline::Write(Slot& s) {
     }
   }
   run_.ErrorCount += s.error_count;
-  run_.LineNo = end - 1;
-  run_.RecordCount = end - 1;
 }
 
 int Pipeline::Run() {
