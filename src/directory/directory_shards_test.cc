@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <set>
 #include <string>
 
@@ -29,6 +30,22 @@ TEST(DirectoryShards, GlobalIdsReachTheStationsOfEachShard) {
     }
     for (int k = 0; k < shards.Count(); ++k) {
       EXPECT_EQ(shards.At(shards.GlobalId(k, 0)).Call.View(), "      ");
+    }
+  }
+}
+
+// The highest local id of every shard still has a global id of its own, which is not
+// kNoRecord; the next one runs out of memory instead.
+TEST(DirectoryShards, IdsRunOutBeforeTheyReachNone) {
+  for (int bits : {0, 1, 3}) {
+    DirectoryShards shards(bits, 0);
+    const StationId highest = static_cast<StationId>((uint64_t{1} << (32 - bits)) - 2);
+    for (int k = 0; k < shards.Count(); ++k) {
+      const StationId id = shards.GlobalId(k, highest);
+      EXPECT_NE(id, kNoRecord) << bits << " " << k;
+      EXPECT_EQ(shards.ShardOfId(id), k) << bits << " " << k;
+      EXPECT_EQ(shards.LocalId(id), highest) << bits << " " << k;
+      EXPECT_THROW(shards.GlobalId(k, highest + 1), std::bad_alloc) << bits << " " << k;
     }
   }
 }
