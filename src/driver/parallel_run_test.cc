@@ -29,19 +29,22 @@ class StringChunks : public ChunkSource {
   TextView rest_;
 };
 
-// Stations with every field and a comment of its own, linked to stations before and after
-// them and to ones no record names; now and then a malformed line, a bad type (the fields
-// before it are stored) or an invalid callsign in a link list (the comment is not).
+// Stations with every field and a comment of its own, with 0 to 4 links to stations before
+// and after them and to ones no record names; now and then a malformed line, a bad type (the
+// fields before it are stored) or an invalid callsign in a link list (the comment is not).
 std::string StationFile(int stations) {
   std::string data;
   for (int i = 0; i < stations; ++i) {
     const std::string n = std::to_string(i);
     if (i % 37 == 5) data += "BAD/" + n + ",JN58TD,1, ,,(),malformed\r\n";
+    const std::string links[] = {
+        "DB" + std::to_string((i + 1) % stations) + "!", "DB" + std::to_string(i * 7 % stations),
+        (i % 10 == 3 ? "X/" : "DB") + n + "#", "DB" + std::to_string(stations + i % 50) + "@"};
+    std::string list;
+    for (int k = 0; k < i % 5; ++k) list += (k > 0 ? "," : "") + links[k];
     data += "DB" + n + ",JN" + std::to_string(10 + i % 80) + "TD," +
             std::to_string(i % 23 == 7 ? 9 : 1 + i % 4) + ",438." + std::to_string(100 + i % 900) +
-            "," + std::to_string(i % 500) + ",(DB" + std::to_string((i + 1) % stations) + "!,DB" +
-            std::to_string(i * 7 % stations) + (i % 10 == 3 ? ",X/" : ",DB") + n + "#,DB" +
-            std::to_string(stations + i % 50) + "@),comment " + n + "\r\n";
+            "," + std::to_string(i % 500) + ",(" + list + "),comment " + n + "\r\n";
   }
   return data;
 }
