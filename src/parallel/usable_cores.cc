@@ -17,7 +17,8 @@ std::vector<std::string> Split(const std::string& s, char separator) {
   return parts;
 }
 
-// A whole decimal number above 0, or none ("max", "-1", anything else).
+// A whole decimal number above 0 of at most 18 digits, so that the sum of two stays within
+// 64 bits; none for anything else ("max", "-1", more digits).
 std::optional<int64_t> Positive(const std::string& text) {
   if (text.empty() || text.size() > 18) return std::nullopt;
   int64_t n = 0;
@@ -86,7 +87,7 @@ std::vector<Group> CpuGroups(const FileReader& read_file) {
   for (const std::string& line : Split(*mountinfo, '\n')) {
     std::vector<std::string> f = Split(line, ' ');
     auto dash = std::find(f.begin(), f.end(), "-");
-    if (f.size() < 5 || dash == f.end() || f.end() - dash < 2) continue;
+    if (f.size() < 5 || f.end() - dash < 2) continue;  // no type after a dash
     const std::string& type = dash[1];
     if (type == "cgroup2") {
       mounts.push_back({true, f[3], f[4]});
