@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <latch>
 #include <new>
 #include <vector>
 
@@ -17,6 +18,19 @@ TEST(WorkerPool, RunsEverySubmittedTaskBeforeItEnds) {
     for (int i = 1; i <= 1000; ++i) pool.Submit([&sum, i] { sum += i; });
   }
   EXPECT_EQ(sum.load(), 500500);
+}
+
+// As many workers as asked, each taking a task while the others still hold theirs.
+TEST(WorkerPool, StartsTheThreadsAskedFor) {
+  for (int threads : {0, 1, 4}) {
+    std::latch all_running(threads + 1);
+    {
+      WorkerPool pool(threads);
+      EXPECT_EQ(pool.Threads(), threads);
+      for (int i = 0; i < threads; ++i) pool.Submit([&] { all_running.arrive_and_wait(); });
+      all_running.arrive_and_wait();
+    }
+  }
 }
 
 TEST(WorkerPool, ParallelForRunsEachIndexOnce) {
