@@ -32,11 +32,18 @@ class StringChunks : public ChunkSource {
 // Stations with every field and a comment of its own, with 0 to 4 links to stations before
 // and after them and to ones no record names; now and then a malformed line, a bad type (the
 // fields before it are stored) or an invalid callsign in a link list (the comment is not).
+// Two hubs have records all through the file, whose link lists grow in place and move.
 std::string StationFile(int stations) {
   std::string data;
   for (int i = 0; i < stations; ++i) {
     const std::string n = std::to_string(i);
     if (i % 37 == 5) data += "BAD/" + n + ",JN58TD,1, ,,(),malformed\r\n";
+    if (i % 60 == 30) {
+      const int round = i / 60;
+      const std::string hub_links =
+          round % 3 == 2 ? "X/" + n : "DB" + n + (round % 3 == 1 ? ",DB" + n + "!" : "");
+      data += "HUB" + std::to_string(round % 2) + ",JN58TD,1, ,,(" + hub_links + "),hub\r\n";
+    }
     const std::string links[] = {
         "DB" + std::to_string((i + 1) % stations) + "!", "DB" + std::to_string(i * 7 % stations),
         (i % 10 == 3 ? "X/" : "DB") + n + "#", "DB" + std::to_string(stations + i % 50) + "@"};
