@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 
+#include "common/output.h"
 #include "common/run_state.h"
 #include "common/string_sink.h"
 #include "directory/directory.h"
+#include "directory/directory_shards.h"
+#include "driver/chunk_reader.h"
 #include "driver/line_reader.h"
+#include "driver/screen.h"
+#include "parallel/worker_pool.h"
 #include "parse/record_parser.h"
 
 namespace zorcheck {
