@@ -104,7 +104,7 @@ TEST(UsableCores, AffinityLoweredByTheQuotaOfTheGroupOrAnyAbove) {
       {"v2 in a container whose mount starts at its own group",
        16,
        {{"/proc/self/cgroup", "0::/kube/pod1\n"},
-        {"/proc/self/mountinfo", "40 30 0:26 /kube/pod1 /sys/fs/cgroup ro - cgroup2 cgroup2 rw\n"},
+        {"/proc/self/mountinfo", "40 30 0:26 /kube/pod1 /sys/fs/cgroup ro - cgroup2 none rw\n"},
         {"/sys/fs/cgroup/cpu.max", "400000 100000\n"}},
        4},
       {"v2 malformed quota is no limit",
