@@ -107,7 +107,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
         screen_(screen),
         shards_(shards),
         lanes_(shards.Count()) {
-    const int slots = std::clamp(pool.Threads(), 1, kMaxCheckedAtOnce) + 2 * kChunksPerKick;
+    const int slots = std::min(pool.Threads(), kMaxCheckedAtOnce) + 2 * kChunksPerKick;
     for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>(shards.Count()));
   }
 
@@ -339,8 +339,6 @@ void Pipeline::Write(Slot& s) {
     }
   }
   run_.ErrorCount += s.error_count;
-  run_.LineNo = end - 1;
-  run_.RecordCount = end - 1;
 }
 
 int Pipeline::Run() {

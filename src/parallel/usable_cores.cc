@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -16,7 +17,8 @@ std::vector<std::string> Split(const std::string& s, char separator) {
   return parts;
 }
 
-// A whole decimal number above 0, or none ("max", "-1", anything else).
+// A whole decimal number above 0 of at most 18 digits, so that the sum of two stays within
+// 64 bits; none for anything else ("max", "-1", more digits).
 std::optional<int64_t> Positive(const std::string& text) {
   if (text.empty() || text.size() > 18) return std::nullopt;
   int64_t n = 0;
@@ -33,10 +35,10 @@ std::string Trimmed(const std::string& s) {
   return s.substr(begin, s.find_last_not_of(" \t\n") - begin + 1);
 }
 
-// Cores a quota grants, rounded up.
+// Cores a quota grants, rounded up; as many as an int holds at most.
 int QuotaCores(int64_t quota, int64_t period) {
   int64_t cores = (quota + period - 1) / period;
-  return static_cast<int>(std::min<int64_t>(cores, 1 << 20));
+  return static_cast<int>(std::min<int64_t>(cores, std::numeric_limits<int>::max()));
 }
 
 // A cgroup hierarchy the process belongs to: where it is mounted and the process's group
@@ -85,7 +87,7 @@ std::vector<Group> CpuGroups(const FileReader& read_file) {
   for (const std::string& line : Split(*mountinfo, '\n')) {
     std::vector<std::string> f = Split(line, ' ');
     auto dash = std::find(f.begin(), f.end(), "-");
-    if (f.size() < 5 || dash == f.end() || f.end() - dash < 2) continue;
+    if (f.size() < 5 || f.end() - dash < 2) continue;  // no type after a dash
     const std::string& type = dash[1];
     if (type == "cgroup2") {
       mounts.push_back({true, f[3], f[4]});

@@ -16,7 +16,6 @@ thread_local bool t_worker = false;
 }  // namespace
 
 WorkerPool::WorkerPool(int threads) {
-  threads_.reserve(threads > 0 ? threads : 0);
   // Threads start with the signal mask of the thread that makes them.
   sigset_t all, old;
   sigfillset(&all);
@@ -95,7 +94,7 @@ void WorkerPool::ParallelFor(size_t count, const std::function<void(size_t)>& bo
       }
       ++finished;
     }
-    if (finished > 0 && shared->done.fetch_add(finished) + finished == count) {
+    if (shared->done.fetch_add(finished) + finished == count) {
       shared->done.notify_all();
     }
   };

@@ -4,7 +4,10 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <latch>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace zorcheck {
@@ -19,6 +22,19 @@ TEST(WorkerPool, RunsEverySubmittedTaskBeforeItEnds) {
   EXPECT_EQ(sum.load(), 500500);
 }
 
+// As many workers as asked, each taking a task while the others still hold theirs.
+TEST(WorkerPool, StartsTheThreadsAskedFor) {
+  for (int threads : {0, 1, 4}) {
+    std::latch all_running(threads + 1);
+    {
+      WorkerPool pool(threads);
+      EXPECT_EQ(pool.Threads(), threads);
+      for (int i = 0; i < threads; ++i) pool.Submit([&] { all_running.arrive_and_wait(); });
+      all_running.arrive_and_wait();
+    }
+  }
+}
+
 TEST(WorkerPool, ParallelForRunsEachIndexOnce) {
   for (int threads : {0, 1, 4}) {
     WorkerPool pool(threads);
@@ -28,6 +44,21 @@ TEST(WorkerPool, ParallelForRunsEachIndexOnce) {
       for (size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i].load(), 1) << threads << " " << i;
     }
   }
+}
+
+// The calling thread takes one index and a worker the other; the worker ends last.
+TEST(WorkerPool, ParallelForWaitsForAWorkerThatEndsLast) {
+  WorkerPool pool(1);
+  std::latch both_started(2);
+  std::atomic<bool> worker_done{false};
+  pool.ParallelFor(2, [&](size_t) {
+    both_started.arrive_and_wait();
+    if (WorkerPool::OnWorkerThread()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      worker_done = true;
+    }
+  });
+  EXPECT_TRUE(worker_done);
 }
 
 TEST(WorkerPool, ParallelForHandsOnTheFirstFailureAfterAllHaveRun) {
