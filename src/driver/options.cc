@@ -3,15 +3,15 @@
 namespace zorcheck {
 namespace {
 
-// A whole decimal number from 1 to kMaxThreads, or 0.
+// A whole decimal number from 1 to kMaxThreads (leading zeros allowed), or 0.
 int ThreadCount(TextView text) {
-  if (text.empty() || text.size() > 4) return 0;
   int n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return 0;
     n = n * 10 + (c - '0');
+    if (n > kMaxThreads) return 0;  // before it can grow past an int
   }
-  return n <= kMaxThreads ? n : 0;
+  return n;
 }
 
 }  // namespace
