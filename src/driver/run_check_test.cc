@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -262,6 +263,33 @@ TEST(RunCheck, OnSeveralThreadsWritesWhatOneThreadWrites) {
       if (data.size() < 4 * read_size) continue;  // checked on one thread
       EXPECT_EQ(RunOn(data, 3, read_size, fail_at), one) << round << " " << read_size << "\n"
                                                          << data;
+    }
+  }
+}
+
+// The network outputs read one whole directory: a run asking for them, on a file large
+// enough for several threads, writes on any number of cores what it writes on one.
+TEST(RunCheck, NetworkOutputsOnSeveralCores) {
+  const char data[] =
+      "AAA1,JO40AB,1,144.800,25,(BBB2!),first\r\n"
+      "BBB2,JO40AC,2,438.1,,(AAA1!,CCC3),second\r\n"
+      "CCC3,JO41AA,1,,,(BBB2),third\r\n";
+  std::map<std::string, std::string> one_core_files;
+  std::string one_core_screen;
+  for (int cores : {1, 3}) {
+    FakePlatform platform;
+    platform.cores = cores;
+    platform.read_size = 1;
+    platform.files["NET.DAT"] = data;
+    Result r = RunZorcheck(platform, {"--report", "--geojson", "net.json", "net.dat"});
+    EXPECT_EQ(r.status, 0) << cores;
+    EXPECT_NE(platform.files["net.json"], "") << cores;
+    if (cores == 1) {
+      one_core_files = platform.files;
+      one_core_screen = r.screen;
+    } else {
+      EXPECT_EQ(platform.files, one_core_files);
+      EXPECT_EQ(r.screen, one_core_screen);
     }
   }
 }
