@@ -2,10 +2,13 @@
 // error file bytes and exit status, as a user sees them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -830,6 +833,62 @@ TEST(WholeRun, ClosedPipeOnTheScreen) {
   EXPECT_EQ(WEXITSTATUS(status), 162);
   EXPECT_EQ(std::string(head, sizeof head), "Processing");
   EXPECT_EQ(dir.Read("BIG.DAT"), CommentLines(100000));
+}
+
+// What a terminal shows up to the end of the first line, or to the program's end when
+// line_only is false; what has come when no more comes for timeout_ms.
+std::string ReadTerminal(int master, bool line_only, int timeout_ms) {
+  std::string text;
+  char buffer[4096];
+  pollfd ready{master, POLLIN, 0};
+  while (!(line_only && text.find('\n') != std::string::npos) && poll(&ready, 1, timeout_ms) > 0) {
+    const ssize_t n = read(master, buffer, line_only ? 1 : sizeof buffer);
+    if (n <= 0) break;  // EIO: the program ended
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+// On a terminal each line shows as it ends: the Processing line is there while the data file
+// (a FIFO) has not yet given a byte. The terminal is raw, so the bytes arrive unchanged.
+TEST(WholeRun, TerminalShowsEachLineAsItEnds) {
+  TempDir dir;
+  const std::string fifo = dir.path + "/NET.DAT";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  termios mode;
+  ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+  cfmakeraw(&mode);
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(terminal, STDOUT_FILENO);
+    close(terminal);
+    close(master);
+    if (chdir(dir.path.c_str()) != 0) _exit(120);
+    execl(ZORCHECK_BINARY, ZORCHECK_BINARY, "net.dat", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  close(terminal);
+  const int writer = open(fifo.c_str(), O_WRONLY);  // waits for the run to open it
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(ReadTerminal(master, true, 5000), "Processing NET.DAT\r\n");
+  EXPECT_EQ(write(writer, kThreeLines, sizeof kThreeLines - 1),
+            static_cast<ssize_t>(sizeof kThreeLines - 1));
+  close(writer);
+  EXPECT_EQ(ReadTerminal(master, false, 10000),
+            "1\r2\r3\r3 records in 3 lines\r\n1 linklist errors found\r\n"
+            "  (See NET.ERR for Details)\r\n");
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(dir.Read("NET.ERR"), "Linklist error list for NET.DAT\r\n\r\n   0: CCC3: no entry\r\n");
 }
 
 }  // namespace
