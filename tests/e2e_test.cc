@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -889,6 +892,116 @@ TEST(WholeRun, TerminalShowsEachLineAsItEnds) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(dir.Read("NET.ERR"), "Linklist error list for NET.DAT\r\n\r\n   0: CCC3: no entry\r\n");
+}
+
+// The threads of process pid, 0 once it has ended (it stays a zombie until waited for).
+int ThreadsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  int threads = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("State:", 0) == 0 && line.find('Z') != std::string::npos) return 0;
+    if (line.rfind("Threads:", 0) == 0) threads = std::stoi(line.substr(8));
+  }
+  return threads;
+}
+
+// Runs the binary in dir as RunZorcheck does, and counts its threads where it waits for the
+// screen pipe to take more: midway through a first pass whose screen text overfills the pipe
+// (0 if it ended first).
+RunResult RunCountingThreads(const TempDir& dir, const std::vector<std::string>& arguments,
+                             int& threads) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    if (chdir(dir.path.c_str()) != 0) _exit(120);
+    std::vector<char*> argv{const_cast<char*>(ZORCHECK_BINARY)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZORCHECK_BINARY, argv.data());
+    _exit(121);
+  }
+  close(fds[1]);
+  // Until the pipe is full: the run then waits in a write, its threads all there.
+  const int capacity = fcntl(fds[0], F_GETPIPE_SZ);
+  int queued = 0;
+  while (ioctl(fds[0], FIONREAD, &queued) == 0 && queued < capacity && ThreadsOf(pid) != 0) {
+  }
+  threads = ThreadsOf(pid);
+  RunResult result;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// A data file of comment lines, bytes long (3 at least).
+std::string CommentFile(size_t bytes) {
+  std::string data;
+  while (data.size() < bytes) {
+    const size_t left = bytes - data.size();
+    const size_t length = left < 103 ? left : 100;
+    data += "#" + std::string(length - 3, 'x') + "\r\n";
+  }
+  return data;
+}
+
+// Whether the process may use two cores or more: CPUs in its mask, no CPU quota below two.
+bool TwoCoresUsable() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 2) return false;
+  std::ifstream quota("/sys/fs/cgroup/cpu.max");
+  long long max = 0, period = 0;
+  return !(quota >> max >> period) || max >= 2 * period;
+}
+
+// The threads a run is checked on: --threads N, by default one for each core; one for a file
+// of less than 4 MB and for a run with a network output. Screen and error file are the same
+// whatever the threads.
+TEST(WholeRun, ThreadsOfARun) {
+#ifdef ZORCHECK_SMALL_READS
+  GTEST_SKIP() << "reads of two bytes: several threads from 32 bytes on";
+#endif
+  const size_t several = 4 << 20;
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    size_t bytes;
+    bool on_several;
+  } cases[] = {
+      {"--threads 1", {"--threads", "1", "big.dat"}, several, false},
+      {"--threads 2", {"--threads", "2", "big.dat"}, several, true},
+      {"--threads 2, a byte less", {"--threads", "2", "big.dat"}, several - 1, false},
+      {"--threads 2 --report", {"--threads", "2", "--report", "big.dat"}, several, false},
+      {"default", {"big.dat"}, several, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.arguments.size() == 1 && !TwoCoresUsable()) continue;
+    TempDir dir;
+    const std::string data = CommentFile(c.bytes);
+    dir.Write("BIG.DAT", data);
+    int threads = 0;
+    RunResult r = RunCountingThreads(dir, c.arguments, threads);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GT(threads, 0) << "the run must have waited for the screen pipe";
+    EXPECT_EQ(threads > 1, c.on_several) << threads << " threads";
+    const size_t lines = std::count(data.begin(), data.end(), '\n');
+    std::string screen = "Processing BIG.DAT\r\n";
+    for (size_t i = 1; i <= lines; ++i) screen += std::to_string(i) + "\r";
+    screen += std::to_string(lines) + " records in " + std::to_string(lines) +
+              " lines\r\nNo errors found\r\n";
+    EXPECT_EQ(r.out.substr(0, screen.size()), screen);  // then the report, if asked for
+    EXPECT_EQ(dir.Read("BIG.ERR"), "Linklist error list for BIG.DAT\r\n\r\n");
+  }
 }
 
 }  // namespace
