@@ -79,8 +79,8 @@ TEST(WholeRun, ErrorFilePermissionsFollowTheUmask) {
   }
 }
 
-// With standard input closed the data file is opened as descriptor 0, a descriptor as good as
-// any other.
+// With standard input closed the data file is opened as descriptor 0, and once it is closed
+// the error file of the cross-check and then a GeoJSON file: descriptors as good as any other.
 TEST(WholeRun, StandardInputClosed) {
   TempDir dir;
   dir.Write("ZORBELT.DAT", kThreeLines);
@@ -91,6 +91,16 @@ TEST(WholeRun, StandardInputClosed) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("ZORBELT.ERR"),
             "Linklist error list for ZORBELT.DAT\r\n\r\n   0: CCC3: no entry\r\n");
+
+  TempDir open_input;
+  open_input.Write("ZORBELT.DAT", kThreeLines);
+  const RunResult expected = RunZorcheck(open_input, {"--geojson", "net.json"});
+  r = RunZorcheck(dir, {"--geojson", "net.json"}, [] { close(STDIN_FILENO); });
+  EXPECT_EQ(r.out, expected.out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"ZORBELT.DAT", "ZORBELT.ERR", "net.json"}));
+  EXPECT_EQ(dir.Read("net.json"), open_input.Read("net.json"));
+  EXPECT_NE(dir.Read("net.json"), "");
 }
 
 TEST(WholeRun, ThreeLinesWithoutArgument) {
