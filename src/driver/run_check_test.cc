@@ -294,5 +294,29 @@ TEST(RunCheck, NetworkOutputsOnSeveralCores) {
   }
 }
 
+// The network outputs read the data file as UTF-8 when it is valid UTF-8 throughout, a line
+// cut at its length in the middle of a character included, and otherwise as code page 437.
+TEST(RunCheck, TextEncodingOfTheNetworkOutputs) {
+  // A line longer than kMaxTextLength, cut at that length after the lead byte of a "\xc3\xa9".
+  const std::string cut_line = "BBB2,JO40AC,1, ,,(),#" + std::string(233, 'x') + "\xc3\xa9\xc3\xa9";
+  ASSERT_EQ(cut_line.substr(kMaxTextLength - 1, 2), "\xc3\xa9");
+  struct Case {
+    std::string data;
+    const char* comment;  // of AAA1, as the GeoJSON file has it
+  } cases[] = {
+      {"AAA1,JO40AB,1, ,,(),caf\xc3\xa9\r\n", "caf\xc3\xa9"},
+      {"AAA1,JO40AB,1, ,,(),caf\xc3\r\n", "caf\xe2\x94\x9c"},  // a lone lead byte: U+251C
+      {"AAA1,JO40AB,1, ,,(),caf\xc3\xa9\r\n" + cut_line + "\r\n", "caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.files["NET.DAT"] = c.data;
+    RunZorcheck(platform, {"--geojson", "net.json", "net.dat"});
+    EXPECT_NE(platform.files["net.json"].find(std::string("\"comment\":\"") + c.comment + "\""),
+              std::string::npos)
+        << c.data << platform.files["net.json"];
+  }
+}
+
 }  // namespace
 }  // namespace zorcheck
