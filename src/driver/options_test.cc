@@ -41,7 +41,7 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
       {{"--threads=1"}, Request::kRun, false, nullptr, "", 1},
       {{"--threads=1024", "--strict"}, Request::kRun, true, nullptr, "", 1024},
       {{"--threads", "2"}, Request::kRun, false, nullptr, "", 2},  // the count comes last
-      {{"--threads=0004"}, Request::kRun, false, nullptr, "", 4},
+      {{"--threads=0009"}, Request::kRun, false, nullptr, "", 9},
       {{"--threads=00001024"}, Request::kRun, false, nullptr, "", 1024},
       {{"--threads=4294967297"}, Request::kBadValue, false, nullptr, "--threads=4294967297"},
       {{"--threads=99999999999999999999"},
