@@ -66,16 +66,19 @@ TEST(WholeRun, EmptyDataFile) {
   EXPECT_EQ(dir.Read("ZORBELT.ERR"), "Linklist error list for ZORBELT.DAT\r\n\r\n");
 }
 
-// A new error file gets the permissions of any new file of its user: 0666 less the umask.
-TEST(WholeRun, ErrorFilePermissionsFollowTheUmask) {
+// A new error file, and a new GeoJSON file, get the permissions of any new file of their
+// user: 0666 less the umask.
+TEST(WholeRun, NewFilePermissionsFollowTheUmask) {
   for (mode_t mask : {mode_t{022}, mode_t{0}}) {
     TempDir dir;
     dir.Write("ZORBELT.DAT", kThreeLines);
-    RunResult r = RunZorcheck(dir, {}, [mask] { umask(mask); });
+    RunResult r = RunZorcheck(dir, {"--geojson", "net.json"}, [mask] { umask(mask); });
     EXPECT_EQ(r.status, 0);
-    struct stat st;
-    ASSERT_EQ(stat((dir.path + "/ZORBELT.ERR").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << "umask " << mask;
+    for (const char* name : {"ZORBELT.ERR", "net.json"}) {
+      struct stat st;
+      ASSERT_EQ(stat((dir.path + "/" + name).c_str(), &st), 0) << name;
+      EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << name << ", umask " << mask;
+    }
   }
 }
 
