@@ -39,9 +39,13 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
       continue;
     }
     if (a == "--threads" || a.starts_with("--threads=")) {
-      // The count is the next argument, or follows the "=".
-      TextView count = a.size() > 9 ? a.substr(10) : TextView();
-      if (a.size() == 9 && i + 1 < arguments.size()) count = arguments[++i];
+      // The count follows the "=", or is the next argument.
+      TextView count;
+      if (a.starts_with("--threads=")) {
+        count = a.substr(10);
+      } else if (i + 1 < arguments.size()) {
+        count = arguments[++i];
+      }
       line.options.threads = ThreadCount(count);
       if (line.options.threads == 0) {
         line.request = Request::kBadValue;
