@@ -320,7 +320,6 @@ uint64_t PosixPlatform::InputSize() {
 }
 
 void PosixPlatform::CloseInput() {
-  if (input_fd_ < 0) return;
   if (close(input_fd_) != 0) Stop(RuntimeErrorNumber(errno, false), "close", input_name_);
   input_fd_ = kNoFd;
 }
@@ -343,7 +342,6 @@ void PosixPlatform::CreateErrorFile(TextView name) {
 }
 
 void PosixPlatform::CloseErrorFile() {
-  if (error_fd_ < 0) return;
   error_output_.Flush();
   int fd = error_fd_;
   error_fd_ = kNoFd;
