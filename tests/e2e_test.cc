@@ -2,12 +2,18 @@
 // error file bytes and exit status, as a user sees them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,21 +66,24 @@ TEST(WholeRun, EmptyDataFile) {
   EXPECT_EQ(dir.Read("ZORBELT.ERR"), "Linklist error list for ZORBELT.DAT\r\n\r\n");
 }
 
-// A new error file gets the permissions of any new file of its user: 0666 less the umask.
-TEST(WholeRun, ErrorFilePermissionsFollowTheUmask) {
+// A new error file, and a new GeoJSON file, get the permissions of any new file of their
+// user: 0666 less the umask.
+TEST(WholeRun, NewFilePermissionsFollowTheUmask) {
   for (mode_t mask : {mode_t{022}, mode_t{0}}) {
     TempDir dir;
     dir.Write("ZORBELT.DAT", kThreeLines);
-    RunResult r = RunZorcheck(dir, {}, [mask] { umask(mask); });
+    RunResult r = RunZorcheck(dir, {"--geojson", "net.json"}, [mask] { umask(mask); });
     EXPECT_EQ(r.status, 0);
-    struct stat st;
-    ASSERT_EQ(stat((dir.path + "/ZORBELT.ERR").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << "umask " << mask;
+    for (const char* name : {"ZORBELT.ERR", "net.json"}) {
+      struct stat st;
+      ASSERT_EQ(stat((dir.path + "/" + name).c_str(), &st), 0) << name;
+      EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << name << ", umask " << mask;
+    }
   }
 }
 
-// With standard input closed the data file is opened as descriptor 0, a descriptor as good as
-// any other.
+// With standard input closed the data file is opened as descriptor 0, and once it is closed
+// the error file of the cross-check and then a GeoJSON file: descriptors as good as any other.
 TEST(WholeRun, StandardInputClosed) {
   TempDir dir;
   dir.Write("ZORBELT.DAT", kThreeLines);
@@ -85,6 +94,16 @@ TEST(WholeRun, StandardInputClosed) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("ZORBELT.ERR"),
             "Linklist error list for ZORBELT.DAT\r\n\r\n   0: CCC3: no entry\r\n");
+
+  TempDir open_input;
+  open_input.Write("ZORBELT.DAT", kThreeLines);
+  const RunResult expected = RunZorcheck(open_input, {"--geojson", "net.json"});
+  r = RunZorcheck(dir, {"--geojson", "net.json"}, [] { close(STDIN_FILENO); });
+  EXPECT_EQ(r.out, expected.out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"ZORBELT.DAT", "ZORBELT.ERR", "net.json"}));
+  EXPECT_EQ(dir.Read("net.json"), open_input.Read("net.json"));
+  EXPECT_NE(dir.Read("net.json"), "");
 }
 
 TEST(WholeRun, ThreeLinesWithoutArgument) {
@@ -830,6 +849,172 @@ TEST(WholeRun, ClosedPipeOnTheScreen) {
   EXPECT_EQ(WEXITSTATUS(status), 162);
   EXPECT_EQ(std::string(head, sizeof head), "Processing");
   EXPECT_EQ(dir.Read("BIG.DAT"), CommentLines(100000));
+}
+
+// What a terminal shows up to the end of the first line, or to the program's end when
+// line_only is false; what has come when no more comes for timeout_ms.
+std::string ReadTerminal(int master, bool line_only, int timeout_ms) {
+  std::string text;
+  char buffer[4096];
+  pollfd ready{master, POLLIN, 0};
+  while (!(line_only && text.find('\n') != std::string::npos) && poll(&ready, 1, timeout_ms) > 0) {
+    const ssize_t n = read(master, buffer, line_only ? 1 : sizeof buffer);
+    if (n <= 0) break;  // EIO: the program ended
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+// On a terminal each line shows as it ends: the Processing line is there while the data file
+// (a FIFO) has not yet given a byte. The terminal is raw, so the bytes arrive unchanged.
+TEST(WholeRun, TerminalShowsEachLineAsItEnds) {
+  TempDir dir;
+  const std::string fifo = dir.path + "/NET.DAT";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  termios mode;
+  ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+  cfmakeraw(&mode);
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(terminal, STDOUT_FILENO);
+    close(terminal);
+    close(master);
+    if (chdir(dir.path.c_str()) != 0) _exit(120);
+    execl(ZORCHECK_BINARY, ZORCHECK_BINARY, "net.dat", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  close(terminal);
+  const int writer = open(fifo.c_str(), O_WRONLY);  // waits for the run to open it
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(ReadTerminal(master, true, 5000), "Processing NET.DAT\r\n");
+  EXPECT_EQ(write(writer, kThreeLines, sizeof kThreeLines - 1),
+            static_cast<ssize_t>(sizeof kThreeLines - 1));
+  close(writer);
+  EXPECT_EQ(ReadTerminal(master, false, 10000),
+            "1\r2\r3\r3 records in 3 lines\r\n1 linklist errors found\r\n"
+            "  (See NET.ERR for Details)\r\n");
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(dir.Read("NET.ERR"), "Linklist error list for NET.DAT\r\n\r\n   0: CCC3: no entry\r\n");
+}
+
+// The threads of process pid, 0 once it has ended (it stays a zombie until waited for).
+int ThreadsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  int threads = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("State:", 0) == 0 && line.find('Z') != std::string::npos) return 0;
+    if (line.rfind("Threads:", 0) == 0) threads = std::stoi(line.substr(8));
+  }
+  return threads;
+}
+
+// Runs the binary in dir as RunZorcheck does, and counts its threads where it waits for the
+// screen pipe to take more: midway through a first pass whose screen text overfills the pipe
+// (0 if it ended first).
+RunResult RunCountingThreads(const TempDir& dir, const std::vector<std::string>& arguments,
+                             int& threads) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    if (chdir(dir.path.c_str()) != 0) _exit(120);
+    std::vector<char*> argv{const_cast<char*>(ZORCHECK_BINARY)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZORCHECK_BINARY, argv.data());
+    _exit(121);
+  }
+  close(fds[1]);
+  // Until the pipe is full: the run then waits in a write, its threads all there.
+  const int capacity = fcntl(fds[0], F_GETPIPE_SZ);
+  int queued = 0;
+  while (ioctl(fds[0], FIONREAD, &queued) == 0 && queued < capacity && ThreadsOf(pid) != 0) {
+  }
+  threads = ThreadsOf(pid);
+  RunResult result;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// A data file of comment lines, bytes long (3 at least).
+std::string CommentFile(size_t bytes) {
+  std::string data;
+  while (data.size() < bytes) {
+    const size_t left = bytes - data.size();
+    const size_t length = left < 103 ? left : 100;
+    data += "#" + std::string(length - 3, 'x') + "\r\n";
+  }
+  return data;
+}
+
+// Whether the process may use two cores or more: CPUs in its mask, no CPU quota below two.
+bool TwoCoresUsable() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 2) return false;
+  std::ifstream quota("/sys/fs/cgroup/cpu.max");
+  long long max = 0, period = 0;
+  return !(quota >> max >> period) || max >= 2 * period;
+}
+
+// The threads a run is checked on: --threads N, by default one for each core; one for a file
+// of less than 4 MB and for a run with a network output. Screen and error file are the same
+// whatever the threads.
+TEST(WholeRun, ThreadsOfARun) {
+#ifdef ZORCHECK_SMALL_READS
+  GTEST_SKIP() << "reads of two bytes: several threads from 32 bytes on";
+#endif
+  const size_t several = 4 << 20;
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    size_t bytes;
+    bool on_several;
+  } cases[] = {
+      {"--threads 1", {"--threads", "1", "big.dat"}, several, false},
+      {"--threads 2", {"--threads", "2", "big.dat"}, several, true},
+      {"--threads 2, a byte less", {"--threads", "2", "big.dat"}, several - 1, false},
+      {"--threads 2 --report", {"--threads", "2", "--report", "big.dat"}, several, false},
+      {"default", {"big.dat"}, several, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.arguments.size() == 1 && !TwoCoresUsable()) continue;
+    TempDir dir;
+    const std::string data = CommentFile(c.bytes);
+    dir.Write("BIG.DAT", data);
+    int threads = 0;
+    RunResult r = RunCountingThreads(dir, c.arguments, threads);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GT(threads, 0) << "the run must have waited for the screen pipe";
+    EXPECT_EQ(threads > 1, c.on_several) << threads << " threads";
+    const size_t lines = std::count(data.begin(), data.end(), '\n');
+    std::string screen = "Processing BIG.DAT\r\n";
+    for (size_t i = 1; i <= lines; ++i) screen += std::to_string(i) + "\r";
+    screen += std::to_string(lines) + " records in " + std::to_string(lines) +
+              " lines\r\nNo errors found\r\n";
+    EXPECT_EQ(r.out.substr(0, screen.size()), screen);  // then the report, if asked for
+    EXPECT_EQ(dir.Read("BIG.ERR"), "Linklist error list for BIG.DAT\r\n\r\n");
+  }
 }
 
 }  // namespace

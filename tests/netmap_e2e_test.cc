@@ -140,14 +140,19 @@ TEST(NetworkOutputs, NeverTheDataFileOrTheErrorFile) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"LINK.DAT", "NET.DAT"}));
     EXPECT_EQ(dir.Read("NET.DAT"), kNet);
   }
-  // An existing error file is refused as well, and left as it was.
-  TempDir dir;
-  dir.Write("NET.DAT", kNet);
-  dir.Write("NET.ERR", "old");
-  RunResult r = RunZorcheck(dir, {"--map", "./net.ERR", "NET.DAT"});
-  EXPECT_EQ(r.out, "Map file ./net.ERR would overwrite the error file\r\n");
-  EXPECT_EQ(r.status, 80);
-  EXPECT_EQ(dir.Read("NET.ERR"), "old");
+  // An existing error file is refused as well, under its name or another that leads to it,
+  // and left as it was.
+  for (const char* map : {"./net.ERR", "ERRLINK.HTML"}) {
+    SCOPED_TRACE(map);
+    TempDir dir;
+    dir.Write("NET.DAT", kNet);
+    dir.Write("NET.ERR", "old");
+    ASSERT_EQ(symlink("NET.ERR", (dir.path + "/ERRLINK.HTML").c_str()), 0);
+    RunResult r = RunZorcheck(dir, {"--map", map, "NET.DAT"});
+    EXPECT_EQ(r.out, std::string("Map file ") + map + " would overwrite the error file\r\n");
+    EXPECT_EQ(r.status, 80);
+    EXPECT_EQ(dir.Read("NET.ERR"), "old");
+  }
 }
 
 TEST(NetworkOutputs, WriteFailuresStopTheRun) {

@@ -3,15 +3,15 @@
 namespace zorcheck {
 namespace {
 
-// A whole decimal number from 1 to kMaxThreads, or 0.
+// A whole decimal number from 1 to kMaxThreads (leading zeros allowed), or 0.
 int ThreadCount(TextView text) {
-  if (text.empty() || text.size() > 4) return 0;
   int n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return 0;
     n = n * 10 + (c - '0');
+    if (n > kMaxThreads) return 0;  // before it can grow past an int
   }
-  return n <= kMaxThreads ? n : 0;
+  return n;
 }
 
 }  // namespace
@@ -39,9 +39,13 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
       continue;
     }
     if (a == "--threads" || a.starts_with("--threads=")) {
-      // The count is the next argument, or follows the "=".
-      TextView count = a.size() > 9 ? a.substr(10) : TextView();
-      if (a.size() == 9 && i + 1 < arguments.size()) count = arguments[++i];
+      // The count follows the "=", or is the next argument.
+      TextView count;
+      if (a.starts_with("--threads=")) {
+        count = a.substr(10);
+      } else if (i + 1 < arguments.size()) {
+        count = arguments[++i];
+      }
       line.options.threads = ThreadCount(count);
       if (line.options.threads == 0) {
         line.request = Request::kBadValue;

@@ -33,13 +33,14 @@ class Platform : public InputSource, public ChunkSource {
   // Ends the run with the run-time error stop that Read gives for a read that failed with
   // this number.
   [[noreturn]] virtual void StopAtRead(int error) = 0;
+  // Closes the data file that OpenInput opened.
   virtual void CloseInput() = 0;
   // True if an existing file at name is the open data file (through a link, say).
   virtual bool IsInputFile(TextView name) = 0;
 
   // Creates or truncates the error file; ErrorOutput() then writes to it.
   virtual void CreateErrorFile(TextView name) = 0;
-  // Flushes ErrorOutput() and closes the error file.
+  // Flushes ErrorOutput() and closes the error file that CreateErrorFile made.
   virtual void CloseErrorFile() = 0;
   virtual Output& ErrorOutput() = 0;
   // From now on keeps a copy of what goes to the error file; ErrorFileText() is what the

@@ -32,7 +32,8 @@ void OnOutOfMemory() {
   g_platform->Stop(203, "memory", "");
 }
 
-// The contents of a small system file, none if it cannot be read.
+// The whole contents of a kernel file (under /proc or a cgroup mount), none if it cannot be
+// read. Whole: a host with many mounts has a long mountinfo.
 std::optional<std::string> ReadSystemFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -43,7 +44,6 @@ std::optional<std::string> ReadSystemFile(const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     text.append(buffer, static_cast<size_t>(n));
-    if (text.size() > (1 << 20)) break;  // none of them is this long
   }
   close(fd);
   return text;
@@ -320,7 +320,6 @@ uint64_t PosixPlatform::InputSize() {
 }
 
 void PosixPlatform::CloseInput() {
-  if (input_fd_ < 0) return;
   if (close(input_fd_) != 0) Stop(RuntimeErrorNumber(errno, false), "close", input_name_);
   input_fd_ = kNoFd;
 }
@@ -343,7 +342,6 @@ void PosixPlatform::CreateErrorFile(TextView name) {
 }
 
 void PosixPlatform::CloseErrorFile() {
-  if (error_fd_ < 0) return;
   error_output_.Flush();
   int fd = error_fd_;
   error_fd_ = kNoFd;

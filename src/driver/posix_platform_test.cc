@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+
+#include "parallel/usable_cores.h"
 
 namespace zorcheck {
 namespace {
@@ -46,6 +50,31 @@ TEST(PosixPlatform, ErrorFileHoldsWhatWasHandedOver) {
   std::filesystem::remove_all(dir);
 }
 
+// The cores the process may use are those of its affinity mask (lowered by a CPU quota, as
+// the rules over the cgroup files say): two CPUs in the mask give two.
+TEST(PosixPlatform, UsableCoresFollowTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "a single CPU";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &two);
+      ++taken;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  const int cores = PosixPlatform().UsableCores();
+  sched_setaffinity(0, sizeof all, &all);
+  const auto read_file = [](const std::string& path) -> std::optional<std::string> {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(cores, UsableCores(2, read_file));
+}
+
 class FindDosPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,6 +100,7 @@ TEST_F(FindDosPathTest, FindsEachComponentExactlyThenIgnoringCase) {
   File("Maps/sub.dir/alps.dat");
   File("plain");
   File("zz.dat");
+  File("QUIZ");
   // Case variants side by side, made in an order that is not byte order; with so many, the
   // first in byte order is not by chance the last or the first the directory lists.
   Dir("Case");
@@ -89,7 +119,8 @@ TEST_F(FindDosPathTest, FindsEachComponentExactlyThenIgnoringCase) {
       {"/maps\\sub.dir/ALPS.dat", "/Maps/sub.dir/alps.dat"},
       {"//maps//sub.dir/alps.dat", "/Maps/sub.dir/alps.dat"},
       {"/PLAIN", "/plain"},
-      {"/ZZ.DAT", "/zz.dat"},  // every letter folds, the last one too
+      {"/ZZ.DAT", "/zz.dat"},  // every letter folds, the last one too, on either side
+      {"/quiz", "/QUIZ"},
       // The exact name first; otherwise the first match in byte order (upper case first).
       {"/Case/Net.dat", "/Case/Net.dat"},
       {"/Case/NET.DAT", "/Case/NET.dAt"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -263,6 +264,57 @@ TEST(RunCheck, OnSeveralThreadsWritesWhatOneThreadWrites) {
       EXPECT_EQ(RunOn(data, 3, read_size, fail_at), one) << round << " " << read_size << "\n"
                                                          << data;
     }
+  }
+}
+
+// The network outputs read one whole directory: a run asking for them, on a file large
+// enough for several threads, writes on any number of cores what it writes on one.
+TEST(RunCheck, NetworkOutputsOnSeveralCores) {
+  const char data[] =
+      "AAA1,JO40AB,1,144.800,25,(BBB2!),first\r\n"
+      "BBB2,JO40AC,2,438.1,,(AAA1!,CCC3),second\r\n"
+      "CCC3,JO41AA,1,,,(BBB2),third\r\n";
+  std::map<std::string, std::string> one_core_files;
+  std::string one_core_screen;
+  for (int cores : {1, 3}) {
+    FakePlatform platform;
+    platform.cores = cores;
+    platform.read_size = 1;
+    platform.files["NET.DAT"] = data;
+    Result r = RunZorcheck(platform, {"--report", "--geojson", "net.json", "net.dat"});
+    EXPECT_EQ(r.status, 0) << cores;
+    EXPECT_NE(platform.files["net.json"], "") << cores;
+    if (cores == 1) {
+      one_core_files = platform.files;
+      one_core_screen = r.screen;
+    } else {
+      EXPECT_EQ(platform.files, one_core_files);
+      EXPECT_EQ(r.screen, one_core_screen);
+    }
+  }
+}
+
+// The network outputs read the data file as UTF-8 when it is valid UTF-8 throughout, a line
+// cut at its length in the middle of a character included, and otherwise as code page 437.
+TEST(RunCheck, TextEncodingOfTheNetworkOutputs) {
+  // A line longer than kMaxTextLength, cut at that length after the lead byte of a "\xc3\xa9".
+  const std::string cut_line = "BBB2,JO40AC,1, ,,(),#" + std::string(233, 'x') + "\xc3\xa9\xc3\xa9";
+  ASSERT_EQ(cut_line.substr(kMaxTextLength - 1, 2), "\xc3\xa9");
+  struct Case {
+    std::string data;
+    const char* comment;  // of AAA1, as the GeoJSON file has it
+  } cases[] = {
+      {"AAA1,JO40AB,1, ,,(),caf\xc3\xa9\r\n", "caf\xc3\xa9"},
+      {"AAA1,JO40AB,1, ,,(),caf\xc3\r\n", "caf\xe2\x94\x9c"},  // a lone lead byte: U+251C
+      {"AAA1,JO40AB,1, ,,(),caf\xc3\xa9\r\n" + cut_line + "\r\n", "caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.files["NET.DAT"] = c.data;
+    RunZorcheck(platform, {"--geojson", "net.json", "net.dat"});
+    EXPECT_NE(platform.files["net.json"].find(std::string("\"comment\":\"") + c.comment + "\""),
+              std::string::npos)
+        << c.data << platform.files["net.json"];
   }
 }
 

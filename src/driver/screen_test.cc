@@ -26,7 +26,8 @@ TEST(Screen, WritesEveryCounterValueFollowedByCR) {
   screen->PutCounter(99999);
   screen->PutCounter(100000);
   screen->PutCounter(7);
-  expected += "99999\r100000\r7\r";
+  screen->PutCounter(9);  // not one more: written whole
+  expected += "99999\r100000\r7\r9\r";
   screen->Flush();
   EXPECT_EQ(sink.text, expected);
 }
