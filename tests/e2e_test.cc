@@ -962,7 +962,9 @@ std::string CommentFile(size_t bytes) {
   while (data.size() < bytes) {
     const size_t left = bytes - data.size();
     const size_t length = left < 103 ? left : 100;
-    data += "#" + std::string(length - 3, 'x') + "\r\n";
+    data += '#';
+    data.append(length - 3, 'x');
+    data += "\r\n";
   }
   return data;
 }
