@@ -59,12 +59,13 @@ struct RunResult {
 };
 
 // Runs the binary in dir with the arguments; before_exec runs in the child (limits, say);
-// while_running runs in the parent with the child's pid once it has started. A run that goes
+// while_running runs in the parent once the child has started, with its pid and the read end
+// of the pipe that is its screen. A run that goes
 // wild is stopped by limits no test comes near: 1 GiB for a file it writes, two minutes of CPU,
 // so that it can neither fill the disk nor spin on after the test has given up on it.
 inline RunResult RunZorcheck(const TempDir& dir, const std::vector<std::string>& arguments,
                              const std::function<void()>& before_exec = nullptr,
-                             const std::function<void(pid_t)>& while_running = nullptr) {
+                             const std::function<void(pid_t, int)>& while_running = nullptr) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
   pid_t pid = fork();
@@ -86,7 +87,7 @@ inline RunResult RunZorcheck(const TempDir& dir, const std::vector<std::string>&
     _exit(121);
   }
   close(pipe_fds[1]);
-  if (while_running) while_running(pid);
+  if (while_running) while_running(pid, pipe_fds[0]);
   RunResult result;
   char buffer[65536];
   ssize_t n;

@@ -304,8 +304,8 @@ TEST(WholeRun, FaultTable) {
     if (!c.data.empty()) dir.Write(data_name, c.data);
     if (c.prepare) c.prepare(dir);
     const std::vector<std::string> arguments;
-    std::function<void(pid_t)> parent;
-    if (c.while_running) parent = [&](pid_t pid) { c.while_running(pid, dir); };
+    std::function<void(pid_t, int)> parent;
+    if (c.while_running) parent = [&](pid_t pid, int) { c.while_running(pid, dir); };
     RunResult r = RunZorcheck(dir, arguments, c.in_child, parent);
     if (c.out.rfind("...", 0) == 0) {
       std::string tail = c.out.substr(3);
@@ -803,8 +803,8 @@ TEST(WholeRun, ExitStatusesAndOptions) {
     for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
     if (c.prepare) c.prepare(dir);
     std::vector<std::string> expected = Tree(dir.path);
-    std::function<void(pid_t)> parent;
-    if (c.while_running) parent = [&](pid_t pid) { c.while_running(pid, dir); };
+    std::function<void(pid_t, int)> parent;
+    if (c.while_running) parent = [&](pid_t pid, int) { c.while_running(pid, dir); };
     RunResult r = RunZorcheck(dir, c.arguments, nullptr, parent);
     if (c.check_out) {
       c.check_out(r.out);
@@ -919,41 +919,18 @@ int ThreadsOf(pid_t pid) {
   return threads;
 }
 
-// Runs the binary in dir as RunZorcheck does, and counts its threads where it waits for the
-// screen pipe to take more: midway through a first pass whose screen text overfills the pipe
-// (0 if it ended first).
+// Runs the binary in dir, and counts its threads where it waits for the screen pipe to take
+// more: midway through a first pass whose screen text overfills the pipe (0 if it ended first).
 RunResult RunCountingThreads(const TempDir& dir, const std::vector<std::string>& arguments,
                              int& threads) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    if (chdir(dir.path.c_str()) != 0) _exit(120);
-    std::vector<char*> argv{const_cast<char*>(ZORCHECK_BINARY)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ZORCHECK_BINARY, argv.data());
-    _exit(121);
-  }
-  close(fds[1]);
-  // Until the pipe is full: the run then waits in a write, its threads all there.
-  const int capacity = fcntl(fds[0], F_GETPIPE_SZ);
-  int queued = 0;
-  while (ioctl(fds[0], FIONREAD, &queued) == 0 && queued < capacity && ThreadsOf(pid) != 0) {
-  }
-  threads = ThreadsOf(pid);
-  RunResult result;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return RunZorcheck(dir, arguments, nullptr, [&](pid_t pid, int screen) {
+    // Until the pipe is full: the run then waits in a write, its threads all there.
+    const int capacity = fcntl(screen, F_GETPIPE_SZ);
+    int queued = 0;
+    while (ioctl(screen, FIONREAD, &queued) == 0 && queued < capacity && ThreadsOf(pid) != 0) {
+    }
+    threads = ThreadsOf(pid);
+  });
 }
 
 // A data file of comment lines, bytes long (3 at least).

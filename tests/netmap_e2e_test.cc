@@ -222,12 +222,13 @@ TEST(NetworkOutputs, CtrlCWhileWriting) {
     const std::string fifo = dir.path + "/out.geojson";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     const int fd = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-    RunResult r = RunZorcheck(dir, {"--geojson", "out.geojson", "NET.DAT"}, nullptr, [](pid_t pid) {
-      usleep(300 * 1000);  // the run is done and waits on the pipe
-      kill(pid, SIGINT);
-      usleep(1000 * 1000);
-      kill(pid, SIGKILL);  // a run that did not end is killed: status 137
-    });
+    RunResult r =
+        RunZorcheck(dir, {"--geojson", "out.geojson", "NET.DAT"}, nullptr, [](pid_t pid, int) {
+          usleep(300 * 1000);  // the run is done and waits on the pipe
+          kill(pid, SIGINT);
+          usleep(1000 * 1000);
+          kill(pid, SIGKILL);  // a run that did not end is killed: status 137
+        });
     if (fd >= 0) close(fd);
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.out.find("No errors found\r\n"), std::string::npos);
