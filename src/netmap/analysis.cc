@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <numeric>
 
 #include "common/prefetch.h"
 
@@ -49,7 +50,7 @@ Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs, size_t
       count_up(start[pairs[k].B + 1]);
     }
   });
-  for (uint32_t i = 0; i < n; ++i) start[i + 1] += start[i];
+  std::partial_sum(start.begin(), start.end(), start.begin());
   found.List.resize(start[n]);
   std::vector<uint32_t> next(start.begin(), start.end() - 1);
   pool.ParallelFor(parts, [&](size_t part) {

@@ -321,5 +321,42 @@ TEST(NetworkReport, Text) {
             "  X\r\n");
 }
 
+// A chain of 40 stations numbered against callsign order, none placed: its long lists come in
+// callsign order, each bridge named from its end first in that order.
+TEST(NetworkReport, LongListsInCallsignOrder) {
+  constexpr int n = 40;
+  TestNetwork test;
+  const auto call = [](int k) { return "S" + std::to_string(10 + k); };
+  for (int k = n - 1; k >= 0; --k) test.Add(TextView(call(k)), n - k);  // station n - 1 - k
+  for (int k = 0; k + 1 < n; ++k) test.Link(n - 1 - k, n - 2 - k, ' ');
+  const Network network = test.Get();
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const NetworkShape shape = AnalyseNetwork(n, pairs);
+  std::string expected =
+      "Network report\r\n"
+      "Stations: 40 with a record, 0 without\r\n"
+      "Links: 39 in the link lists, 39 linked pairs, 0 answered\r\n"
+      "One-way links: 0\r\n"
+      "Mismatched pairs: 0\r\n"
+      "Islands: 1\r\n"
+      "  40 stations: S10 ...\r\n"
+      "Relays whose loss splits an island: 38\r\n";
+  for (int k = 1; k + 1 < n; ++k) {
+    expected += "  " + call(k) + ": parts of " + std::to_string(std::max(k, n - 1 - k)) + ", " +
+                std::to_string(std::min(k, n - 1 - k)) + " stations\r\n";
+  }
+  expected += "Links whose loss splits an island: 39\r\n";
+  for (int k = 0; k + 1 < n; ++k) {
+    expected += "  " + call(k) + " - " + call(k + 1) + ": parts of " + std::to_string(k + 1) +
+                ", " + std::to_string(n - 1 - k) + " stations\r\n";
+  }
+  expected += "Stations not placed: 40\r\n";
+  for (int k = 0; k < n; ++k) {
+    expected += "  " + call(k) + " (line " + std::to_string(n - k) + "): no locator\r\n";
+  }
+  expected += "Stations without a record: 0\r\n";
+  EXPECT_EQ(NetworkReport(network, pairs, shape, TextEncoding::kCodePage437), expected);
+}
+
 }  // namespace
 }  // namespace zorcheck

@@ -49,6 +49,30 @@ std::string Plain(const Network& network, const std::vector<LinkPair>& pairs,
   return sink.text;
 }
 
+TEST(AppendFixed, AllDecimalsAndTheSign) {
+  struct Case {
+    int64_t units;
+    int decimals;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, 6, "0.000000"},
+      {1, 6, "0.000001"},
+      {-1, 6, "-0.000001"},
+      {-179958333, 6, "-179.958333"},
+      {144800, 3, "144.800"},
+      {-5, 1, "-0.5"},
+      {7, 0, "7"},
+      {INT64_MIN, 3, "-9223372036854775.808"},
+      {INT64_MAX, 0, "9223372036854775807"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    AppendFixed(out, c.units, c.decimals);
+    EXPECT_EQ(out, std::string("x") + c.expected) << c.units << " " << c.decimals;
+  }
+}
+
 // Networks of several pieces each, and of none, give the same bytes on any number of workers
 // as made one piece after the other.
 TEST(WriteGeoJsonInParallel, SameBytesAsThePlainForm) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <numeric>
 #include <utility>
 
 namespace zorcheck {
@@ -65,7 +66,7 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
       std::atomic_ref(start[std::min(from, to) + 1]).fetch_add(1, std::memory_order_relaxed);
     });
   });
-  for (uint32_t i = 0; i < n; ++i) start[i + 1] += start[i];
+  std::partial_sum(start.begin(), start.end(), start.begin());
   std::vector<End> ends(start[n]);
   {
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
@@ -103,7 +104,7 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
     }
     first_pair[part + 1] = count;
   });
-  for (size_t part = 0; part < parts; ++part) first_pair[part + 1] += first_pair[part];
+  std::partial_sum(first_pair.begin(), first_pair.end(), first_pair.begin());
   std::vector<LinkPair> pairs(first_pair[parts]);
   const PairState unknown = network.CrossChecked() ? PairState::kOk : PairState::kUnchecked;
   run(parts, [&](size_t part) {
