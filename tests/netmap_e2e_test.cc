@@ -115,7 +115,7 @@ TEST(NetworkOutputs, GeoJsonBytesAndTheMapsFaultList) {
 
 // The network the map page's script draws, byte for byte: each station with its position
 // where it is placed, each pair with its marks, each fault with the stations it is about (from
-// the cross-check, or those whose record is on the fault's line); and the report beside it,
+// the cross-check, or the one whose record is on the fault's line); and the report beside it,
 // with the page's line ends.
 TEST(NetworkOutputs, MapPageNetworkAndReport) {
   struct Case {
@@ -162,6 +162,21 @@ TEST(NetworkOutputs, MapPageNetworkAndReport) {
        "\"faults\":[\n"
        "[1,\"   1: Wrong type value 9\",[0]],\n"
        "[1003,\"1003: Wrong type value 7\",[2]]]}"},
+      // The fault of a station's own two marks is about none of its pairs.
+      {"a self-link with two marks",
+       "AAA1,JN58,1, ,,(AAA1!,AAA1#,BBB2),x\r\n"
+       "BBB2,JN58,1, ,,(AAA1),y\r\n",
+       "Processing NET.DAT\r\n1\r2\r2 records in 2 lines\r\n1 linklist errors found\r\n"
+       "  (See NET.ERR for Details)\r\n",
+       "{\"file\":\"NET.DAT\",\"checked\":true,\n"
+       "\"stations\":[\n"
+       "[\"AAA1\",1,\"JN58\",1,0,0,\"x\",11.000000,48.500000],\n"
+       "[\"BBB2\",2,\"JN58\",1,0,0,\"y\",11.000000,48.500000]],\n"
+       "\"pairs\":[\n"
+       "[0,1,\" \",\" \",\"ok\"]],\n"
+       "\"faultHeader\":\"Linklist error list for NET.DAT\",\n"
+       "\"faults\":[\n"
+       "[1,\"   1: AAA1: wrong linktyp to AAA1\",[0]]]}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -73,6 +73,31 @@ TEST(AppendFixed, AllDecimalsAndTheSign) {
   }
 }
 
+// A Point for every placed station and a LineString for every pair, however the stations
+// fall into slices: a chain of placed stations one past a slice.
+TEST(WriteGeoJson, EveryStationAndPairOnce) {
+  constexpr uint32_t n = 8193;
+  TestNetwork t;
+  for (uint32_t k = 0; k < n; ++k) {
+    t.Add(TextView("S" + std::to_string(k)), k + 1);
+    t.At(k).Fields.Locator = TextView("JN58TD");
+    if (k > 0) t.Link(k - 1, k, ' ');
+  }
+  const Network network = t.Get();
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const auto count = [](const std::string& text, const std::string& word) {
+    size_t found = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  const std::string plain = Plain(network, pairs, TextEncoding::kUtf8);
+  EXPECT_EQ(count(plain, "\"Point\""), n);
+  EXPECT_EQ(count(plain, "\"LineString\""), n - 1);
+  EXPECT_EQ(count(plain, "\"callsign\":\"S8192\""), 1u);
+}
+
 // Networks of several pieces each, and of none, give the same bytes on any number of workers
 // as made one piece after the other.
 TEST(WriteGeoJsonInParallel, SameBytesAsThePlainForm) {

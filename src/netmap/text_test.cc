@@ -18,8 +18,8 @@ TEST(IsValidUtf8, Table) {
       {"\xC3", false, true},                                        // a sequence cut by the end
       {"ab\xE2\x82", false, true},
       {"\xF0\x9F\x93", false, true},
-      {"\xDF\xBF \xE0\xA0\x80", true, true},  // U+07FF, U+0800
-      {"\xC3 ", false, false},                // cut inside the text
+      {"\xC2\x80 \xDF\xBF \xE0\xA0\x80", true, true},  // U+0080, U+07FF, U+0800
+      {"\xC3 ", false, false},                         // cut inside the text
       {"\xE2\x82 ", false, false},
       {"\xF0\x9F\x93 ", false, false},
       {"\x80", false, false},  // a continuation byte without a lead

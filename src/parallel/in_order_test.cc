@@ -34,11 +34,18 @@ TEST(MakeInOrder, UsesEveryPieceOnceInOrder) {
       expected += piece;
     }
     size_t next = 0;
-    MakeInOrder(pool, c.count, c.window, MakePiece, [&](size_t k, const std::string& text) {
+    std::atomic<size_t> made{0};
+    const auto make = [&](size_t k, std::string& text) {
+      EXPECT_LT(k, c.count);
+      ++made;
+      MakePiece(k, text);
+    };
+    MakeInOrder(pool, c.count, c.window, make, [&](size_t k, const std::string& text) {
       EXPECT_EQ(k, next++);
       used += text;
     });
     EXPECT_EQ(used, expected);
+    EXPECT_EQ(made.load(), c.count);
   }
 }
 
