@@ -87,7 +87,7 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
     for (uint32_t low = first_low; low < end_low; ++low) {
       const auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
       const auto before = [](const End& a, const End& b) {
-        return a.High != b.High ? a.High < b.High : a.Position < b.Position;
+        return std::pair(a.High, a.Position) < std::pair(b.High, b.Position);
       };
       if (last - first <= 16) {
         // Most groups are a few links: an insertion sort.
@@ -128,9 +128,10 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   if (!network.CrossChecked()) return pairs;
   const auto find = [&](uint32_t a, uint32_t b) {
     const LinkPair key{std::min(a, b), std::max(a, b), ' ', ' ', false, false, PairState::kOk};
-    return std::lower_bound(
-        pairs.begin(), pairs.end(), key,
-        [](const LinkPair& x, const LinkPair& y) { return x.A != y.A ? x.A < y.A : x.B < y.B; });
+    return std::lower_bound(pairs.begin(), pairs.end(), key,
+                            [](const LinkPair& x, const LinkPair& y) {
+                              return std::pair(x.A, x.B) < std::pair(y.A, y.B);
+                            });
   };
   for (const NetFault& f : network.Faults()) {
     if (f.Kind == FaultKind::kNoRecord || f.Station == f.Target) continue;
