@@ -113,6 +113,87 @@ TEST(NetworkOutputs, GeoJsonBytesAndTheMapsFaultList) {
             std::string::npos);
 }
 
+// The network the map page's script draws, byte for byte: each station with its position
+// where it is placed, each pair with its marks, each fault with the stations it is about (from
+// the cross-check, or the one whose record is on the fault's line); and the report beside it,
+// with the page's line ends.
+TEST(NetworkOutputs, MapPageNetworkAndReport) {
+  struct Case {
+    const char* name;
+    std::string data, screen, network;
+  };
+  // Fault lines numbered past 999 begin with a digit.
+  std::string comments, counter;
+  for (int k = 0; k < 1000; ++k) comments += "# a comment\r\n";
+  for (int k = 1; k <= 1003; ++k) counter += std::to_string(k) + "\r";
+  const Case cases[] = {
+      {"cross-checked",
+       "AAA1,JJ00AA,1, ,25,(BBB2),x\r\n"
+       "BBB2,AA00AA,2,144.8,,(AAA1!,CCC3),y\r\n",
+       "Processing NET.DAT\r\n1\r2\r2 records in 2 lines\r\n3 linklist errors found\r\n"
+       "  (See NET.ERR for Details)\r\n",
+       "{\"file\":\"NET.DAT\",\"checked\":true,\n"
+       "\"stations\":[\n"
+       "[\"AAA1\",1,\"JJ00AA\",1,0,25,\"x\",0.041667,0.020833],\n"
+       "[\"BBB2\",2,\"AA00AA\",2,144800,0,\"y\",-179.958333,-89.979167],\n"
+       "[\"CCC3\",0,\"\",0,0,0,\"\"]],\n"
+       "\"pairs\":[\n"
+       "[0,1,\" \",\"!\",\"wrong-type\"],\n"
+       "[1,2,\" \",null,\"no-record\"]],\n"
+       "\"faultHeader\":\"Linklist error list for NET.DAT\",\n"
+       "\"faults\":[\n"
+       "[1,\"   1: AAA1: wrong linktyp to BBB2\",[0,1]],\n"
+       "[2,\"   2: BBB2: wrong linktyp to AAA1\",[1,0]],\n"
+       "[0,\"   0: CCC3: no entry\",[2]]]}"},
+      {"format errors",
+       "AAA1,JJ00AA,9, ,25,(BBB2),x\r\n"
+       "BBB2,AA00AA,2,144.8,,(AAA1!),y\r\n" +
+           comments + "DDD4,AA00,7,144.8,,(),z\r\n",
+       "Processing NET.DAT\r\n" + counter +
+           "1003 records in 1003 lines\r\n2 errors found\r\n  (See NET.ERR for Details)\r\n",
+       "{\"file\":\"NET.DAT\",\"checked\":false,\n"
+       "\"stations\":[\n"
+       "[\"AAA1\",1,\"JJ00AA\",0,0,0,\"\",0.041667,0.020833],\n"
+       "[\"BBB2\",2,\"AA00AA\",2,144800,0,\"y\",-179.958333,-89.979167],\n"
+       "[\"DDD4\",1003,\"AA00\",0,0,0,\"\",-179.000000,-89.500000]],\n"
+       "\"pairs\":[\n"
+       "[0,1,null,\"!\",\"unchecked\"]],\n"
+       "\"faultHeader\":\"General error list for NET.DAT\",\n"
+       "\"faults\":[\n"
+       "[1,\"   1: Wrong type value 9\",[0]],\n"
+       "[1003,\"1003: Wrong type value 7\",[2]]]}"},
+      // The fault of a station's own two marks is about none of its pairs.
+      {"a self-link with two marks",
+       "AAA1,JN58,1, ,,(AAA1!,AAA1#,BBB2),x\r\n"
+       "BBB2,JN58,1, ,,(AAA1),y\r\n",
+       "Processing NET.DAT\r\n1\r2\r2 records in 2 lines\r\n1 linklist errors found\r\n"
+       "  (See NET.ERR for Details)\r\n",
+       "{\"file\":\"NET.DAT\",\"checked\":true,\n"
+       "\"stations\":[\n"
+       "[\"AAA1\",1,\"JN58\",1,0,0,\"x\",11.000000,48.500000],\n"
+       "[\"BBB2\",2,\"JN58\",1,0,0,\"y\",11.000000,48.500000]],\n"
+       "\"pairs\":[\n"
+       "[0,1,\" \",\" \",\"ok\"]],\n"
+       "\"faultHeader\":\"Linklist error list for NET.DAT\",\n"
+       "\"faults\":[\n"
+       "[1,\"   1: AAA1: wrong linktyp to AAA1\",[0]]]}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("NET.DAT", c.data);
+    RunResult r = RunZorcheck(dir, {"--map", "net.html", "NET.DAT"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.screen);
+    const std::string page = dir.Read("net.html");
+    const std::string begin = "<script type=\"application/json\" id=\"network\">\n";
+    const size_t at = page.find(begin) + begin.size();
+    EXPECT_EQ(page.substr(at, page.find("\n</script>", at) - at), c.network);
+    EXPECT_NE(page.find("<pre id=\"report\">Network report\nStations: "), std::string::npos);
+    EXPECT_EQ(page.find('\r'), std::string::npos);
+  }
+}
+
 TEST(NetworkOutputs, NeverTheDataFileOrTheErrorFile) {
   struct Case {
     std::vector<std::string> arguments;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <numeric>
 
 #include "common/prefetch.h"
 
@@ -49,7 +50,7 @@ Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs, size_t
       count_up(start[pairs[k].B + 1]);
     }
   });
-  for (uint32_t i = 0; i < n; ++i) start[i + 1] += start[i];
+  std::partial_sum(start.begin(), start.end(), start.begin());
   found.List.resize(start[n]);
   std::vector<uint32_t> next(start.begin(), start.end() - 1);
   pool.ParallelFor(parts, [&](size_t part) {
@@ -142,7 +143,6 @@ NetworkShape Search(uint32_t n, const Neighbours& found) {
       }
     };
     enter(root, kNone, start[root], start[root + 1]);
-    uint32_t total = 0;
     while (!stack.empty()) {
       Frame& s = stack.back();
       if (s.Next < s.End) {
@@ -163,10 +163,7 @@ NetworkShape Search(uint32_t n, const Neighbours& found) {
         island_cut_parts.insert(island_cut_parts.end(), parts.end() - f.Parts, parts.end());
         parts.resize(parts.size() - f.Parts);
       }
-      if (stack.empty()) {
-        total = f.Size;
-        break;
-      }
+      if (stack.empty()) break;
       Frame& u = stack.back();
       u.Low = std::min(u.Low, f.Low);
       u.Size += f.Size;
@@ -182,6 +179,7 @@ NetworkShape Search(uint32_t n, const Neighbours& found) {
         shape.Bridges.push_back({f.TreePair, v_is_b ? 0 : f.Size, v_is_b ? f.Size : 0});
       }
     }
+    const uint32_t total = time - order[root];  // the stations found from its root
     shape.IslandSize.push_back(total);
     for (size_t k = first_bridge; k < shape.Bridges.size(); ++k) {
       Bridge& b = shape.Bridges[k];

@@ -198,6 +198,7 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
   network.Link(26, 25, '$');
   network.Link(25, 26, '%');
   network.Link(26, 27, '&');
+  network.Link(27, 27, '!');  // a station's link to itself makes no pair
   const std::vector<LinkPair> pairs = LinkPairs(network.Get());
   ASSERT_EQ(pairs.size(), 22u);
   for (uint32_t k = 0; k < 20; ++k) {
@@ -319,6 +320,55 @@ TEST(NetworkReport, Text) {
             "  E (line 5): no locator\r\n"
             "Stations without a record: 1\r\n"
             "  X\r\n");
+}
+
+// A chain of 40 stations numbered against callsign order, an island of two and a lone
+// station, none placed: the islands come largest first, the long lists in callsign order,
+// each bridge named from its end first in that order.
+TEST(NetworkReport, LongListsInCallsignOrder) {
+  constexpr int n = 40;
+  TestNetwork test;
+  const auto call = [](int k) { return "S" + std::to_string(10 + k); };
+  for (int k = n - 1; k >= 0; --k) test.Add(TextView(call(k)), n - k);  // station n - 1 - k
+  for (int k = 0; k + 1 < n; ++k) test.Link(n - 1 - k, n - 2 - k, ' ');
+  const uint32_t s06 = test.Add("S06", n + 1), s05 = test.Add("S05", n + 2);
+  test.Link(s06, s05, ' ');
+  test.Add("S00", n + 3);
+  const Network network = test.Get();
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const NetworkShape shape = AnalyseNetwork(n + 3, pairs);
+  std::string expected =
+      "Network report\r\n"
+      "Stations: 43 with a record, 0 without\r\n"
+      "Links: 40 in the link lists, 40 linked pairs, 0 answered\r\n"
+      "One-way links: 0\r\n"
+      "Mismatched pairs: 0\r\n"
+      "Islands: 3\r\n"
+      "  40 stations: S10 ...\r\n"
+      "  2 stations: S05 ...\r\n"
+      "  1 station: S00\r\n"
+      "Relays whose loss splits an island: 38\r\n";
+  for (int k = 1; k + 1 < n; ++k) {
+    expected += "  " + call(k) + ": parts of " + std::to_string(std::max(k, n - 1 - k)) + ", " +
+                std::to_string(std::min(k, n - 1 - k)) + " stations\r\n";
+  }
+  expected +=
+      "Links whose loss splits an island: 40\r\n"
+      "  S05 - S06: parts of 1, 1 stations\r\n";
+  for (int k = 0; k + 1 < n; ++k) {
+    expected += "  " + call(k) + " - " + call(k + 1) + ": parts of " + std::to_string(k + 1) +
+                ", " + std::to_string(n - 1 - k) + " stations\r\n";
+  }
+  expected +=
+      "Stations not placed: 43\r\n"
+      "  S00 (line 43): no locator\r\n"
+      "  S05 (line 42): no locator\r\n"
+      "  S06 (line 41): no locator\r\n";
+  for (int k = 0; k < n; ++k) {
+    expected += "  " + call(k) + " (line " + std::to_string(n - k) + "): no locator\r\n";
+  }
+  expected += "Stations without a record: 0\r\n";
+  EXPECT_EQ(NetworkReport(network, pairs, shape, TextEncoding::kCodePage437), expected);
 }
 
 }  // namespace

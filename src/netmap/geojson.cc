@@ -43,7 +43,7 @@ class PositionTexts {
 };
 
 void AppendNumber(std::string& out, int64_t n) {
-  char digits[24];
+  char digits[kMaxNumberLength];
   out.append(digits, FormatNumber(n, digits));
 }
 

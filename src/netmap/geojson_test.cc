@@ -49,6 +49,55 @@ std::string Plain(const Network& network, const std::vector<LinkPair>& pairs,
   return sink.text;
 }
 
+TEST(AppendFixed, AllDecimalsAndTheSign) {
+  struct Case {
+    int64_t units;
+    int decimals;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, 6, "0.000000"},
+      {1, 6, "0.000001"},
+      {-1, 6, "-0.000001"},
+      {-179958333, 6, "-179.958333"},
+      {144800, 3, "144.800"},
+      {-5, 1, "-0.5"},
+      {7, 0, "7"},
+      {INT64_MIN, 3, "-9223372036854775.808"},
+      {INT64_MAX, 0, "9223372036854775807"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    AppendFixed(out, c.units, c.decimals);
+    EXPECT_EQ(out, std::string("x") + c.expected) << c.units << " " << c.decimals;
+  }
+}
+
+// A Point for every placed station and a LineString for every pair, however the stations
+// fall into slices: a chain of placed stations one past a slice.
+TEST(WriteGeoJson, EveryStationAndPairOnce) {
+  constexpr uint32_t n = 8193;
+  TestNetwork t;
+  for (uint32_t k = 0; k < n; ++k) {
+    t.Add(TextView("S" + std::to_string(k)), k + 1);
+    t.At(k).Fields.Locator = TextView("JN58TD");
+    if (k > 0) t.Link(k - 1, k, ' ');
+  }
+  const Network network = t.Get();
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const auto count = [](const std::string& text, const std::string& word) {
+    size_t found = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  const std::string plain = Plain(network, pairs, TextEncoding::kUtf8);
+  EXPECT_EQ(count(plain, "\"Point\""), n);
+  EXPECT_EQ(count(plain, "\"LineString\""), n - 1);
+  EXPECT_EQ(count(plain, "\"callsign\":\"S8192\""), 1u);
+}
+
 // Networks of several pieces each, and of none, give the same bytes on any number of workers
 // as made one piece after the other.
 TEST(WriteGeoJsonInParallel, SameBytesAsThePlainForm) {

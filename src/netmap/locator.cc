@@ -21,7 +21,7 @@ std::optional<Position> DecodeLocator(TextView locator) {
     char First, Last;
     double Width;
   };
-  constexpr Level kLevels[4] = {
+  constexpr Level kLevels[] = {
       {'A', 'R', 20.0}, {'0', '9', 2.0}, {'A', 'X', 2.0 / 24}, {'0', '9', 2.0 / 240}};
   double longitude = -180.0, latitude = -90.0, width = 0;
   for (size_t level = 0; level < n / 2; ++level) {

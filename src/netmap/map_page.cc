@@ -65,6 +65,10 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     out.Put(page);
     page.clear();
   };
+  // The page is handed on in parts of some 64 KB, so that its text is not held whole.
+  const auto flush_when_full = [&] {
+    if (page.size() > (1 << 16)) flush();
+  };
 
   page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
@@ -113,7 +117,7 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
       AppendFixed(page, std::llround(p->Latitude * 1e6), 6);
     }
     page += ']';
-    if (page.size() > (1 << 16)) flush();
+    flush_when_full();
   }
   page += "],\n\"pairs\":[";
   for (size_t k = 0; k < pairs.size(); ++k) {
@@ -129,12 +133,13 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     page += ",\"";
     page += PairStateName(p.State);
     page += "\"]";
-    if (page.size() > (1 << 16)) flush();
+    flush_when_full();
   }
 
   // The faults: the line, the text and the stations it is about.
   TextView header;
   const std::vector<TextView> faults = FaultLines(text.ErrorFile, header);
+  // Without the cross-check, a fault is about the station whose record is on its line.
   std::unordered_map<int64_t, uint32_t> by_line;
   if (!network.CrossChecked()) {
     for (uint32_t k = 0; k < network.StationCount(); ++k) {
@@ -158,11 +163,11 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
         page += ',';
         page += std::to_string(f.Target);
       }
-    } else if (auto s = by_line.find(line); !network.CrossChecked() && s != by_line.end()) {
+    } else if (auto s = by_line.find(line); s != by_line.end()) {
       page += std::to_string(s->second);
     }
     page += "]]";
-    if (page.size() > (1 << 16)) flush();
+    flush_when_full();
   }
   page += "]}\n</script>\n<script>\n";
   page += kMapPageScript;

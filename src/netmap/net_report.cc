@@ -1,6 +1,7 @@
 #include "netmap/net_report.h"
 
 #include <algorithm>
+#include <span>
 
 #include "common/output.h"
 #include "common/prefetch.h"
@@ -37,12 +38,13 @@ class Lines {
   std::string text_;
 };
 
-void PutSizes(Lines& lines, const uint32_t* sizes, uint32_t count) {
-  for (uint32_t k = 0; k < count; ++k) {
+// The sizes of the two or more parts an island falls into.
+void PutSizes(Lines& lines, std::span<const uint32_t> sizes) {
+  for (size_t k = 0; k < sizes.size(); ++k) {
     if (k > 0) lines << ", ";
     lines << uint64_t{sizes[k]};
   }
-  lines << (count == 1 && sizes[0] == 1 ? " station" : " stations");
+  lines << " stations";
 }
 
 // The stations ordered by callsign (unsigned codes, a prefix first), as indexes. Sorted on
@@ -159,7 +161,7 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
   lines.End();
   for (const Cut& cut : cuts) {
     lines << "  " << cut.Call.View() << ": parts of ";
-    PutSizes(lines, &shape.PartSizes[cut.FirstPart], cut.PartCount);
+    PutSizes(lines, std::span(shape.PartSizes).subspan(cut.FirstPart, cut.PartCount));
     lines.End();
   }
 
@@ -190,9 +192,9 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
   lines << "Links whose loss splits an island: " << uint64_t{shape.Bridges.size()};
   lines.End();
   for (const Ends& b : bridges) {
-    const uint32_t sizes[2] = {b.SizeFirst, b.SizeSecond};
+    const uint32_t sizes[] = {b.SizeFirst, b.SizeSecond};
     lines << "  " << b.First.View() << " - " << b.Second.View() << ": parts of ";
-    PutSizes(lines, sizes, 2);
+    PutSizes(lines, sizes);
     lines.End();
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <numeric>
 #include <utility>
 
 namespace zorcheck {
@@ -65,7 +66,7 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
       std::atomic_ref(start[std::min(from, to) + 1]).fetch_add(1, std::memory_order_relaxed);
     });
   });
-  for (uint32_t i = 0; i < n; ++i) start[i + 1] += start[i];
+  std::partial_sum(start.begin(), start.end(), start.begin());
   std::vector<End> ends(start[n]);
   {
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
@@ -86,7 +87,7 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
     for (uint32_t low = first_low; low < end_low; ++low) {
       const auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
       const auto before = [](const End& a, const End& b) {
-        return a.High != b.High ? a.High < b.High : a.Position < b.Position;
+        return std::pair(a.High, a.Position) < std::pair(b.High, b.Position);
       };
       if (last - first <= 16) {
         // Most groups are a few links: an insertion sort.
@@ -103,7 +104,7 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
     }
     first_pair[part + 1] = count;
   });
-  for (size_t part = 0; part < parts; ++part) first_pair[part + 1] += first_pair[part];
+  std::partial_sum(first_pair.begin(), first_pair.end(), first_pair.begin());
   std::vector<LinkPair> pairs(first_pair[parts]);
   const PairState unknown = network.CrossChecked() ? PairState::kOk : PairState::kUnchecked;
   run(parts, [&](size_t part) {
@@ -127,9 +128,10 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   if (!network.CrossChecked()) return pairs;
   const auto find = [&](uint32_t a, uint32_t b) {
     const LinkPair key{std::min(a, b), std::max(a, b), ' ', ' ', false, false, PairState::kOk};
-    return std::lower_bound(
-        pairs.begin(), pairs.end(), key,
-        [](const LinkPair& x, const LinkPair& y) { return x.A != y.A ? x.A < y.A : x.B < y.B; });
+    return std::lower_bound(pairs.begin(), pairs.end(), key,
+                            [](const LinkPair& x, const LinkPair& y) {
+                              return std::pair(x.A, x.B) < std::pair(y.A, y.B);
+                            });
   };
   for (const NetFault& f : network.Faults()) {
     if (f.Kind == FaultKind::kNoRecord || f.Station == f.Target) continue;

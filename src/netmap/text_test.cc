@@ -18,8 +18,12 @@ TEST(IsValidUtf8, Table) {
       {"\xC3", false, true},                                        // a sequence cut by the end
       {"ab\xE2\x82", false, true},
       {"\xF0\x9F\x93", false, true},
-      {"\xC3 ", false, false},  // cut inside the text
-      {"\x81", false, false},   // code page 437: u with diaeresis
+      {"\xC2\x80 \xDF\xBF \xE0\xA0\x80", true, true},  // U+0080, U+07FF, U+0800
+      {"\xC3 ", false, false},                         // cut inside the text
+      {"\xE2\x82 ", false, false},
+      {"\xF0\x9F\x93 ", false, false},
+      {"\x80", false, false},  // a continuation byte without a lead
+      {"\x81", false, false},  // code page 437: u with diaeresis
       {"M\x81nchen", false, false},
       {"\xC0\x80", false, false},  // overlong
       {"\xE0\x80\xAF", false, false},
@@ -87,6 +91,11 @@ TEST(Escaping, HtmlAndJson) {
       {"<b>&amp;</b>", "&lt;b&gt;&amp;amp;&lt;/b&gt;",
        "\"\\u003cb\\u003e\\u0026amp;\\u003c/b\\u003e\""},
       {"say \"hi\" it's", "say &quot;hi&quot; it&#39;s", "\"say \\\"hi\\\" it's\""},
+      // Each character to escape also as the first.
+      {"\"q\"", "&quot;q&quot;", "\"\\\"q\\\"\""},
+      {"&<>", "&amp;&lt;&gt;", "\"\\u0026\\u003c\\u003e\""},
+      {"\\x", "\\x", "\"\\\\x\""},
+      {">&<", "&gt;&amp;&lt;", "\"\\u003e\\u0026\\u003c\""},
       {"C:\\DOS\\", "C:\\DOS\\", "\"C:\\\\DOS\\\\\""},
       {"</script>", "&lt;/script&gt;", "\"\\u003c/script\\u003e\""},
       {"a\tb\nc\rd", "a\tb\nc\rd", "\"a\\tb\\nc\\rd\""},
@@ -117,7 +126,9 @@ TEST(AppendJsonData, AsConvertedThenEscaped) {
                                "\x81\xE9t\xE9",
                                "\xC3\xBC \xE2\x82\xAC",
                                "cut \xE2\x82",
-                               "<\x81>"};
+                               "<\x81>",
+                               "\x80",
+                               "\xFF\x80"};
   for (const std::string& text : texts) {
     for (TextEncoding encoding : {TextEncoding::kCodePage437, TextEncoding::kUtf8}) {
       SCOPED_TRACE(text);

@@ -34,21 +34,33 @@ TEST(MakeInOrder, UsesEveryPieceOnceInOrder) {
       expected += piece;
     }
     size_t next = 0;
-    MakeInOrder(pool, c.count, c.window, MakePiece, [&](size_t k, const std::string& text) {
+    std::atomic<size_t> made{0};
+    const auto make = [&](size_t k, std::string& text) {
+      EXPECT_LT(k, c.count);
+      ++made;
+      MakePiece(k, text);
+    };
+    MakeInOrder(pool, c.count, c.window, make, [&](size_t k, const std::string& text) {
       EXPECT_EQ(k, next++);
       used += text;
     });
     EXPECT_EQ(used, expected);
+    EXPECT_EQ(made.load(), c.count);
   }
 }
 
 TEST(MakeInOrder, AFailedPieceIsThrownAfterThoseBeforeItAreUsed) {
-  for (int threads : {0, 3}) {
-    WorkerPool pool(threads);
+  struct Case {
+    int threads;
+    size_t window;
+  };
+  for (const Case& c : {Case{0, 4}, Case{3, 4}, Case{3, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.threads << " threads, window " << c.window);
+    WorkerPool pool(c.threads);
     std::atomic<int> made{0};
     size_t used = 0;
     EXPECT_THROW(MakeInOrder(
-                     pool, 50, 4,
+                     pool, 50, c.window,
                      [&](size_t k, std::string& text) {
                        ++made;
                        if (k == 20) throw std::bad_alloc();
@@ -56,8 +68,9 @@ TEST(MakeInOrder, AFailedPieceIsThrownAfterThoseBeforeItAreUsed) {
                      },
                      [&](size_t, const std::string&) { ++used; }),
                  std::bad_alloc);
-    EXPECT_EQ(used, 20u) << threads;
-    EXPECT_LE(made.load(), 24) << threads;  // no more than the window beyond what was used
+    EXPECT_EQ(used, 20u);
+    // No more than the window beyond what was used.
+    EXPECT_LE(made.load(), 20 + static_cast<int>(c.window));
   }
 }
 
