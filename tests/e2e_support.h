@@ -58,6 +58,18 @@ struct RunResult {
   int status = -1;  // exit status; 128 + n after signal n
 };
 
+// The threads of process pid, 0 once it has ended (it stays a zombie until waited for).
+inline int ThreadsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  int threads = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("State:", 0) == 0 && line.find('Z') != std::string::npos) return 0;
+    if (line.rfind("Threads:", 0) == 0) threads = std::stoi(line.substr(8));
+  }
+  return threads;
+}
+
 // Runs the binary in dir with the arguments; before_exec runs in the child (limits, say);
 // while_running runs in the parent once the child has started, with its pid and the read end
 // of the pipe that is its screen. A run that goes

@@ -907,18 +907,6 @@ TEST(WholeRun, TerminalShowsEachLineAsItEnds) {
   EXPECT_EQ(dir.Read("NET.ERR"), "Linklist error list for NET.DAT\r\n\r\n   0: CCC3: no entry\r\n");
 }
 
-// The threads of process pid, 0 once it has ended (it stays a zombie until waited for).
-int ThreadsOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  int threads = 0;
-  while (std::getline(in, line)) {
-    if (line.rfind("State:", 0) == 0 && line.find('Z') != std::string::npos) return 0;
-    if (line.rfind("Threads:", 0) == 0) threads = std::stoi(line.substr(8));
-  }
-  return threads;
-}
-
 // Runs the binary in dir, and counts its threads where it waits for the screen pipe to take
 // more: midway through a first pass whose screen text overfills the pipe (0 if it ended first).
 RunResult RunCountingThreads(const TempDir& dir, const std::vector<std::string>& arguments,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -291,6 +292,68 @@ TEST(NetworkOutputs, HalfWrittenFileRemoved) {
 
 // A Ctrl-C ends the run at once while an output file waits: for a pipe's reader to come, or
 // for a full pipe to be read.
+// The report is made beside the GeoJSON's writing only where the run may use more than one
+// thread: counted while the run waits for a full pipe to take more of the GeoJSON, early in a
+// network whose report takes a while (a chain of 60,000 stations).
+TEST(NetworkOutputs, ThreadsWhileTheGeoJsonIsWritten) {
+#ifdef ZORCHECK_SMALL_READS
+  GTEST_SKIP() << "reads of two bytes: the file takes too long to read";
+#endif
+  constexpr int kStations = 60000;
+  const auto call = [](int i) { return "ST" + std::to_string(100000 + i); };
+  std::string data;
+  for (int i = 0; i < kStations; ++i) {
+    data += call(i) + ",JN58TD,1,438.3,60,(";
+    if (i > 0) data += call(i - 1);
+    if (i > 0 && i + 1 < kStations) data += ",";
+    if (i + 1 < kStations) data += call(i + 1);
+    data += "),c\r\n";
+  }
+  const struct {
+    const char* threads;
+    bool several;
+  } cases[] = {{"1", false}, {"3", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.threads);
+    TempDir dir;
+    dir.Write("NET.DAT", data);
+    const std::string fifo = dir.path + "/out.geojson";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    int threads = 0;
+    const std::vector<std::string> arguments = {"--threads", c.threads,     "--report",
+                                                "--geojson", "out.geojson", "NET.DAT"};
+    std::string screen;
+    RunResult r = RunZorcheck(dir, arguments, nullptr, [&](pid_t pid, int screen_fd) {
+      // The screen is taken as it comes, so that only the GeoJSON's pipe holds the run up.
+      const int flags = fcntl(screen_fd, F_GETFL);
+      fcntl(screen_fd, F_SETFL, flags | O_NONBLOCK);
+      char buffer[65536];
+      const auto take_screen = [&] {
+        for (ssize_t n; (n = read(screen_fd, buffer, sizeof buffer)) > 0;) screen.append(buffer, n);
+      };
+      const int capacity = fcntl(fd, F_GETPIPE_SZ);
+      int queued = 0;
+      while (ioctl(fd, FIONREAD, &queued) == 0 && queued < capacity && ThreadsOf(pid) != 0) {
+        take_screen();
+      }
+      threads = ThreadsOf(pid);
+      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {  // until the run closes it
+        take_screen();
+        if (n < 0) usleep(1000);
+      }
+      fcntl(screen_fd, F_SETFL, flags);
+    });
+    screen += r.out;
+    close(fd);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GT(threads, 0) << "the run must have waited for the GeoJSON pipe";
+    EXPECT_EQ(threads > 1, c.several) << threads << " threads";
+    EXPECT_NE(screen.find("No errors found\r\n"), std::string::npos);
+  }
+}
+
 TEST(NetworkOutputs, CtrlCWhileWriting) {
   std::string data;
   for (int i = 0; i < 2000; ++i) {

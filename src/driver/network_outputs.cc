@@ -66,11 +66,11 @@ void WriteNetworkOutputs(const Options& options, const Directory& directory,
     report = NetworkReport(network, pairs, shape, encoding);
   };
   // The GeoJSON is written first; the report, which only reads the network too, is made
-  // meanwhile on a thread of its own where there is one. Either way the outputs come in
-  // the same order.
+  // meanwhile on a thread of its own where the run may use more than one. Either way the
+  // outputs come in the same order.
   const bool needs_report = options.report || options.map;
   std::thread worker;
-  if (needs_report && options.geojson && std::thread::hardware_concurrency() > 1) {
+  if (needs_report && options.geojson && threads > 1) {
     try {
       worker = std::thread(make_report);
     } catch (const std::system_error&) {

@@ -79,7 +79,9 @@ TEST(WriteGeoJson, EveryStationAndPairOnce) {
   constexpr uint32_t n = 8193;
   TestNetwork t;
   for (uint32_t k = 0; k < n; ++k) {
-    t.Add(TextView("S" + std::to_string(k)), k + 1);
+    std::string call(1, 'S');
+    call += std::to_string(k);
+    t.Add(TextView(call), k + 1);
     t.At(k).Fields.Locator = TextView("JN58TD");
     if (k > 0) t.Link(k - 1, k, ' ');
   }
