@@ -9,6 +9,7 @@
 //     exists and otherwise cut to 8 characters of name and "." and 3 more; the error name is
 //     the same name part + ".ERR"; at most 255 characters each.
 //   - A whole run without files ends with a defined message and status.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -29,9 +30,12 @@ bool IsKnownOption(TextView a) {
          a == "--map" || a == "--geojson";
 }
 
-// A thread count as --threads takes it: 1 to kMaxThreads in decimal digits, else 0.
+// A thread count as --threads takes it: 1 to kMaxThreads in decimal digits, leading zeros
+// allowed, else 0.
 int ThreadCountOf(TextView text) {
-  if (text.empty() || text.size() > 4) return 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != TextView::npos) return 0;
+  text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
+  if (text.size() > 4) return 0;
   int n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return 0;
