@@ -944,8 +944,7 @@ bool TwoCoresUsable() {
 }
 
 // The threads a run is checked on: --threads N, by default one for each core; one for a file
-// of less than 4 MB and for a run with a network output. Screen and error file are the same
-// whatever the threads.
+// of less than 4 MB. Screen and error file are the same whatever the threads.
 TEST(WholeRun, ThreadsOfARun) {
 #ifdef ZORCHECK_SMALL_READS
   GTEST_SKIP() << "reads of two bytes: several threads from 32 bytes on";
@@ -960,7 +959,7 @@ TEST(WholeRun, ThreadsOfARun) {
       {"--threads 1", {"--threads", "1", "big.dat"}, several, false},
       {"--threads 2", {"--threads", "2", "big.dat"}, several, true},
       {"--threads 2, a byte less", {"--threads", "2", "big.dat"}, several - 1, false},
-      {"--threads 2 --report", {"--threads", "2", "--report", "big.dat"}, several, false},
+      {"--threads 2 --report", {"--threads", "2", "--report", "big.dat"}, several, true},
       {"default", {"big.dat"}, several, true},
   };
   for (const Case& c : cases) {

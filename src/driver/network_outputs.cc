@@ -38,19 +38,26 @@ bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform&
   return true;
 }
 
-void WriteNetworkOutputs(const Options& options, const Directory& directory,
+void WriteNetworkOutputs(const Options& options, const DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform) {
-  // On large networks each step takes seconds: a Ctrl-C is seen between them.
-  const Network network(directory, faults);
-  platform.PollInterrupt();
-  // The pairs, the search's neighbour lists and the GeoJSON's text are made on the threads
-  // the run may use, each step on workers of its own that end with it: the report's search
-  // and the GeoJSON run at the same time, and no worker waits idle while a file is created.
+  // The station order, the pairs, the search's neighbour lists and the GeoJSON's text are
+  // made on the threads the run may use, each step on workers of its own that end with it:
+  // the report's search and the GeoJSON run at the same time, and no worker waits idle while
+  // a file is created.
   const int threads = options.threads > 0 ? options.threads : platform.UsableCores();
   const auto make_pool = [threads] {
     return threads > 1 ? std::make_unique<WorkerPool>(threads - 1) : nullptr;
   };
+  // On large networks each step takes seconds: a Ctrl-C is seen between them.
+  const Network network(
+      directory,
+      [&] {
+        const std::unique_ptr<WorkerPool> pool = make_pool();
+        return pool ? OrderStationsInParallel(directory, *pool) : OrderStations(directory);
+      }(),
+      faults);
+  platform.PollInterrupt();
   const std::vector<LinkPair> pairs = [&] {
     const std::unique_ptr<WorkerPool> pool = make_pool();
     return pool ? LinkPairsInParallel(network, *pool) : LinkPairs(network);

@@ -7,7 +7,7 @@
 
 #include "common/run_state.h"
 #include "common/short_text.h"
-#include "directory/directory.h"
+#include "directory/directory_shards.h"
 #include "driver/options.h"
 #include "driver/platform.h"
 #include "linkcheck/link_check.h"
@@ -20,17 +20,6 @@ inline bool WantsNetworkOutputs(const Options& options) {
   return options.report || options.map || options.geojson;
 }
 
-// Whether the whole data file is valid UTF-8, told line by line as the lines are read.
-class TextCheck {
- public:
-  // line: as read, before it is trimmed; cut: the line reader cut it at its length.
-  void Add(TextView line, bool cut) { utf8_ = utf8_ && IsValidUtf8(line, cut); }
-  TextEncoding Encoding() const { return utf8_ ? TextEncoding::kUtf8 : TextEncoding::kCodePage437; }
-
- private:
-  bool utf8_ = true;
-};
-
 // Before anything is created: an output file that would overwrite the data file or the error
 // file is refused as the error file is refused (the screen says which, status 80). Returns
 // true if the run may go on.
@@ -39,7 +28,7 @@ bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform&
 // After the summary: the GeoJSON, the report on the screen, then the map page. faults: the
 // cross-check's, none when the first pass found format errors. error_file: the error file
 // as written.
-void WriteNetworkOutputs(const Options& options, const Directory& directory,
+void WriteNetworkOutputs(const Options& options, const DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform);
 

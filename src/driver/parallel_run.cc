@@ -81,6 +81,7 @@ struct Slot {
   Callsign first_call;
   ShortText<kMaxTextLength> first_call_field;
   Callsign last_call;
+  TextCheck text;  // of its lines, when the run asks
 
   std::atomic<bool> checked{false};
   std::atomic<int> resolved{0};  // shards that found the chunk's stations
@@ -100,12 +101,13 @@ TextView StoredText(const uint8_t* stored) {
 class Pipeline : public std::enable_shared_from_this<Pipeline> {
  public:
   Pipeline(ChunkSource& input, size_t read_size, WorkerPool& pool, RunState& run, Screen& screen,
-           DirectoryShards& shards)
+           DirectoryShards& shards, TextCheck* text)
       : reader_(input, read_size),
         pool_(pool),
         run_(run),
         screen_(screen),
         shards_(shards),
+        text_(text),
         lanes_(shards.Count()) {
     const int slots = std::min(pool.Threads(), kMaxCheckedAtOnce) + 2 * kChunksPerKick;
     for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>(shards.Count()));
@@ -141,6 +143,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
   RunState& run_;
   Screen& screen_;
   DirectoryShards& shards_;
+  TextCheck* text_;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<Lane> lanes_;
   std::atomic<int64_t> chunks_read_{0};
@@ -200,7 +203,9 @@ void Pipeline::Check(int64_t c) {
   int64_t errors = 0;
   for (int64_t line_no = s.first_line; !lines.AtEnd(); ++line_no) {
     bool is_comment_line = false;
-    TextView line = PrepareLine(lines.ReadLine(), is_comment_line);
+    const TextView read = lines.ReadLine();
+    if (text_ != nullptr) s.text.Add(read, read.size() == kMaxTextLength);
+    TextView line = PrepareLine(read, is_comment_line);
     PendingRecord& r = *s.records.Extend(1);
     PendingLink* links = s.links.Extend(kMaxLinksPerLine);
     if (scanner.Scan(line, line_no, is_comment_line, r, links)) {
@@ -339,6 +344,7 @@ void Pipeline::Write(Slot& s) {
     }
   }
   run_.ErrorCount += s.error_count;
+  if (text_ != nullptr) text_->Add(s.text);
 }
 
 int Pipeline::Run() {
@@ -375,6 +381,7 @@ int Pipeline::Run() {
       for (auto& v : s.shard_links) v.clear();
       s.comments.release();
       s.any_accepted = false;
+      s.text = TextCheck();
       s.checked.store(false);
       s.resolved.store(0);
       s.linked.store(0);
@@ -400,8 +407,8 @@ int Pipeline::Run() {
 }  // namespace
 
 int ParallelFirstPass(ChunkSource& input, size_t read_size, WorkerPool& pool, RunState& run,
-                      Screen& screen, DirectoryShards& shards) {
-  return std::make_shared<Pipeline>(input, read_size, pool, run, screen, shards)->Run();
+                      Screen& screen, DirectoryShards& shards, TextCheck* text) {
+  return std::make_shared<Pipeline>(input, read_size, pool, run, screen, shards, text)->Run();
 }
 
 std::vector<LinkFault> FindLinkFaultsInParallel(DirectoryShards& shards, WorkerPool& pool) {

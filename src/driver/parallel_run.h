@@ -21,6 +21,7 @@
 #include "driver/chunk_reader.h"
 #include "driver/screen.h"
 #include "linkcheck/link_check.h"
+#include "netmap/text.h"
 #include "parallel/worker_pool.h"
 
 namespace zorcheck {
@@ -30,8 +31,9 @@ namespace zorcheck {
 // a chunk holds the whole lines of one or more reads. Returns when every line read is
 // written and entered: 0, or the run-time error number of a failed read, which the caller
 // stops the run with (everything before it is written as the one-thread run writes it).
+// text, if given, is told every line read, as the one-thread loop tells it.
 int ParallelFirstPass(ChunkSource& input, size_t read_size, WorkerPool& pool, RunState& run,
-                      Screen& screen, DirectoryShards& shards);
+                      Screen& screen, DirectoryShards& shards, TextCheck* text);
 
 // The cross-check's faults, in the order they are reported, from walks of the shards' parts,
 // as many as make one for each thread.

@@ -29,12 +29,10 @@ constexpr uint64_t kParallelReads = 16;
 
 // The threads a run uses: the option's count, or one for each core the process may use. A
 // pipe is read on one thread: its reads wait for the writer, and the lines read before a
-// Ctrl-C are all written. The network outputs read one whole directory, which only the run on
-// one thread builds.
+// Ctrl-C are all written.
 int RunThreads(const Options& options, Platform& platform) {
   const int threads = options.threads > 0 ? options.threads : platform.UsableCores();
   if (platform.InputSize() < kParallelReads * platform.ReadSize()) return 1;  // 0: a pipe
-  if (WantsNetworkOutputs(options)) return 1;
   return threads;
 }
 
@@ -110,33 +108,26 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   constexpr uint64_t kBytesPerStation = 100;
   const uint64_t expected_stations = platform.InputSize() / kBytesPerStation;
   // On several threads the directory is in shards, checked side by side; on one it is one
-  // Directory, and the run is the plain loop below.
+  // shard, and the run is the plain loop below.
   const int threads = RunThreads(line.options, platform);
   std::unique_ptr<WorkerPool> pool;
-  std::unique_ptr<DirectoryShards> shards;
-  std::unique_ptr<Directory> directory;
   if (threads > 1) pool = std::make_unique<WorkerPool>(threads);
-  if (pool && pool->Threads() > 1) {
-    shards = std::make_unique<DirectoryShards>(ShardBits(pool->Threads()), expected_stations);
-  } else {
-    pool.reset();  // the system gave too few threads
-    directory = std::make_unique<Directory>();
-    directory->InitDirectory(expected_stations);
-  }
+  if (pool && pool->Threads() <= 1) pool.reset();  // the system gave too few threads
+  DirectoryShards shards(pool ? ShardBits(pool->Threads()) : 0, expected_stations);
+  Directory& directory = shards.Shard(0);  // the whole of it on one thread
 
   screen.Put("Processing ");
   screen.Put(run.InputName);
   screen.EndLine();
 
-  TextEncoding encoding = TextEncoding::kUtf8;  // of the lines, for the network outputs
-  if (shards) {
-    const int read_error =
-        ParallelFirstPass(platform, platform.ReadSize(), *pool, run, screen, *shards);
+  TextCheck text;  // of the lines, for the network outputs
+  if (pool) {
+    const int read_error = ParallelFirstPass(platform, platform.ReadSize(), *pool, run, screen,
+                                             shards, network ? &text : nullptr);
     if (read_error != 0) platform.StopAtRead(read_error);
   } else {
-    RecordParser parser(run, *directory);
+    RecordParser parser(run, directory);
     LineReader reader(platform, platform.ReadSize());
-    TextCheck text;
     while (!reader.AtEnd()) {
       ++run.LineNo;
       TextView CurrentLine = reader.ReadLine();
@@ -147,7 +138,6 @@ int RunCheck(const CommandLine& line, Platform& platform) {
       parser.ParseRecord(CurrentLine, run.LineNo, run.IsCommentLine);
     }
     parser.Flush();
-    encoding = text.Encoding();
   }
   platform.PollInterrupt();
 
@@ -169,14 +159,14 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   } else {
     // Found before the error file is rewritten: running out of memory in the walk must not
     // leave a bare header, which reads as a clean network.
-    faults = shards ? FindLinkFaultsInParallel(*shards, *pool) : FindLinkFaults(*directory);
+    faults = pool ? FindLinkFaultsInParallel(shards, *pool) : FindLinkFaults(directory);
     platform.PollInterrupt();  // a Ctrl-C in the walk is seen before the file is rewritten
     platform.CreateErrorFile(run.ErrorName);
     WriteListHeader(*run.ErrorFile, kLinklistHeader, run.InputName);
-    if (shards) {
-      ReportLinkFaults(faults, *shards, run);
+    if (pool) {
+      ReportLinkFaults(faults, shards, run);
     } else {
-      ReportLinkFaults(faults, *directory, run);
+      ReportLinkFaults(faults, directory, run);
     }
     platform.CloseErrorFile();
     if (run.ErrorCount > 0) {
@@ -195,15 +185,12 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   }
   screen.EndLine();
   if (network) {
-    WriteNetworkOutputs(line.options, *directory, cross_checked ? &faults : nullptr, run, encoding,
-                        platform.ErrorFileText(), platform);
+    pool.reset();  // the outputs' steps have workers of their own
+    WriteNetworkOutputs(line.options, shards, cross_checked ? &faults : nullptr, run,
+                        text.Encoding(), platform.ErrorFileText(), platform);
   }
 
-  if (shards) {
-    shards->Release();
-  } else {
-    directory->Release();
-  }
+  shards.Release();
   screen.Flush();
   platform.PollInterrupt();
   return line.options.strict && run.ErrorCount > 0 ? kStatusErrorsFound : 0;

@@ -135,11 +135,17 @@ TEST(AnalyseNetwork, SmallGraphsWithKnownAnswers) {
   }
 }
 
+// The callsign of station k where stations are added in callsign order.
+std::string Numbered(uint32_t k) {
+  std::string call = std::to_string(k);
+  return std::string(6 - call.size(), '0') + call;
+}
+
 // A chain as long as a large file's is walked without recursion.
 TEST(AnalyseNetwork, LongChain) {
   constexpr uint32_t n = 300000;
   TestNetwork network;
-  for (uint32_t k = 0; k < n; ++k) network.Add(TextView(std::to_string(k)), k + 1);
+  for (uint32_t k = 0; k < n; ++k) network.Add(TextView(Numbered(k)), k + 1);
   for (uint32_t k = 0; k + 1 < n; ++k) network.Link(k, k + 1, ' ');
   const std::vector<LinkPair> pairs = LinkPairs(network.Get());
   const NetworkShape shape = AnalyseNetwork(n, pairs);
@@ -190,7 +196,7 @@ TEST(LinkPairs, MarksAndStatesFromTheFaults) {
 // small groups and large ones alike.
 TEST(LinkPairs, FirstMarkOfEachSide) {
   TestNetwork network;
-  for (uint32_t k = 0; k < 30; ++k) network.Add(TextView(std::to_string(k)), k + 1);
+  for (uint32_t k = 0; k < 30; ++k) network.Add(TextView(Numbered(k)), k + 1);
   for (uint32_t k = 1; k <= 20; ++k) network.Link(0, k, '!');
   for (uint32_t k = 20; k >= 1; --k) network.Link(0, k, '#');
   for (uint32_t k = 1; k <= 20; ++k) network.Link(k, 0, '@');

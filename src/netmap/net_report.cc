@@ -47,23 +47,6 @@ void PutSizes(Lines& lines, std::span<const uint32_t> sizes) {
   lines << " stations";
 }
 
-// The stations ordered by callsign (unsigned codes, a prefix first), as indexes. Sorted on
-// copies of the callsigns, which lie together in memory.
-std::vector<uint32_t> ByCallsign(const Network& network, std::vector<uint32_t> stations) {
-  struct Key {
-    ShortText<9> Call;
-    uint32_t Station;
-  };
-  std::vector<Key> keys(stations.size());
-  for (size_t k = 0; k < keys.size(); ++k) {
-    keys[k] = {network.At(stations[k]).Call, stations[k]};
-  }
-  std::sort(keys.begin(), keys.end(),
-            [](const Key& a, const Key& b) { return a.Call.View() < b.Call.View(); });
-  for (size_t k = 0; k < keys.size(); ++k) stations[k] = keys[k].Station;
-  return stations;
-}
-
 }  // namespace
 
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
@@ -74,7 +57,11 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
   Lines lines(encoding);
 
   std::vector<uint32_t> unrecorded, unplaced;
+  // Stations lie anywhere in memory, in no order of their numbers: those a loop reads are
+  // asked for ahead.
+  constexpr size_t kAhead = 16;
   for (uint32_t s = 0; s < station_count; ++s) {
+    if (s + kAhead < station_count) Prefetch(&station(s + kAhead));
     if (station(s).EntryLine == 0) {
       unrecorded.push_back(s);
     } else if (!DecodeLocator(station(s).Fields.Locator)) {
@@ -116,91 +103,68 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
     lines.End();
   }
 
-  // Islands, largest first, each named by its first callsign.
+  // Islands, largest first, each named by its first callsign. Stations are numbered in
+  // callsign order: an island's first station is its first callsign, the end of a pair
+  // numbered first comes first in callsign order, and pairs are in callsign order too.
   const size_t islands = shape.IslandSize.size();
   struct Island {
-    uint32_t Size = 0;  // 0 until its first station is seen
-    ShortText<9> First;
+    uint32_t Size;
+    uint32_t First;
   };
-  std::vector<Island> island_order(islands);
-  for (uint32_t s = 0; s < station_count; ++s) {
-    Island& i = island_order[shape.Island[s]];
-    if (i.Size == 0 || call(s) < i.First.View()) i.First = station(s).Call;
-    i.Size = shape.IslandSize[shape.Island[s]];
+  std::vector<Island> island_order(islands, Island{0, 0});
+  for (uint32_t s = station_count; s-- > 0;) {
+    island_order[shape.Island[s]] = {shape.IslandSize[shape.Island[s]], s};
   }
   std::sort(island_order.begin(), island_order.end(), [](const Island& a, const Island& b) {
-    if (a.Size != b.Size) return a.Size > b.Size;
-    return a.First.View() < b.First.View();
+    return a.Size != b.Size ? a.Size > b.Size : a.First < b.First;
   });
   lines << "Islands: " << uint64_t{islands};
   lines.End();
-  for (const Island& i : island_order) {
+  for (size_t k = 0; k < islands; ++k) {
+    if (k + kAhead < islands) Prefetch(&station(island_order[k + kAhead].First));
+    const Island& i = island_order[k];
     lines << "  " << uint64_t{i.Size} << (i.Size == 1 ? " station: " : " stations: ")
-          << i.First.View();
+          << call(i.First);
     if (i.Size > 1) lines << " ...";
     lines.End();
   }
 
-  // Lists are sorted on copies of their callsigns, which lie together in memory. The stations
-  // and pairs they are copied from lie anywhere: they are asked for ahead.
-  constexpr size_t kAhead = 16;
-  struct Cut {
-    ShortText<9> Call;
-    uint32_t FirstPart;
-    uint32_t PartCount;
-  };
-  std::vector<Cut> cuts(shape.Cuts.size());
-  for (size_t k = 0; k < cuts.size(); ++k) {
-    if (k + kAhead < cuts.size()) Prefetch(&station(shape.Cuts[k + kAhead].Station));
-    const CutStation& c = shape.Cuts[k];
-    cuts[k] = {station(c.Station).Call, c.FirstPart, c.PartCount};
-  }
+  std::vector<CutStation> cuts = shape.Cuts;
   std::sort(cuts.begin(), cuts.end(),
-            [](const Cut& a, const Cut& b) { return a.Call.View() < b.Call.View(); });
-  lines << "Relays whose loss splits an island: " << uint64_t{shape.Cuts.size()};
+            [](const CutStation& a, const CutStation& b) { return a.Station < b.Station; });
+  lines << "Relays whose loss splits an island: " << uint64_t{cuts.size()};
   lines.End();
-  for (const Cut& cut : cuts) {
-    lines << "  " << cut.Call.View() << ": parts of ";
+  for (size_t k = 0; k < cuts.size(); ++k) {
+    if (k + kAhead < cuts.size()) Prefetch(&station(cuts[k + kAhead].Station));
+    const CutStation& cut = cuts[k];
+    lines << "  " << call(cut.Station) << ": parts of ";
     PutSizes(lines, std::span(shape.PartSizes).subspan(cut.FirstPart, cut.PartCount));
     lines.End();
   }
 
-  // A bridge is named from its end that comes first in callsign order.
-  struct Ends {
-    ShortText<9> First, Second;
-    uint32_t SizeFirst, SizeSecond;
-  };
-  std::vector<Ends> bridges(shape.Bridges.size());
+  std::vector<Bridge> bridges = shape.Bridges;
+  std::sort(bridges.begin(), bridges.end(),
+            [](const Bridge& a, const Bridge& b) { return a.Pair < b.Pair; });
+  lines << "Links whose loss splits an island: " << uint64_t{bridges.size()};
+  lines.End();
   for (size_t k = 0; k < bridges.size(); ++k) {
-    if (k + 2 * kAhead < bridges.size()) Prefetch(&pairs[shape.Bridges[k + 2 * kAhead].Pair]);
+    if (k + 2 * kAhead < bridges.size()) Prefetch(&pairs[bridges[k + 2 * kAhead].Pair]);
     if (k + kAhead < bridges.size()) {
-      const LinkPair& ahead = pairs[shape.Bridges[k + kAhead].Pair];
+      const LinkPair& ahead = pairs[bridges[k + kAhead].Pair];
       Prefetch(&station(ahead.A));
       Prefetch(&station(ahead.B));
     }
-    const Bridge& b = shape.Bridges[k];
+    const Bridge& b = bridges[k];
     const LinkPair& p = pairs[b.Pair];
-    bridges[k] = {station(p.A).Call, station(p.B).Call, b.SizeA, b.SizeB};
-    if (bridges[k].Second.View() < bridges[k].First.View()) {
-      std::swap(bridges[k].First, bridges[k].Second);
-      std::swap(bridges[k].SizeFirst, bridges[k].SizeSecond);
-    }
-  }
-  std::sort(bridges.begin(), bridges.end(), [](const Ends& a, const Ends& b) {
-    return std::pair(a.First.View(), a.Second.View()) < std::pair(b.First.View(), b.Second.View());
-  });
-  lines << "Links whose loss splits an island: " << uint64_t{shape.Bridges.size()};
-  lines.End();
-  for (const Ends& b : bridges) {
-    const uint32_t sizes[] = {b.SizeFirst, b.SizeSecond};
-    lines << "  " << b.First.View() << " - " << b.Second.View() << ": parts of ";
+    const uint32_t sizes[] = {b.SizeA, b.SizeB};
+    lines << "  " << call(p.A) << " - " << call(p.B) << ": parts of ";
     PutSizes(lines, sizes);
     lines.End();
   }
 
   lines << "Stations not placed: " << uint64_t{unplaced.size()};
   lines.End();
-  for (uint32_t s : ByCallsign(network, std::move(unplaced))) {
+  for (uint32_t s : unplaced) {
     lines << "  " << call(s) << " (line " << uint64_t(station(s).EntryLine) << "): ";
     if (station(s).Fields.Locator.View().empty()) {
       lines << "no locator";
@@ -212,7 +176,7 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
   }
   lines << "Stations without a record: " << uint64_t{unrecorded.size()};
   lines.End();
-  for (uint32_t s : ByCallsign(network, std::move(unrecorded))) {
+  for (uint32_t s : unrecorded) {
     lines << "  " << call(s);
     lines.End();
   }

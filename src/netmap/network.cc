@@ -2,25 +2,153 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <utility>
 
 namespace zorcheck {
+namespace {
 
-Network::Network(const Directory& directory, const std::vector<LinkFault>* faults)
-    : directory_(directory),
-      station_count_(directory.StationCount() - 1),  // all but the sentinel
-      cross_checked_(faults != nullptr) {
+// A callsign as a key that sorts as its text does: its first 8 characters, the first in the
+// highest byte and zeros past the text, then the 9th character and the length, so that a
+// prefix comes before the texts it begins.
+struct CallKey {
+  uint64_t Head;
+  uint32_t Tail;
+  StationId Id;
+};
+
+CallKey KeyOf(const Callsign& call, StationId id) {
+  const TextView text = call.View();
+  unsigned char chars[9] = {};  // a callsign's most
+  std::memcpy(chars, text.data(), std::min(text.size(), sizeof(chars)));
+  uint64_t head = 0;
+  for (int k = 0; k < 8; ++k) head = head << 8 | chars[k];
+  return {head, uint32_t{chars[8]} << 8 | static_cast<uint32_t>(text.size()), id};
+}
+
+bool operator<(const CallKey& a, const CallKey& b) {
+  return a.Head != b.Head ? a.Head < b.Head : a.Tail < b.Tail;
+}
+
+// The keys of the stations of shard k from local id first to end - 1, written from at on.
+void MakeKeys(const DirectoryShards& directory, int k, StationId first, StationId end,
+              CallKey* at) {
+  const Directory& shard = directory.Shard(k);
+  for (StationId local = first; local < end; ++local) {
+    *at++ = KeyOf(shard.At(local).Call, directory.GlobalId(k, local));
+  }
+}
+
+// Where each shard's keys begin among all, the sentinels left out; the last entry is the
+// station count.
+std::vector<size_t> ShardStarts(const DirectoryShards& directory) {
+  std::vector<size_t> starts(directory.Count() + 1, 0);
+  for (int k = 0; k < directory.Count(); ++k) {
+    starts[k + 1] = starts[k] + directory.Shard(k).StationCount() - 1;
+  }
+  return starts;
+}
+
+size_t IdCount(const DirectoryShards& directory) {
+  StationId last = 0;
+  for (int k = 0; k < directory.Count(); ++k) {
+    last = std::max(last, directory.GlobalId(k, directory.Shard(k).StationCount() - 1));
+  }
+  return size_t{last} + 1;
+}
+
+}  // namespace
+
+StationOrder OrderStations(const DirectoryShards& directory) {
+  const std::vector<size_t> starts = ShardStarts(directory);
+  std::vector<CallKey> keys(starts.back());
+  for (int k = 0; k < directory.Count(); ++k) {
+    MakeKeys(directory, k, 1, directory.Shard(k).StationCount(), keys.data() + starts[k]);
+  }
+  std::sort(keys.begin(), keys.end());
+  StationOrder order{std::vector<StationId>(keys.size()),
+                     std::vector<uint32_t>(IdCount(directory), kNoRecord)};
+  for (size_t s = 0; s < keys.size(); ++s) {
+    order.Ids[s] = keys[s].Id;
+    order.Numbers[keys[s].Id] = static_cast<uint32_t>(s);
+  }
+  return order;
+}
+
+StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPool& pool) {
+  // A sample sort: the keys go into buckets between splitters drawn from them, in parts side
+  // by side, and each bucket is sorted on its own. Many buckets for each thread even out.
+  const size_t parts = 4 * (static_cast<size_t>(pool.Threads()) + 1);
+  const std::vector<size_t> starts = ShardStarts(directory);
+  const size_t n = starts.back();
+  std::vector<CallKey> keys(n);
+  pool.ParallelFor(directory.Count() * parts, [&](size_t i) {
+    const int k = static_cast<int>(i / parts);
+    const uint64_t count = directory.Shard(k).StationCount() - 1;
+    const size_t part = i % parts;
+    const auto first = static_cast<StationId>(count * part / parts);
+    const auto end = static_cast<StationId>(count * (part + 1) / parts);
+    MakeKeys(directory, k, first + 1, end + 1, keys.data() + starts[k] + first);
+  });
+  // Splitters: every kOversample-th of a sample spread evenly over the keys.
+  constexpr size_t kOversample = 32;
+  std::vector<CallKey> sample;
+  const size_t sample_size = std::min(n, parts * kOversample);
+  for (size_t s = 0; s < sample_size; ++s) sample.push_back(keys[n * s / sample_size]);
+  std::sort(sample.begin(), sample.end());
+  std::vector<CallKey> splitters;
+  for (size_t b = 1; b < parts && b * kOversample < sample.size(); ++b) {
+    splitters.push_back(sample[b * kOversample]);
+  }
+  const size_t buckets = splitters.size() + 1;
+  // Each part of the keys counts its keys of each bucket, then places them after those of
+  // the buckets before and of the parts before in the same bucket.
+  std::vector<uint8_t> bucket_of(n);
+  std::vector<size_t> place(parts * buckets + 1, 0);  // by bucket, then part
+  pool.ParallelFor(parts, [&](size_t part) {
+    for (size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+      const auto b = static_cast<uint8_t>(
+          std::upper_bound(splitters.begin(), splitters.end(), keys[i]) - splitters.begin());
+      bucket_of[i] = b;
+      ++place[b * parts + part + 1];
+    }
+  });
+  std::partial_sum(place.begin(), place.end(), place.begin());
+  std::vector<CallKey> sorted(n);
+  pool.ParallelFor(parts, [&](size_t part) {
+    std::vector<size_t> next(buckets);
+    for (size_t b = 0; b < buckets; ++b) next[b] = place[b * parts + part];
+    for (size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+      sorted[next[bucket_of[i]]++] = keys[i];
+    }
+  });
+  keys = {};
+  StationOrder order{std::vector<StationId>(n),
+                     std::vector<uint32_t>(IdCount(directory), kNoRecord)};
+  pool.ParallelFor(buckets, [&](size_t b) {
+    const size_t first = place[b * parts], end = place[(b + 1) * parts];
+    std::sort(sorted.begin() + first, sorted.begin() + end);
+    for (size_t s = first; s < end; ++s) {
+      order.Ids[s] = sorted[s].Id;
+      order.Numbers[sorted[s].Id] = static_cast<uint32_t>(s);
+    }
+  });
+  return order;
+}
+
+Network::Network(const DirectoryShards& directory, StationOrder order,
+                 const std::vector<LinkFault>* faults)
+    : directory_(directory), order_(std::move(order)), cross_checked_(faults != nullptr) {
   if (faults == nullptr) return;
-  const auto index = [](StationId id) { return id - 1; };
   faults_.reserve(faults->size());
   for (const LinkFault& f : *faults) {
     FaultKind kind = f.code == ErrorCode::NoEntry         ? FaultKind::kNoRecord
                      : f.code == ErrorCode::NotInLinklist ? FaultKind::kOneWay
                                                           : FaultKind::kWrongType;
     const StationId target = kind == FaultKind::kNoRecord ? f.station : f.target;
-    faults_.push_back({kind, index(f.station), index(target)});
+    faults_.push_back({kind, order_.Numbers[f.station], order_.Numbers[target]});
   }
 }
 
@@ -52,7 +180,7 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   const auto for_each_link = [&](size_t part, auto&& body) {
     const auto [first, end] = range(n, part);
     network.ForEachLink(first, end, [&](uint32_t from, uint32_t position, const LinkEntry& entry) {
-      const uint32_t to = Network::TargetOf(entry);
+      const uint32_t to = network.TargetOf(entry);
       if (to != kNoRecord && to != from) body(from, position, to, entry.LinkType);
     });
   };

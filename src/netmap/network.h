@@ -1,7 +1,8 @@
 // The network a data file describes, as the map, the GeoJSON and the network report see it:
 // the directory's stations with their fields and link lists, read where they lie, and the
-// link faults the cross-check found. Stations are numbered from 0 in the directory's own
-// order, not callsign order: station k is the directory's id k + 1 (id 0 being its sentinel).
+// link faults the cross-check found. Stations are numbered from 0 in callsign order
+// (unsigned codes, a prefix first), so that what is written of them depends on what the file
+// says, not on the order of its lines or the threads that read it.
 #ifndef ZORCHECK_NETMAP_NETWORK_H_
 #define ZORCHECK_NETMAP_NETWORK_H_
 
@@ -11,6 +12,7 @@
 #include "common/prefetch.h"
 #include "common/short_text.h"
 #include "directory/directory.h"
+#include "directory/directory_shards.h"
 #include "linkcheck/link_check.h"
 #include "parallel/worker_pool.h"
 
@@ -28,33 +30,49 @@ struct NetFault {
   uint32_t Target;
 };
 
+// The numbers of the stations of a directory: every station but the shards' sentinels, in
+// callsign order.
+struct StationOrder {
+  std::vector<StationId> Ids;     // of each station, its id
+  std::vector<uint32_t> Numbers;  // of each id, its station (kNoRecord for a sentinel)
+};
+StationOrder OrderStations(const DirectoryShards& directory);
+// The same, sorted in parts side by side on the pool's workers and this thread.
+StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPool& pool);
+
 class Network {
  public:
-  // The network of the directory, which it borrows for its life: every station but the
-  // sentinel, and, when the cross-check ran (faults given), its faults.
-  Network(const Directory& directory, const std::vector<LinkFault>* faults);
+  // The network of the directory, which it borrows for its life: its stations numbered as
+  // order (OrderStations') says, and, when the cross-check ran (faults given), its faults.
+  Network(const DirectoryShards& directory, StationOrder order,
+          const std::vector<LinkFault>* faults);
 
-  uint32_t StationCount() const { return station_count_; }
-  const Station& At(uint32_t station) const { return directory_.At(station + 1); }
-  TextView CommentOf(uint32_t station) const { return directory_.CommentOf(At(station)); }
+  uint32_t StationCount() const { return static_cast<uint32_t>(order_.Ids.size()); }
+  const Station& At(uint32_t station) const { return directory_.At(order_.Ids[station]); }
+  TextView CommentOf(uint32_t station) const {
+    return directory_.Shard(directory_.ShardOfId(order_.Ids[station])).CommentOf(At(station));
+  }
   // The station a link entry names; none (kNoRecord) for an entry without a target.
-  static uint32_t TargetOf(const LinkEntry& entry) {
-    return entry.Target == kNoRecord ? kNoRecord : entry.Target - 1;
+  uint32_t TargetOf(const LinkEntry& entry) const {
+    return entry.Target == kNoRecord ? kNoRecord : order_.Numbers[entry.Target];
   }
   // Calls body(station, position, entry) for each entry of the link lists of the stations
   // first to end - 1, station by station, each list in the order written (position counts
   // from 0 in each); entries without a target are part of them.
   template <typename Body>
   void ForEachLink(uint32_t first, uint32_t end, Body&& body) const {
-    // The lists lie anywhere in memory: those of the stations ahead are asked for meanwhile.
+    // Stations and their lists lie anywhere in memory: those ahead are asked for meanwhile,
+    // the station first and its list once the station has come.
     constexpr uint32_t kAhead = 16;
     for (uint32_t station = first; station < end; ++station) {
+      if (station + 2 * kAhead < end) Prefetch(&At(station + 2 * kAhead));
       if (station + kAhead < end) {
-        const Station& ahead = At(station + kAhead);
-        if (ahead.LinkCount > 0) Prefetch(&directory_.Link(ahead.Links));
+        const StationId ahead = order_.Ids[station + kAhead];
+        const Station& s = directory_.At(ahead);
+        if (s.LinkCount > 0) Prefetch(directory_.LinksOf(ahead, s).data());
       }
       uint32_t position = 0;
-      for (const LinkEntry& entry : directory_.LinksOf(At(station))) {
+      for (const LinkEntry& entry : directory_.LinksOf(order_.Ids[station], At(station))) {
         body(station, position++, entry);
       }
     }
@@ -64,8 +82,8 @@ class Network {
   bool CrossChecked() const { return cross_checked_; }  // false: the file has format errors
 
  private:
-  const Directory& directory_;
-  uint32_t station_count_;
+  const DirectoryShards& directory_;
+  StationOrder order_;
   std::vector<NetFault> faults_;
   bool cross_checked_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "directory/directory.h"
+#include "directory/directory_shards.h"
 #include "linkcheck/link_check.h"
 #include "netmap/network.h"
 
@@ -14,10 +15,8 @@ namespace zorcheck {
 
 class TestNetwork {
  public:
-  TestNetwork() { directory_.InitDirectory(16); }
-
-  // A new station (numbered in the order added, from 0), with a record at entry_line or, for
-  // 0, only linked to.
+  // A new station (numbered in the order added, from 0; the network numbers stations in
+  // callsign order), with a record at entry_line or, for 0, only linked to.
   uint32_t Add(TextView call, int64_t entry_line) {
     const StationId id = directory_.FindOrAddStation(call);
     directory_.At(id).EntryLine = entry_line;
@@ -43,11 +42,12 @@ class TestNetwork {
   }
   // The network as a run that cross-checked it sees it, or as one that found format errors.
   Network Get(bool cross_checked = true) const {
-    return Network(directory_, cross_checked ? &faults_ : nullptr);
+    return Network(shards_, OrderStations(shards_), cross_checked ? &faults_ : nullptr);
   }
 
  private:
-  Directory directory_;
+  DirectoryShards shards_{0, 16};
+  Directory& directory_ = shards_.Shard(0);
   std::vector<LinkFault> faults_;
 };
 

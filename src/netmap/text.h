@@ -19,6 +19,19 @@ enum class TextEncoding { kCodePage437, kUtf8 };
 // line reader cuts long lines at a fixed length, which may fall inside a character.
 bool IsValidUtf8(TextView text, bool cut_at_end);
 
+// Whether the whole data file is valid UTF-8, told line by line as the lines are read.
+class TextCheck {
+ public:
+  // line: as read, before it is trimmed; cut: the line reader cut it at its length.
+  void Add(TextView line, bool cut) { utf8_ = utf8_ && IsValidUtf8(line, cut); }
+  // Adds the lines another check was told, as read in parts.
+  void Add(const TextCheck& part) { utf8_ = utf8_ && part.utf8_; }
+  TextEncoding Encoding() const { return utf8_ ? TextEncoding::kUtf8 : TextEncoding::kCodePage437; }
+
+ private:
+  bool utf8_ = true;
+};
+
 // Appends text converted to UTF-8: each byte above 127 as its code page 437 character, or,
 // for kUtf8, the text as it is, with U+FFFD for a sequence that is not valid (a character cut
 // off where a field was cut to its length).
