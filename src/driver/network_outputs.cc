@@ -65,12 +65,14 @@ void WriteNetworkOutputs(const Options& options, const DirectoryShards& director
   platform.PollInterrupt();
   std::string report;
   const auto make_report = [&] {
-    const NetworkShape shape = [&] {
-      const std::unique_ptr<WorkerPool> pool = make_pool();
-      return pool ? AnalyseNetworkInParallel(network.StationCount(), pairs, *pool)
-                  : AnalyseNetwork(network.StationCount(), pairs);
-    }();
-    report = NetworkReport(network, pairs, shape, encoding);
+    const std::unique_ptr<WorkerPool> pool = make_pool();
+    if (pool) {
+      const NetworkShape shape = AnalyseNetworkInParallel(network.StationCount(), pairs, *pool);
+      report = NetworkReportInParallel(network, pairs, shape, encoding, *pool);
+    } else {
+      const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs);
+      report = NetworkReport(network, pairs, shape, encoding);
+    }
   };
   // The GeoJSON is written first; the report, which only reads the network too, is made
   // meanwhile on a thread of its own where the run may use more than one. Either way the

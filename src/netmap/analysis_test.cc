@@ -221,9 +221,9 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
 }
 
 // Random networks with self-links, links written twice with other marks and hubs of large
-// groups give the same pairs and the same shape in parts on any number of threads as in one
-// part.
-TEST(LinkPairsInParallel, SamePairsAndShapeAsThePlainForms) {
+// groups give the same pairs, the same shape and the same report in parts on any number of
+// threads as in one part.
+TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
   struct Case {
     const char* name;
     uint32_t stations, links, hubs;
@@ -237,7 +237,8 @@ TEST(LinkPairsInParallel, SamePairsAndShapeAsThePlainForms) {
     std::mt19937 random(c.stations);
     TestNetwork network;
     for (uint32_t k = 0; k < c.stations; ++k) {
-      network.Add(TextView(std::to_string(k)), k % 11 == 0 ? 0 : k + 1);
+      const uint32_t s = network.Add(TextView(std::to_string(k)), k % 11 == 0 ? 0 : k + 1);
+      network.At(s).Fields.Locator = TextView(k % 3 == 0 ? "JN58TD" : k % 3 == 1 ? "JN5" : "");
     }
     const auto any = [&] { return static_cast<uint32_t>(random() % c.stations); };
     const auto mark = [&] { return " !#$%&@"[random() % 7]; };
@@ -286,6 +287,8 @@ TEST(LinkPairsInParallel, SamePairsAndShapeAsThePlainForms) {
           ASSERT_TRUE(a.Pair == b.Pair && a.SizeA == b.SizeA && a.SizeB == b.SizeB)
               << "bridge " << k;
         }
+        EXPECT_EQ(NetworkReportInParallel(view, plain, shape, TextEncoding::kUtf8, pool),
+                  NetworkReport(view, plain, expected, TextEncoding::kUtf8));
       }
     }
   }

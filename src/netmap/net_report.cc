@@ -31,6 +31,7 @@ class Lines {
     return *this;
   }
   void End() { text_.append("\r\n"); }
+  TextView View() const { return text_; }
   std::string Take() { return std::move(text_); }
 
  private:
@@ -47,31 +48,67 @@ void PutSizes(Lines& lines, std::span<const uint32_t> sizes) {
   lines << " stations";
 }
 
-}  // namespace
+// Where part of parts equal ranges of [0, count) begins; it ends where part + 1 begins.
+size_t RangeStart(size_t count, size_t part, size_t parts) {
+  return count * part / parts;
+}
 
-std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
-                          const NetworkShape& shape, TextEncoding encoding) {
+// Appends a list of count lines, line(out, k) making line k, the list made in parts side by
+// side on the pool's workers and this thread.
+template <typename Line>
+void PutList(Lines& lines, size_t count, TextEncoding encoding, size_t parts, WorkerPool& pool,
+             Line line) {
+  std::vector<Lines> made(parts, Lines(encoding));
+  pool.ParallelFor(parts, [&](size_t part) {
+    const size_t end = RangeStart(count, part + 1, parts);
+    for (size_t k = RangeStart(count, part, parts); k < end; ++k) line(made[part], k);
+  });
+  for (const Lines& m : made) lines << m.View();
+}
+
+// Stations lie anywhere in memory, in no order of their numbers: those a loop reads are asked
+// for ahead, this many.
+constexpr size_t kAhead = 16;
+
+std::string MakeReport(const Network& network, const std::vector<LinkPair>& pairs,
+                       const NetworkShape& shape, TextEncoding encoding, size_t parts,
+                       WorkerPool& pool) {
   const uint32_t station_count = network.StationCount();
   const auto station = [&](uint32_t s) -> const Station& { return network.At(s); };
   const auto call = [&](uint32_t s) { return station(s).Call.View(); };
   Lines lines(encoding);
 
-  std::vector<uint32_t> unrecorded, unplaced;
-  // Stations lie anywhere in memory, in no order of their numbers: those a loop reads are
-  // asked for ahead.
-  constexpr size_t kAhead = 16;
-  for (uint32_t s = 0; s < station_count; ++s) {
-    if (s + kAhead < station_count) Prefetch(&station(s + kAhead));
-    if (station(s).EntryLine == 0) {
-      unrecorded.push_back(s);
-    } else if (!DecodeLocator(station(s).Fields.Locator)) {
-      unplaced.push_back(s);
+  // The stations without a record, those not placed, and the entries of the link lists that
+  // name a station, of each part of the stations.
+  struct Found {
+    std::vector<uint32_t> Unrecorded, Unplaced;
+    uint64_t Links = 0;
+  };
+  std::vector<Found> found(parts);
+  pool.ParallelFor(parts, [&](size_t part) {
+    Found& f = found[part];
+    const auto first = static_cast<uint32_t>(RangeStart(station_count, part, parts));
+    const auto end = static_cast<uint32_t>(RangeStart(station_count, part + 1, parts));
+    for (uint32_t s = first; s < end; ++s) {
+      if (s + kAhead < end) Prefetch(&station(s + kAhead));
+      if (station(s).EntryLine == 0) {
+        f.Unrecorded.push_back(s);
+      } else if (!DecodeLocator(station(s).Fields.Locator)) {
+        f.Unplaced.push_back(s);
+      }
     }
-  }
-  uint64_t links = 0;  // entries of the link lists that name a station
-  network.ForEachLink(0, station_count, [&](uint32_t, uint32_t, const LinkEntry& entry) {
-    links += entry.Target != kNoRecord;
+    network.ForEachLink(first, end, [&](uint32_t, uint32_t, const LinkEntry& entry) {
+      f.Links += entry.Target != kNoRecord;
+    });
   });
+  std::vector<uint32_t> unrecorded, unplaced;
+  uint64_t links = 0;
+  for (const Found& f : found) {
+    unrecorded.insert(unrecorded.end(), f.Unrecorded.begin(), f.Unrecorded.end());
+    unplaced.insert(unplaced.end(), f.Unplaced.begin(), f.Unplaced.end());
+    links += f.Links;
+  }
+
   // Each list line of the report is shorter than kLineRoom, but for the sizes of a relay's
   // parts, which take at most kSizeRoom each.
   constexpr size_t kLineRoom = 80, kSizeRoom = 12;
@@ -120,34 +157,34 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
   });
   lines << "Islands: " << uint64_t{islands};
   lines.End();
-  for (size_t k = 0; k < islands; ++k) {
+  PutList(lines, islands, encoding, parts, pool, [&](Lines& out, size_t k) {
     if (k + kAhead < islands) Prefetch(&station(island_order[k + kAhead].First));
     const Island& i = island_order[k];
-    lines << "  " << uint64_t{i.Size} << (i.Size == 1 ? " station: " : " stations: ")
-          << call(i.First);
-    if (i.Size > 1) lines << " ...";
-    lines.End();
-  }
+    out << "  " << uint64_t{i.Size} << (i.Size == 1 ? " station: " : " stations: ")
+        << call(i.First);
+    if (i.Size > 1) out << " ...";
+    out.End();
+  });
 
   std::vector<CutStation> cuts = shape.Cuts;
   std::sort(cuts.begin(), cuts.end(),
             [](const CutStation& a, const CutStation& b) { return a.Station < b.Station; });
   lines << "Relays whose loss splits an island: " << uint64_t{cuts.size()};
   lines.End();
-  for (size_t k = 0; k < cuts.size(); ++k) {
+  PutList(lines, cuts.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
     if (k + kAhead < cuts.size()) Prefetch(&station(cuts[k + kAhead].Station));
     const CutStation& cut = cuts[k];
-    lines << "  " << call(cut.Station) << ": parts of ";
-    PutSizes(lines, std::span(shape.PartSizes).subspan(cut.FirstPart, cut.PartCount));
-    lines.End();
-  }
+    out << "  " << call(cut.Station) << ": parts of ";
+    PutSizes(out, std::span(shape.PartSizes).subspan(cut.FirstPart, cut.PartCount));
+    out.End();
+  });
 
   std::vector<Bridge> bridges = shape.Bridges;
   std::sort(bridges.begin(), bridges.end(),
             [](const Bridge& a, const Bridge& b) { return a.Pair < b.Pair; });
   lines << "Links whose loss splits an island: " << uint64_t{bridges.size()};
   lines.End();
-  for (size_t k = 0; k < bridges.size(); ++k) {
+  PutList(lines, bridges.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
     if (k + 2 * kAhead < bridges.size()) Prefetch(&pairs[bridges[k + 2 * kAhead].Pair]);
     if (k + kAhead < bridges.size()) {
       const LinkPair& ahead = pairs[bridges[k + kAhead].Pair];
@@ -157,30 +194,49 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
     const Bridge& b = bridges[k];
     const LinkPair& p = pairs[b.Pair];
     const uint32_t sizes[] = {b.SizeA, b.SizeB};
-    lines << "  " << call(p.A) << " - " << call(p.B) << ": parts of ";
-    PutSizes(lines, sizes);
-    lines.End();
-  }
+    out << "  " << call(p.A) << " - " << call(p.B) << ": parts of ";
+    PutSizes(out, sizes);
+    out.End();
+  });
 
   lines << "Stations not placed: " << uint64_t{unplaced.size()};
   lines.End();
-  for (uint32_t s : unplaced) {
-    lines << "  " << call(s) << " (line " << uint64_t(station(s).EntryLine) << "): ";
-    if (station(s).Fields.Locator.View().empty()) {
-      lines << "no locator";
+  PutList(lines, unplaced.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
+    if (k + kAhead < unplaced.size()) Prefetch(&station(unplaced[k + kAhead]));
+    const Station& s = station(unplaced[k]);
+    out << "  " << s.Call.View() << " (line " << uint64_t(s.EntryLine) << "): ";
+    if (s.Fields.Locator.View().empty()) {
+      out << "no locator";
     } else {
-      lines << "locator ";
-      lines.Data(station(s).Fields.Locator);
+      out << "locator ";
+      out.Data(s.Fields.Locator);
     }
-    lines.End();
-  }
+    out.End();
+  });
   lines << "Stations without a record: " << uint64_t{unrecorded.size()};
   lines.End();
-  for (uint32_t s : unrecorded) {
-    lines << "  " << call(s);
-    lines.End();
-  }
+  PutList(lines, unrecorded.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
+    if (k + kAhead < unrecorded.size()) Prefetch(&station(unrecorded[k + kAhead]));
+    out << "  " << call(unrecorded[k]);
+    out.End();
+  });
   return lines.Take();
+}
+
+}  // namespace
+
+std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
+                          const NetworkShape& shape, TextEncoding encoding) {
+  WorkerPool none(0);  // every part on this thread
+  return MakeReport(network, pairs, shape, encoding, 1, none);
+}
+
+std::string NetworkReportInParallel(const Network& network, const std::vector<LinkPair>& pairs,
+                                    const NetworkShape& shape, TextEncoding encoding,
+                                    WorkerPool& pool) {
+  // Parts of unequal cost even out among several for each thread.
+  const size_t parts = 4 * (static_cast<size_t>(pool.Threads()) + 1);
+  return MakeReport(network, pairs, shape, encoding, parts, pool);
 }
 
 }  // namespace zorcheck

@@ -10,11 +10,17 @@
 #include "netmap/analysis.h"
 #include "netmap/network.h"
 #include "netmap/text.h"
+#include "parallel/worker_pool.h"
 
 namespace zorcheck {
 
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
                           const NetworkShape& shape, TextEncoding encoding);
+// The same text, its scans and long lists made in parts side by side on the pool's workers
+// and this thread.
+std::string NetworkReportInParallel(const Network& network, const std::vector<LinkPair>& pairs,
+                                    const NetworkShape& shape, TextEncoding encoding,
+                                    WorkerPool& pool);
 
 }  // namespace zorcheck
 
