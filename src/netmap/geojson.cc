@@ -148,11 +148,12 @@ size_t GeoJsonPieces::PlaceSlices() const {
 
 void GeoJsonPieces::Place(size_t slice) {
   const size_t end = std::min(size_t{network_.StationCount()}, (slice + 1) * kStationsEach);
-  for (size_t k = slice * kStationsEach; k < end; ++k) {
-    const Station& s = network_.At(k);
-    if (s.EntryLine == 0) continue;
-    if (const std::optional<Position> p = DecodeLocator(s.Fields.Locator)) positions_.Set(k, *p);
-  }
+  network_.ForEachStored(static_cast<uint32_t>(slice * kStationsEach), static_cast<uint32_t>(end),
+                         [&](uint32_t k, const Station& s) {
+                           if (s.EntryLine == 0) return;
+                           if (const std::optional<Position> p = DecodeLocator(s.Fields.Locator))
+                             positions_.Set(k, *p);
+                         });
 }
 
 size_t GeoJsonPieces::Count() const {
@@ -162,9 +163,16 @@ size_t GeoJsonPieces::Count() const {
 void GeoJsonPieces::Make(size_t piece, std::string& text) const {
   const auto data = [&](TextView s) { AppendJsonData(text, s, encoding_); };
   const PositionTexts& positions = positions_;
+  constexpr size_t kAhead = 16;  // stations asked for ahead of their use
   if (piece < PlaceSlices()) {
     const size_t end = std::min(size_t{network_.StationCount()}, (piece + 1) * kStationsEach);
+    // Stations lie anywhere in memory, in no order of their numbers: those ahead and their
+    // comments are asked for meanwhile.
     for (size_t k = piece * kStationsEach; k < end; ++k) {
+      if (k + 2 * kAhead < end) Prefetch(&network_.At(k + 2 * kAhead));
+      if (k + kAhead < end && network_.At(k + kAhead).Fields.Comment != nullptr) {
+        Prefetch(network_.At(k + kAhead).Fields.Comment);
+      }
       if (!positions.Placed(k)) continue;
       const Station& s = network_.At(k);
       text += ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
@@ -190,7 +198,6 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
   const size_t first = (piece - PlaceSlices()) * kPairsEach;
   const size_t end = std::min(pairs_.size(), first + kPairsEach);
   // The far ends of the pairs lie anywhere in memory: asked for ahead.
-  constexpr size_t kAhead = 16;
   for (size_t k = first; k < end; ++k) {
     if (k + kAhead < end) {
       positions.Prefetch(pairs_[k + kAhead].B);

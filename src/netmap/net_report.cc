@@ -1,6 +1,7 @@
 #include "netmap/net_report.h"
 
 #include <algorithm>
+#include <numeric>
 #include <span>
 
 #include "common/output.h"
@@ -78,37 +79,41 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   const auto call = [&](uint32_t s) { return station(s).Call.View(); };
   Lines lines(encoding);
 
-  // The stations without a record, those not placed, and the entries of the link lists that
-  // name a station, of each part of the stations.
+  // What each station is, found with the stations read as they are stored, then the lists
+  // of those without a record and those not placed, in the order of the numbers.
+  enum Kind : uint8_t { kPlaced, kUnrecorded, kUnplaced };
+  std::vector<uint8_t> kind(station_count);
+  std::vector<uint64_t> part_links(parts, 0);  // entries of the link lists that name a station
+  pool.ParallelFor(parts, [&](size_t part) {
+    const auto first = static_cast<uint32_t>(RangeStart(station_count, part, parts));
+    const auto end = static_cast<uint32_t>(RangeStart(station_count, part + 1, parts));
+    network.ForEachStored(first, end, [&](uint32_t s, const Station& stored) {
+      kind[s] = stored.EntryLine == 0                   ? kUnrecorded
+                : !DecodeLocator(stored.Fields.Locator) ? kUnplaced
+                                                        : kPlaced;
+    });
+    uint64_t& links = part_links[part];
+    network.ForEachLink(first, end, [&](uint32_t, uint32_t, const LinkEntry& entry) {
+      links += entry.Target != kNoRecord;
+    });
+  });
   struct Found {
     std::vector<uint32_t> Unrecorded, Unplaced;
-    uint64_t Links = 0;
   };
   std::vector<Found> found(parts);
   pool.ParallelFor(parts, [&](size_t part) {
-    Found& f = found[part];
-    const auto first = static_cast<uint32_t>(RangeStart(station_count, part, parts));
-    const auto end = static_cast<uint32_t>(RangeStart(station_count, part + 1, parts));
-    for (uint32_t s = first; s < end; ++s) {
-      if (s + kAhead < end) Prefetch(&station(s + kAhead));
-      if (station(s).EntryLine == 0) {
-        f.Unrecorded.push_back(s);
-      } else if (!DecodeLocator(station(s).Fields.Locator)) {
-        f.Unplaced.push_back(s);
-      }
+    const size_t end = RangeStart(station_count, part + 1, parts);
+    for (size_t s = RangeStart(station_count, part, parts); s < end; ++s) {
+      if (kind[s] == kUnrecorded) found[part].Unrecorded.push_back(static_cast<uint32_t>(s));
+      if (kind[s] == kUnplaced) found[part].Unplaced.push_back(static_cast<uint32_t>(s));
     }
-    network.ForEachLink(first, end, [&](uint32_t, uint32_t, const LinkEntry& entry) {
-      f.Links += entry.Target != kNoRecord;
-    });
   });
   std::vector<uint32_t> unrecorded, unplaced;
-  uint64_t links = 0;
   for (const Found& f : found) {
     unrecorded.insert(unrecorded.end(), f.Unrecorded.begin(), f.Unrecorded.end());
     unplaced.insert(unplaced.end(), f.Unplaced.begin(), f.Unplaced.end());
-    links += f.Links;
   }
-
+  const uint64_t links = std::accumulate(part_links.begin(), part_links.end(), uint64_t{0});
   // Each list line of the report is shorter than kLineRoom, but for the sizes of a relay's
   // parts, which take at most kSizeRoom each.
   constexpr size_t kLineRoom = 80, kSizeRoom = 12;

@@ -140,7 +140,13 @@ StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPoo
 
 Network::Network(const DirectoryShards& directory, StationOrder order,
                  const std::vector<LinkFault>* faults)
-    : directory_(directory), order_(std::move(order)), cross_checked_(faults != nullptr) {
+    : directory_(directory),
+      order_(std::move(order)),
+      stored_starts_(directory.Count() + 1, 0),
+      cross_checked_(faults != nullptr) {
+  for (int k = 0; k < directory.Count(); ++k) {
+    stored_starts_[k + 1] = stored_starts_[k] + directory.Shard(k).StationCount() - 1;
+  }
   if (faults == nullptr) return;
   faults_.reserve(faults->size());
   for (const LinkFault& f : *faults) {
@@ -176,22 +182,24 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   const auto range = [&](uint64_t count, size_t part) {
     return std::pair(RangeStart(count, part, parts), RangeStart(count, part + 1, parts));
   };
-  // Each link to another station of the part's stations: body(from, position, to, mark).
-  const auto for_each_link = [&](size_t part, auto&& body) {
-    const auto [first, end] = range(n, part);
-    network.ForEachLink(first, end, [&](uint32_t from, uint32_t position, const LinkEntry& entry) {
-      const uint32_t to = network.TargetOf(entry);
-      if (to != kNoRecord && to != from) body(from, position, to, entry.LinkType);
-    });
+  // Parts that run side by side count into the same counters.
+  const bool shared = parts > 1;
+  const auto count_up = [shared](uint32_t& counter) {
+    return shared ? std::atomic_ref(counter).fetch_add(1, std::memory_order_relaxed) : counter++;
   };
   // The links grouped by their lower end in a counting sort. Parts that run side by side
   // count and place into the same groups, so a group's order is that of the placing: each
   // group is then sorted by the higher end, and the links of one side by their position, so
-  // that the first link of each side of a pair comes first.
+  // that the first link of each side of a pair comes first. The stations the entries name
+  // are looked up once, as they are counted, and kept for the placing, in the entries' order.
   std::vector<uint32_t> start(n + 1, 0);
+  std::vector<std::vector<uint32_t>> targets(parts);
   run(parts, [&](size_t part) {
-    for_each_link(part, [&](uint32_t from, uint32_t, uint32_t to, char) {
-      std::atomic_ref(start[std::min(from, to) + 1]).fetch_add(1, std::memory_order_relaxed);
+    const auto [first, end] = range(n, part);
+    network.ForEachLink(first, end, [&](uint32_t from, uint32_t, const LinkEntry& entry) {
+      const uint32_t to = network.TargetOf(entry);
+      targets[part].push_back(to);
+      if (to != kNoRecord && to != from) count_up(start[std::min(from, to) + 1]);
     });
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
@@ -199,11 +207,16 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   {
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     run(parts, [&](size_t part) {
-      for_each_link(part, [&](uint32_t from, uint32_t position, uint32_t to, char mark) {
-        const uint32_t low = std::min(from, to);
-        const uint32_t at = std::atomic_ref(next[low]).fetch_add(1, std::memory_order_relaxed);
-        ends[at] = {std::max(from, to), position, mark, from == low};
-      });
+      const auto [first, end] = range(n, part);
+      const uint32_t* target = targets[part].data();
+      network.ForEachLink(
+          first, end, [&](uint32_t from, uint32_t position, const LinkEntry& entry) {
+            const uint32_t to = *target++;
+            if (to == kNoRecord || to == from) return;
+            const uint32_t low = std::min(from, to);
+            ends[count_up(next[low])] = {std::max(from, to), position, entry.LinkType, from == low};
+          });
+      targets[part] = {};
     });
   }
   // The pairs of each part's groups are counted, then written after those of the parts
@@ -272,7 +285,9 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   std::vector<uint8_t> recorded(n);
   run(parts, [&](size_t part) {
     const auto [first, end] = range(n, part);
-    for (uint32_t s = first; s < end; ++s) recorded[s] = network.At(s).EntryLine != 0;
+    network.ForEachStored(first, end, [&](uint32_t station, const Station& s) {
+      recorded[station] = s.EntryLine != 0;
+    });
   });
   run(parts, [&](size_t part) {
     const auto [first, end] = range(pairs.size(), part);

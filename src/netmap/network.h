@@ -6,6 +6,7 @@
 #ifndef ZORCHECK_NETMAP_NETWORK_H_
 #define ZORCHECK_NETMAP_NETWORK_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -56,34 +57,54 @@ class Network {
   uint32_t TargetOf(const LinkEntry& entry) const {
     return entry.Target == kNoRecord ? kNoRecord : order_.Numbers[entry.Target];
   }
+  // Calls body(station, s) for the stations stored at first to end - 1: a range of
+  // [0, StationCount()) in the order the directory keeps them, which the numbers do not
+  // follow; walked so, the stations are read in the order they lie in memory.
+  template <typename Body>
+  void ForEachStored(uint32_t first, uint32_t end, Body&& body) const {
+    ForEachStoredId(first, end,
+                    [&](StationId id, const Station& s) { body(order_.Numbers[id], s); });
+  }
   // Calls body(station, position, entry) for each entry of the link lists of the stations
-  // first to end - 1, station by station, each list in the order written (position counts
-  // from 0 in each); entries without a target are part of them.
+  // stored at first to end - 1 (as ForEachStored), each list in the order written (position
+  // counts from 0 in each); entries without a target are part of them.
   template <typename Body>
   void ForEachLink(uint32_t first, uint32_t end, Body&& body) const {
-    // Stations and their lists lie anywhere in memory: those ahead are asked for meanwhile,
-    // the station first and its list once the station has come.
-    constexpr uint32_t kAhead = 16;
-    for (uint32_t station = first; station < end; ++station) {
-      if (station + 2 * kAhead < end) Prefetch(&At(station + 2 * kAhead));
-      if (station + kAhead < end) {
-        const StationId ahead = order_.Ids[station + kAhead];
-        const Station& s = directory_.At(ahead);
-        if (s.LinkCount > 0) Prefetch(directory_.LinksOf(ahead, s).data());
-      }
+    ForEachStoredId(first, end, [&](StationId id, const Station& s) {
+      const uint32_t station = order_.Numbers[id];
       uint32_t position = 0;
-      for (const LinkEntry& entry : directory_.LinksOf(order_.Ids[station], At(station))) {
-        body(station, position++, entry);
-      }
-    }
+      for (const LinkEntry& entry : directory_.LinksOf(id, s)) body(station, position++, entry);
+    });
   }
 
   const std::vector<NetFault>& Faults() const { return faults_; }  // in the error file's order
   bool CrossChecked() const { return cross_checked_; }  // false: the file has format errors
 
  private:
+  // body(id, s) for the stations stored at first to end - 1.
+  template <typename Body>
+  void ForEachStoredId(uint32_t first, uint32_t end, Body&& body) const {
+    // Link lists lie anywhere once they have moved: those ahead are asked for meanwhile.
+    constexpr StationId kAhead = 16;
+    for (int k = 0; k < directory_.Count(); ++k) {
+      if (end <= stored_starts_[k] || first >= stored_starts_[k + 1]) continue;
+      const Directory& shard = directory_.Shard(k);
+      // Shard k's stations (local ids from 1) are stored from stored_starts_[k] on.
+      const StationId begin = std::max(first, stored_starts_[k]) - stored_starts_[k] + 1;
+      const StationId stop = std::min(end, stored_starts_[k + 1]) - stored_starts_[k] + 1;
+      for (StationId local = begin; local < stop; ++local) {
+        if (local + kAhead < stop) {
+          const Station& ahead = shard.At(local + kAhead);
+          if (ahead.LinkCount > 0) Prefetch(&shard.Link(ahead.Links));
+        }
+        body(directory_.GlobalId(k, local), shard.At(local));
+      }
+    }
+  }
+
   const DirectoryShards& directory_;
   StationOrder order_;
+  std::vector<uint32_t> stored_starts_;  // of each shard's stations; the count last
   std::vector<NetFault> faults_;
   bool cross_checked_;
 };
