@@ -92,14 +92,16 @@ StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPoo
     const auto end = static_cast<StationId>(count * (part + 1) / parts);
     MakeKeys(directory, k, first + 1, end + 1, keys.data() + starts[k] + first);
   });
-  // Splitters: every kOversample-th of a sample spread evenly over the keys.
+  // Splitters: every kOversample-th of a sample spread evenly over the keys, for a bucket
+  // for each part, 256 at most (a key's bucket is kept in a byte).
   constexpr size_t kOversample = 32;
+  const size_t most_buckets = std::min<size_t>(parts, 256);
   std::vector<CallKey> sample;
-  const size_t sample_size = std::min(n, parts * kOversample);
+  const size_t sample_size = std::min(n, most_buckets * kOversample);
   for (size_t s = 0; s < sample_size; ++s) sample.push_back(keys[n * s / sample_size]);
   std::sort(sample.begin(), sample.end());
   std::vector<CallKey> splitters;
-  for (size_t b = 1; b < parts && b * kOversample < sample.size(); ++b) {
+  for (size_t b = 1; b < most_buckets && b * kOversample < sample.size(); ++b) {
     splitters.push_back(sample[b * kOversample]);
   }
   const size_t buckets = splitters.size() + 1;
