@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -52,7 +53,8 @@ void Fill(DirectoryShards& shards, const std::vector<std::string>& calls) {
 }
 
 // Ids holds every station of the directory once, in the order of sorted (unsigned codes, a
-// prefix first); Numbers is its inverse, and none for every other id, the sentinels first.
+// prefix first); Numbers is its inverse, and none for every other id, the shards' sentinels
+// among them.
 void ExpectOrder(const StationOrder& order, const DirectoryShards& shards,
                  const std::vector<std::string>& sorted) {
   ASSERT_EQ(order.Ids.size(), sorted.size());
