@@ -103,6 +103,18 @@ TEST(OrderStations, CallsignOrderOnAnyShardsAndThreads) {
   }
 }
 
+// A pool of 64 threads sorts in 260 parts, and as many buckets once the keys fill their
+// sample: bucket numbers past 255 still put every key in its place.
+TEST(OrderStations, MoreBucketsThanABytesValues) {
+  const std::vector<std::string> calls = Callsigns(9000);
+  std::vector<std::string> sorted = calls;
+  std::sort(sorted.begin(), sorted.end());
+  DirectoryShards shards(1, calls.size());
+  Fill(shards, calls);
+  WorkerPool pool(64);
+  ExpectOrder(OrderStationsInParallel(shards, pool), shards, sorted);
+}
+
 // Stations in 4 shards, entered against callsign order, with the faults the cross-check
 // reports by global id. What the network gives of them is by station number.
 class ShardedNetwork : public testing::Test {
