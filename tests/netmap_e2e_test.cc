@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -388,6 +391,123 @@ TEST(NetworkOutputs, OptionWithoutItsFile) {
   EXPECT_EQ(r.out, "Option --map needs a file name (try zorcheck --help)\r\n");
   EXPECT_EQ(r.status, 64);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT"}));
+}
+
+// A network spread over a file that is checked on several threads: stations written against
+// callsign order, their callsigns of 2 to 9 characters and some the beginning of others;
+// links answered with their marks, one-way links, wrong marks and links to stations without
+// a record; comments in UTF-8; each record followed by comment lines, so that the records
+// lie in every chunk. change(i, record) may alter record i.
+std::string ParallelNetwork(const std::function<void(int, std::string&)>& change) {
+  constexpr int kStations = 1200;
+#ifdef ZORCHECK_SMALL_READS
+  const size_t padding = 0;  // reads of two bytes: several threads from 32 bytes on
+#else
+  const size_t padding = 3600;  // after each record: 16 reads of 256 KiB in all, and more
+#endif
+  const auto call = [](int i) {
+    const std::string n = std::to_string(i);
+    return i % 3 == 0 ? "D" + n : i % 3 == 1 ? "DB" + n : "DL" + std::string(7 - n.size(), '0') + n;
+  };
+  const auto mark = [](int i) {  // of the link from i to i + 1; none for every 7th
+    return i % 7 == 0 ? std::string() : std::string(1, "!#$%&@"[i % 7 - 1]);
+  };
+  std::string data;
+  for (int k = 0; k < kStations; ++k) {
+    const int i = k * 7 % kStations;  // 7 and the count have no common factor
+    std::string links;
+    const auto link = [&](const std::string& to, const std::string& m) {
+      links += (links.empty() ? "" : ",") + to + m;
+    };
+    if (i + 1 < kStations) link(call(i + 1), mark(i));
+    if (i > 0) link(call(i - 1), (i - 1) % 13 == 0 ? "@" : mark(i - 1));  // 13th: wrong mark
+    if (i % 10 == 0 && i + 5 < kStations) link(call(i + 5), "");          // one way
+    if (i % 50 == 7) link("NR" + std::to_string(i), "#");                 // no record
+    std::string record = call(i) + ",JN" + std::to_string(10 + i % 90) + "TD," +
+                         std::to_string(1 + i % 4) + ",438." + std::to_string(100 + i % 900) + "," +
+                         std::to_string(i % 60) + ",(" + links + ")," +
+                         (i % 5 == 0 ? "caf\xC3\xA9 \xE2\x82\xAC" : "station") + "\r\n";
+    change(i, record);
+    data += record;
+    for (size_t p = 0; p < padding; p += 100) data += "#" + std::string(97, 'x') + "\r\n";
+  }
+  return data;
+}
+
+// The same file checked on one thread and on four writes the same screen, error file, map
+// page and GeoJSON, and ends with the same status; the GeoJSON lists the stations in callsign
+// order, their comments as the file's encoding says.
+TEST(NetworkOutputs, SameOutputsOnOneThreadAndOnFour) {
+  const struct {
+    const char* name;
+    std::string data;
+    const char* screen_end;
+    std::vector<std::string> in_geojson;
+  } cases[] = {
+      {"cross-checked",
+       ParallelNetwork([](int, std::string&) {}),
+       " lines\r\n302 linklist errors found\r\n  (See NET.ERR for Details)\r\n",
+       {"\"comment\":\"caf\xC3\xA9 \xE2\x82\xAC\""}},
+      {"format errors",
+       ParallelNetwork([](int i, std::string& record) {
+         if (i == 600) record.replace(record.find("TD,") + 3, 1, "9");
+       }),
+       " lines\r\n1 errors found\r\n  (See NET.ERR for Details)\r\n",
+       {"\"comment\":\"caf\xC3\xA9 \xE2\x82\xAC\""}},
+      // Only a byte near the end is not UTF-8: the file is code page 437 all through.
+      {"code page 437",
+       ParallelNetwork([](int i, std::string& record) {
+         if (i == 1193) record.replace(record.rfind("station"), 7, "M\x81nchen");
+       }),
+       " lines\r\n302 linklist errors found\r\n  (See NET.ERR for Details)\r\n",
+       {"\"comment\":\"M\xC3\xBCnchen\"",
+        "\"comment\":\"caf\xE2\x94\x9C\xE2\x8C\x90 \xCE\x93\xC3\xA9\xC2\xBC\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifndef ZORCHECK_SMALL_READS
+    ASSERT_GE(c.data.size(), size_t{16} << 18) << "checked on one thread";
+#endif
+    struct Outputs {
+      RunResult run;
+      std::string errors, map, geojson;
+    } outputs[2];
+    for (int k = 0; k < 2; ++k) {
+      TempDir dir;
+      dir.Write("NET.DAT", c.data);
+      outputs[k].run = RunZorcheck(dir, {"--threads", k == 0 ? "1" : "4", "--report", "--map",
+                                         "m.html", "--geojson", "g.geojson", "NET.DAT"});
+      outputs[k].errors = dir.Read("NET.ERR");
+      outputs[k].map = dir.Read("m.html");
+      outputs[k].geojson = dir.Read("g.geojson");
+    }
+    const Outputs &one = outputs[0], &four = outputs[1];
+    EXPECT_EQ(one.run.status, 0);
+    EXPECT_EQ(four.run.status, one.run.status);
+    const size_t report = one.run.out.find("\r\nNetwork report\r\n");
+    ASSERT_NE(report, std::string::npos);
+    EXPECT_EQ(one.run.out.rfind(c.screen_end, report), report + 2 - strlen(c.screen_end))
+        << one.run.out.substr(report - 80, 82);
+    EXPECT_TRUE(four.run.out == one.run.out) << "the screens differ";
+    EXPECT_TRUE(four.errors == one.errors) << "the error files differ";
+    EXPECT_TRUE(four.map == one.map) << "the map pages differ";
+    EXPECT_TRUE(four.geojson == one.geojson) << "the GeoJSON files differ";
+    for (const std::string& text : c.in_geojson) {
+      EXPECT_NE(one.geojson.find(text), std::string::npos) << text;
+    }
+    // Every station with a record is placed, each once, in callsign order.
+    std::vector<std::string> calls;
+    const std::string key = "\"Point\"";
+    for (size_t at = one.geojson.find(key); at != std::string::npos;
+         at = one.geojson.find(key, at + 1)) {
+      const size_t begin = one.geojson.find("\"callsign\":\"", at) + 12;
+      calls.push_back(one.geojson.substr(begin, one.geojson.find('"', begin) - begin));
+    }
+    EXPECT_EQ(calls.size(), 1200u);
+    EXPECT_TRUE(std::adjacent_find(calls.begin(), calls.end(), std::greater_equal<>()) ==
+                calls.end())
+        << "stations out of callsign order";
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "driver/chunk_reader.h"
 #include "driver/line_reader.h"
 #include "driver/screen.h"
+#include "netmap/text.h"
 #include "parallel/worker_pool.h"
 #include "parse/record_parser.h"
 
@@ -141,6 +142,83 @@ TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
       EXPECT_EQ(errors.text, one_errors.text);
       EXPECT_EQ(run.ErrorCount, one_run.ErrorCount);
       ExpectSameStations(one, shards);
+    }
+  }
+}
+
+// The encoding the one-thread loop finds, told every line as read, a cut one as cut.
+TextEncoding OneThreadEncoding(const std::string& data, size_t read_size) {
+  TextCheck text;
+  MemorySource source(data);
+  LineReader lines(source, read_size);
+  while (!lines.AtEnd()) {
+    const TextView line = lines.ReadLine();
+    text.Add(line, line.size() == kMaxTextLength);
+  }
+  return text.Encoding();
+}
+
+// The pass on several threads tells the check every line of every chunk, as the one-thread
+// loop does, so that both take the same file for UTF-8 or for code page 437: with reads of a
+// few bytes, which make chunks of a line or two, and of a few lines.
+TEST(ParallelFirstPass, TellsTheTextCheckWhatTheOneThreadLoopTells) {
+  // Records with the comment given for line i.
+  const auto file = [](int lines, auto comment) {
+    std::string data;
+    for (int i = 0; i < lines; ++i) {
+      data += "DB" + std::to_string(i) + ",JN58TD,1,438.1,10,(DB" + std::to_string(i + 1) + ")," +
+              comment(i) + "\r\n";
+    }
+    return data;
+  };
+  const auto plain = [](int i) { return "station " + std::to_string(i); };
+  const std::string padding(254 - std::string("DB150,JN58TD,1,438.1,10,(DB151),").size(), 'x');
+  const struct {
+    const char* name;
+    std::string data;
+    TextEncoding expected;
+  } cases[] = {
+      {"ASCII", file(300, plain), TextEncoding::kUtf8},
+      {"characters of 2, 3 and 4 bytes",
+       file(300,
+            [](int i) {
+              return std::string(i % 3 == 0   ? "caf\xC3\xA9"
+                                 : i % 3 == 1 ? "\xE2\x82\xAC"
+                                              : "\xF0\x9F\x93\xA1");
+            }),
+       TextEncoding::kUtf8},
+      {"0x81 in the last line",
+       file(300, [](int i) { return i == 299 ? std::string("M\x81nchen") : "station"; }),
+       TextEncoding::kCodePage437},
+      {"0x81 in the first line",
+       file(300, [](int i) { return i == 0 ? std::string("M\x81nchen") : "station"; }),
+       TextEncoding::kCodePage437},
+      // Line 151 is cut after the first byte of the euro sign; what lies past the cut is not
+      // read.
+      {"a long line cut inside a character",
+       file(300,
+            [&](int i) { return i == 150 ? padding + "\xE2\x82\xAC and \x81" : "caf\xC3\xA9"; }),
+       TextEncoding::kUtf8},
+      {"a character cut off by a line end",
+       file(300, [](int i) { return i == 150 ? std::string("\xE2\x82") : "caf\xC3\xA9"; }),
+       TextEncoding::kCodePage437},
+  };
+  for (const auto& c : cases) {
+    for (size_t read_size : {size_t{8}, size_t{64}, size_t{4096}}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", read size " << read_size);
+      ASSERT_EQ(OneThreadEncoding(c.data, read_size), c.expected);
+      WorkerPool pool(3);
+      DirectoryShards shards(1, 100);
+      StringChunks input(c.data);
+      StringSink errors, screen_text;
+      Output out(&errors);
+      RunState run;
+      run.ErrorFile = &out;
+      Screen screen(&screen_text, false, nullptr);
+      TextCheck text;
+      EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, &text), 0);
+      EXPECT_EQ(run.LineNo, 300);
+      EXPECT_EQ(text.Encoding(), c.expected);
     }
   }
 }
