@@ -337,7 +337,7 @@ TEST(NetworkReport, Text) {
 TEST(NetworkReport, LongListsInCallsignOrder) {
   constexpr int n = 40;
   TestNetwork test;
-  const auto call = [](int k) { return "S" + std::to_string(10 + k); };
+  const auto call = [](int k) { return std::string("S").append(std::to_string(10 + k)); };
   for (int k = n - 1; k >= 0; --k) test.Add(TextView(call(k)), n - k);  // station n - 1 - k
   for (int k = 0; k + 1 < n; ++k) test.Link(n - 1 - k, n - 2 - k, ' ');
   const uint32_t s06 = test.Add("S06", n + 1), s05 = test.Add("S05", n + 2);

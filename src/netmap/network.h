@@ -87,11 +87,11 @@ class Network {
     // Link lists lie anywhere once they have moved: those ahead are asked for meanwhile.
     constexpr StationId kAhead = 16;
     for (int k = 0; k < directory_.Count(); ++k) {
-      if (end <= stored_starts_[k] || first >= stored_starts_[k + 1]) continue;
       const Directory& shard = directory_.Shard(k);
       // Shard k's stations (local ids from 1) are stored from stored_starts_[k] on.
-      const StationId begin = std::max(first, stored_starts_[k]) - stored_starts_[k] + 1;
-      const StationId stop = std::min(end, stored_starts_[k + 1]) - stored_starts_[k] + 1;
+      const uint32_t from = stored_starts_[k], to = stored_starts_[k + 1];
+      const StationId begin = std::clamp(first, from, to) - from + 1;
+      const StationId stop = std::clamp(end, from, to) - from + 1;
       for (StationId local = begin; local < stop; ++local) {
         if (local + kAhead < stop) {
           const Station& ahead = shard.At(local + kAhead);

@@ -174,7 +174,8 @@ TEST_F(ShardedNetwork, FaultsByStationNumber) {
   EXPECT_TRUE(unchecked.Faults().empty());
 }
 
-// Stations are read in callsign order, each link list in the order written, its targets by
+// Stations are numbered in callsign order and walked as they are stored, in parts that
+// together cover every station once: each link list in the order written, its targets by
 // station number and an entry without one as none.
 TEST_F(ShardedNetwork, LinksByStationNumber) {
   Link(3, 2, '!');  // XX9 to DB1
@@ -184,20 +185,35 @@ TEST_F(ShardedNetwork, LinksByStationNumber) {
   Link(4, 1, '@');  // DB to DB10
   Link(4, 0, ' ');
   const Network network = Get(nullptr);
-  ASSERT_EQ(network.StationCount(), 5u);
+  const uint32_t n = network.StationCount();
+  ASSERT_EQ(n, 5u);
   std::string calls;
-  for (uint32_t s = 0; s < network.StationCount(); ++s) {
-    calls += std::string(network.At(s).Call.View()) + " ";
-  }
+  for (uint32_t s = 0; s < n; ++s) calls += std::string(network.At(s).Call.View()) + " ";
   EXPECT_EQ(calls, "DB DB1 DB10 DB2 XX9 ");
-  std::string links;
-  network.ForEachLink(
-      0, network.StationCount(), [&](uint32_t station, uint32_t position, const LinkEntry& entry) {
-        const uint32_t target = network.TargetOf(entry);
-        links += std::to_string(station) + "." + std::to_string(position) + ">" +
-                 (target == kNoRecord ? "none" : std::to_string(target)) + entry.LinkType + " ";
-      });
-  EXPECT_EQ(links, "0.0>2@ 0.1>3  3.0>0  4.0>1! 4.1>none  4.2>4# ");
+  for (uint32_t cut = 0; cut <= n; ++cut) {
+    SCOPED_TRACE(cut);
+    std::vector<std::string> links;
+    const auto note = [&](uint32_t station, uint32_t position, const LinkEntry& entry) {
+      const uint32_t target = network.TargetOf(entry);
+      links.push_back(std::to_string(station) + "." + std::to_string(position) + ">" +
+                      (target == kNoRecord ? "none" : std::to_string(target)) + entry.LinkType);
+    };
+    network.ForEachLink(0, cut, note);
+    network.ForEachLink(cut, n, note);
+    std::sort(links.begin(), links.end());
+    std::string all;
+    for (const std::string& l : links) all += l + " ";
+    EXPECT_EQ(all, "0.0>2@ 0.1>3  3.0>0  4.0>1! 4.1>none  4.2>4# ");
+    std::vector<int> seen(n, 0);
+    const auto count = [&](uint32_t station, const Station& s) {
+      ASSERT_LT(station, n);
+      EXPECT_EQ(&s, &network.At(station));
+      ++seen[station];
+    };
+    network.ForEachStored(0, cut, count);
+    network.ForEachStored(cut, n, count);
+    EXPECT_EQ(seen, std::vector<int>(n, 1));
+  }
 }
 
 }  // namespace
