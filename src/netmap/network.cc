@@ -21,7 +21,7 @@ struct CallKey {
 
 CallKey KeyOf(const Callsign& call, StationId id) {
   const TextView text = call.View();
-  unsigned char chars[9] = {};  // a callsign's most
+  unsigned char chars[9] = {};  // the most a callsign holds
   std::memcpy(chars, text.data(), std::min(text.size(), sizeof(chars)));
   uint64_t head = 0;
   for (int k = 0; k < 8; ++k) head = head << 8 | chars[k];
@@ -41,10 +41,10 @@ void MakeKeys(const DirectoryShards& directory, int k, StationId first, StationI
   }
 }
 
-// Where each shard's keys begin among all, the sentinels left out; the last entry is the
-// station count.
-std::vector<size_t> ShardStarts(const DirectoryShards& directory) {
-  std::vector<size_t> starts(directory.Count() + 1, 0);
+// Where each shard's stations begin among all, the sentinels left out, as the directory
+// keeps them; the last entry is the station count.
+std::vector<uint32_t> ShardStarts(const DirectoryShards& directory) {
+  std::vector<uint32_t> starts(directory.Count() + 1, 0);
   for (int k = 0; k < directory.Count(); ++k) {
     starts[k + 1] = starts[k] + directory.Shard(k).StationCount() - 1;
   }
@@ -62,7 +62,7 @@ size_t IdCount(const DirectoryShards& directory) {
 }  // namespace
 
 StationOrder OrderStations(const DirectoryShards& directory) {
-  const std::vector<size_t> starts = ShardStarts(directory);
+  const std::vector<uint32_t> starts = ShardStarts(directory);
   std::vector<CallKey> keys(starts.back());
   for (int k = 0; k < directory.Count(); ++k) {
     MakeKeys(directory, k, 1, directory.Shard(k).StationCount(), keys.data() + starts[k]);
@@ -81,7 +81,7 @@ StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPoo
   // A sample sort: the keys go into buckets between splitters drawn from them, in parts side
   // by side, and each bucket is sorted on its own. Many buckets for each thread even out.
   const size_t parts = 4 * (static_cast<size_t>(pool.Threads()) + 1);
-  const std::vector<size_t> starts = ShardStarts(directory);
+  const std::vector<uint32_t> starts = ShardStarts(directory);
   const size_t n = starts.back();
   std::vector<CallKey> keys(n);
   pool.ParallelFor(directory.Count() * parts, [&](size_t i) {
@@ -144,11 +144,8 @@ Network::Network(const DirectoryShards& directory, StationOrder order,
                  const std::vector<LinkFault>* faults)
     : directory_(directory),
       order_(std::move(order)),
-      stored_starts_(directory.Count() + 1, 0),
+      stored_starts_(ShardStarts(directory)),
       cross_checked_(faults != nullptr) {
-  for (int k = 0; k < directory.Count(); ++k) {
-    stored_starts_[k + 1] = stored_starts_[k] + directory.Shard(k).StationCount() - 1;
-  }
   if (faults == nullptr) return;
   faults_.reserve(faults->size());
   for (const LinkFault& f : *faults) {
