@@ -70,6 +70,35 @@ inline int ThreadsOf(pid_t pid) {
   return threads;
 }
 
+// The CPU time a process has used so far, in clock ticks; -1 once it is gone.
+inline long long CpuTicksOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return -1;
+  // The fields after the command's closing parenthesis: state is the first, utime the 12th.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int k = 1; k <= 13 && fields >> field; ++k) {
+    if (k == 1 && field == "Z") return -1;
+    if (k == 12) utime = std::stoll(field);
+    if (k == 13) stime = std::stoll(field);
+  }
+  return utime + stime;
+}
+
+// Waits until the process has used no CPU for a fifth of a second (it waits for something)
+// or is gone, for at most a minute.
+inline void WaitUntilIdle(pid_t pid) {
+  long long last = CpuTicksOf(pid);
+  for (int idle = 0, polls = 0; last >= 0 && idle < 4 && polls < 1200; ++polls) {
+    usleep(50 * 1000);
+    const long long now = CpuTicksOf(pid);
+    idle = now == last ? idle + 1 : 0;
+    last = now;
+  }
+}
+
 // Runs the binary in dir with the arguments; before_exec runs in the child (limits, say);
 // while_running runs in the parent once the child has started, with its pid and the read end
 // of the pipe that is its screen. A run that goes

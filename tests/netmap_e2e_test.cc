@@ -371,7 +371,7 @@ TEST(NetworkOutputs, CtrlCWhileWriting) {
     const int fd = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
     RunResult r =
         RunZorcheck(dir, {"--geojson", "out.geojson", "NET.DAT"}, nullptr, [](pid_t pid, int) {
-          usleep(300 * 1000);  // the run is done and waits on the pipe
+          WaitUntilIdle(pid);  // the run is done checking and waits on the pipe
           kill(pid, SIGINT);
           usleep(1000 * 1000);
           kill(pid, SIGKILL);  // a run that did not end is killed: status 137
