@@ -153,7 +153,7 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
     uint32_t Size;
     uint32_t First;
   };
-  std::vector<Island> island_order(islands, Island{0, 0});
+  std::vector<Island> island_order(islands);
   for (uint32_t s = station_count; s-- > 0;) {
     island_order[shape.Island[s]] = {shape.IslandSize[shape.Island[s]], s};
   }

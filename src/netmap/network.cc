@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <numeric>
+#include <tuple>
 #include <utility>
 
 namespace zorcheck {
@@ -15,7 +17,8 @@ namespace {
 // prefix comes before the texts it begins.
 struct CallKey {
   uint64_t Head;
-  uint32_t Tail;
+  uint8_t Ninth;
+  uint8_t Length;
   StationId Id;
 };
 
@@ -23,13 +26,14 @@ CallKey KeyOf(const Callsign& call, StationId id) {
   const TextView text = call.View();
   unsigned char chars[9] = {};  // the most a callsign holds
   std::memcpy(chars, text.data(), std::min(text.size(), sizeof(chars)));
-  uint64_t head = 0;
-  for (int k = 0; k < 8; ++k) head = head << 8 | chars[k];
-  return {head, uint32_t{chars[8]} << 8 | static_cast<uint32_t>(text.size()), id};
+  uint64_t head;
+  std::memcpy(&head, chars, sizeof(head));
+  static_assert(std::endian::native == std::endian::little, "the first character lowest");
+  return {__builtin_bswap64(head), chars[8], static_cast<uint8_t>(text.size()), id};
 }
 
 bool operator<(const CallKey& a, const CallKey& b) {
-  return a.Head != b.Head ? a.Head < b.Head : a.Tail < b.Tail;
+  return std::tie(a.Head, a.Ninth, a.Length) < std::tie(b.Head, b.Ninth, b.Length);
 }
 
 // The keys of the stations of shard k from local id first to end - 1, written from at on.
@@ -101,7 +105,7 @@ StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPoo
   for (size_t s = 0; s < sample_size; ++s) sample.push_back(keys[n * s / sample_size]);
   std::sort(sample.begin(), sample.end());
   std::vector<CallKey> splitters;
-  for (size_t b = 1; b < most_buckets && b * kOversample < sample.size(); ++b) {
+  for (size_t b = 1; b * kOversample < sample.size(); ++b) {
     splitters.push_back(sample[b * kOversample]);
   }
   const size_t buckets = splitters.size() + 1;
@@ -273,11 +277,11 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
                               return std::pair(x.A, x.B) < std::pair(y.A, y.B);
                             });
   };
+  // Every fault of a link but one to itself is about a pair: one of the two links to the other.
   for (const NetFault& f : network.Faults()) {
     if (f.Kind == FaultKind::kNoRecord || f.Station == f.Target) continue;
-    auto p = find(f.Station, f.Target);
-    if (p == pairs.end() || p->A != std::min(f.Station, f.Target)) continue;
-    p->State = f.Kind == FaultKind::kOneWay ? PairState::kOneWay : PairState::kWrongType;
+    find(f.Station, f.Target)->State =
+        f.Kind == FaultKind::kOneWay ? PairState::kOneWay : PairState::kWrongType;
   }
   // Whether each station has a record, a byte apiece: the far ends of the pairs lie anywhere
   // among the stations, whose records are much larger.

@@ -53,11 +53,16 @@ void Fill(DirectoryShards& shards, const std::vector<std::string>& calls) {
 }
 
 // Ids holds every station of the directory once, in the order of sorted (unsigned codes, a
-// prefix first); Numbers is its inverse, and none for every other id, the shards' sentinels
-// among them.
+// prefix first); Numbers is its inverse, one entry for each id up to the highest, and none for
+// every other id, the shards' sentinels among them.
 void ExpectOrder(const StationOrder& order, const DirectoryShards& shards,
                  const std::vector<std::string>& sorted) {
   ASSERT_EQ(order.Ids.size(), sorted.size());
+  StationId highest = 0;
+  for (int k = 0; k < shards.Count(); ++k) {
+    highest = std::max(highest, shards.GlobalId(k, shards.Shard(k).StationCount() - 1));
+  }
+  EXPECT_EQ(order.Numbers.size(), size_t{highest} + 1);
   for (size_t s = 0; s < sorted.size(); ++s) {
     ASSERT_EQ(shards.At(order.Ids[s]).Call.View(), sorted[s]) << "station " << s;
   }
