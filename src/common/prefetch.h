@@ -3,7 +3,13 @@
 #ifndef ZORCHECK_COMMON_PREFETCH_H_
 #define ZORCHECK_COMMON_PREFETCH_H_
 
+#include <cstddef>
+
 namespace zorcheck {
+
+// How many items ahead a loop over records that lie anywhere in memory asks for them: far
+// enough for them to arrive before their use, near enough to stay in the cache until then.
+inline constexpr size_t kPrefetchAhead = 16;
 
 inline void Prefetch(const void* p) {
 #if defined(__x86_64__) || defined(__i386__)

@@ -255,10 +255,10 @@ void Pipeline::Check(int64_t c) {
 
 void Pipeline::Resolve(Slot& s, int k) {
   Directory& d = shards_.Shard(k);
-  constexpr size_t kAhead = 16;
   const std::vector<uint32_t>& records = s.shard_records[k];
   for (size_t j = 0; j < records.size(); ++j) {
-    if (j + kAhead < records.size()) d.PrefetchLookup(s.records[records[j + kAhead]].hash);
+    if (j + kPrefetchAhead < records.size())
+      d.PrefetchLookup(s.records[records[j + kPrefetchAhead]].hash);
     PendingRecord& r = s.records[records[j]];
     r.station = d.FindOrAddStation(r.Call, r.hash);
     // The comment moves from the chunk's own room into the shard's.
@@ -268,7 +268,8 @@ void Pipeline::Resolve(Slot& s, int k) {
   }
   const std::vector<uint32_t>& links = s.shard_links[k];
   for (size_t j = 0; j < links.size(); ++j) {
-    if (j + kAhead < links.size()) d.PrefetchLookup(s.links[links[j + kAhead]].hash);
+    if (j + kPrefetchAhead < links.size())
+      d.PrefetchLookup(s.links[links[j + kPrefetchAhead]].hash);
     PendingLink& l = s.links[links[j]];
     l.resolved = shards_.GlobalId(k, d.FindOrAddStation(l.Target, l.hash));
   }

@@ -5,7 +5,9 @@
 #include <functional>
 #include <numeric>
 
+#include "common/group_sort.h"
 #include "common/prefetch.h"
+#include "parallel/parts.h"
 
 namespace zorcheck {
 
@@ -27,11 +29,6 @@ struct Neighbours {
   std::vector<uint32_t> Start;
   std::vector<Neighbour> List;
 };
-
-// Where part of parts equal ranges of [0, count) begins; it ends where part + 1 begins.
-uint32_t RangeStart(uint64_t count, size_t part, size_t parts) {
-  return static_cast<uint32_t>(count * part / parts);
-}
 
 // In a counting sort of the pairs by each of their stations, parts of the pairs side by side
 // on the pool (and this thread).
@@ -68,16 +65,7 @@ Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs, size_t
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
       const auto first = found.List.begin() + start[v], last = found.List.begin() + start[v + 1];
       const auto by_pair = [](const Neighbour& x, const Neighbour& y) { return x.Pair < y.Pair; };
-      if (last - first <= 16) {
-        for (auto e = first + 1; e < last; ++e) {
-          const Neighbour moved = *e;
-          auto to = e;
-          for (; to != first && by_pair(moved, *(to - 1)); --to) *to = *(to - 1);
-          *to = moved;
-        }
-      } else {
-        std::sort(first, last, by_pair);
-      }
+      SortGroup(first, last, by_pair);
     }
   });
   return found;
@@ -216,9 +204,7 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
 
 NetworkShape AnalyseNetworkInParallel(uint32_t station_count, const std::vector<LinkPair>& pairs,
                                       WorkerPool& pool) {
-  // Parts of unequal cost even out among several for each thread.
-  const size_t parts = 4 * (static_cast<size_t>(pool.Threads()) + 1);
-  return Search(station_count, FindNeighbours(station_count, pairs, parts, pool));
+  return Search(station_count, FindNeighbours(station_count, pairs, PartsFor(pool), pool));
 }
 
 }  // namespace zorcheck

@@ -163,15 +163,14 @@ size_t GeoJsonPieces::Count() const {
 void GeoJsonPieces::Make(size_t piece, std::string& text) const {
   const auto data = [&](TextView s) { AppendJsonData(text, s, encoding_); };
   const PositionTexts& positions = positions_;
-  constexpr size_t kAhead = 16;  // stations asked for ahead of their use
   if (piece < PlaceSlices()) {
     const size_t end = std::min(size_t{network_.StationCount()}, (piece + 1) * kStationsEach);
     // Stations lie anywhere in memory, in no order of their numbers: those ahead and their
     // comments are asked for meanwhile.
     for (size_t k = piece * kStationsEach; k < end; ++k) {
-      if (k + 2 * kAhead < end) Prefetch(&network_.At(k + 2 * kAhead));
-      if (k + kAhead < end && network_.At(k + kAhead).Fields.Comment != nullptr) {
-        Prefetch(network_.At(k + kAhead).Fields.Comment);
+      if (k + 2 * kPrefetchAhead < end) Prefetch(&network_.At(k + 2 * kPrefetchAhead));
+      if (k + kPrefetchAhead < end && network_.At(k + kPrefetchAhead).Fields.Comment != nullptr) {
+        Prefetch(network_.At(k + kPrefetchAhead).Fields.Comment);
       }
       if (!positions.Placed(k)) continue;
       const Station& s = network_.At(k);
@@ -199,9 +198,9 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
   const size_t end = std::min(pairs_.size(), first + kPairsEach);
   // The far ends of the pairs lie anywhere in memory: asked for ahead.
   for (size_t k = first; k < end; ++k) {
-    if (k + kAhead < end) {
-      positions.Prefetch(pairs_[k + kAhead].B);
-      Prefetch(&network_.At(pairs_[k + kAhead].B));
+    if (k + kPrefetchAhead < end) {
+      positions.Prefetch(pairs_[k + kPrefetchAhead].B);
+      Prefetch(&network_.At(pairs_[k + kPrefetchAhead].B));
     }
     const LinkPair& p = pairs_[k];
     if (!positions.Placed(p.A) || !positions.Placed(p.B)) continue;

@@ -7,6 +7,7 @@
 #include "common/output.h"
 #include "common/prefetch.h"
 #include "netmap/locator.h"
+#include "parallel/parts.h"
 
 namespace zorcheck {
 namespace {
@@ -49,11 +50,6 @@ void PutSizes(Lines& lines, std::span<const uint32_t> sizes) {
   lines << " stations";
 }
 
-// Where part of parts equal ranges of [0, count) begins; it ends where part + 1 begins.
-size_t RangeStart(size_t count, size_t part, size_t parts) {
-  return count * part / parts;
-}
-
 // Appends a list of count lines, line(out, k) making line k, the list made in parts side by
 // side on the pool's workers and this thread.
 template <typename Line>
@@ -66,10 +62,6 @@ void PutList(Lines& lines, size_t count, TextEncoding encoding, size_t parts, Wo
   });
   for (const Lines& m : made) lines << m.View();
 }
-
-// Stations lie anywhere in memory, in no order of their numbers: those a loop reads are asked
-// for ahead, this many.
-constexpr size_t kAhead = 16;
 
 std::string MakeReport(const Network& network, const std::vector<LinkPair>& pairs,
                        const NetworkShape& shape, TextEncoding encoding, size_t parts,
@@ -85,8 +77,8 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   std::vector<uint8_t> kind(station_count);
   std::vector<uint64_t> part_links(parts, 0);  // entries of the link lists that name a station
   pool.ParallelFor(parts, [&](size_t part) {
-    const auto first = static_cast<uint32_t>(RangeStart(station_count, part, parts));
-    const auto end = static_cast<uint32_t>(RangeStart(station_count, part + 1, parts));
+    const uint32_t first = RangeStart(station_count, part, parts);
+    const uint32_t end = RangeStart(station_count, part + 1, parts);
     network.ForEachStored(first, end, [&](uint32_t s, const Station& stored) {
       kind[s] = stored.EntryLine == 0                   ? kUnrecorded
                 : !DecodeLocator(stored.Fields.Locator) ? kUnplaced
@@ -163,7 +155,7 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   lines << "Islands: " << uint64_t{islands};
   lines.End();
   PutList(lines, islands, encoding, parts, pool, [&](Lines& out, size_t k) {
-    if (k + kAhead < islands) Prefetch(&station(island_order[k + kAhead].First));
+    if (k + kPrefetchAhead < islands) Prefetch(&station(island_order[k + kPrefetchAhead].First));
     const Island& i = island_order[k];
     out << "  " << uint64_t{i.Size} << (i.Size == 1 ? " station: " : " stations: ")
         << call(i.First);
@@ -172,12 +164,11 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   });
 
   std::vector<CutStation> cuts = shape.Cuts;
-  std::sort(cuts.begin(), cuts.end(),
-            [](const CutStation& a, const CutStation& b) { return a.Station < b.Station; });
+  std::ranges::sort(cuts, {}, &CutStation::Station);
   lines << "Relays whose loss splits an island: " << uint64_t{cuts.size()};
   lines.End();
   PutList(lines, cuts.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
-    if (k + kAhead < cuts.size()) Prefetch(&station(cuts[k + kAhead].Station));
+    if (k + kPrefetchAhead < cuts.size()) Prefetch(&station(cuts[k + kPrefetchAhead].Station));
     const CutStation& cut = cuts[k];
     out << "  " << call(cut.Station) << ": parts of ";
     PutSizes(out, std::span(shape.PartSizes).subspan(cut.FirstPart, cut.PartCount));
@@ -185,14 +176,14 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   });
 
   std::vector<Bridge> bridges = shape.Bridges;
-  std::sort(bridges.begin(), bridges.end(),
-            [](const Bridge& a, const Bridge& b) { return a.Pair < b.Pair; });
+  std::ranges::sort(bridges, {}, &Bridge::Pair);
   lines << "Links whose loss splits an island: " << uint64_t{bridges.size()};
   lines.End();
   PutList(lines, bridges.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
-    if (k + 2 * kAhead < bridges.size()) Prefetch(&pairs[bridges[k + 2 * kAhead].Pair]);
-    if (k + kAhead < bridges.size()) {
-      const LinkPair& ahead = pairs[bridges[k + kAhead].Pair];
+    if (k + 2 * kPrefetchAhead < bridges.size())
+      Prefetch(&pairs[bridges[k + 2 * kPrefetchAhead].Pair]);
+    if (k + kPrefetchAhead < bridges.size()) {
+      const LinkPair& ahead = pairs[bridges[k + kPrefetchAhead].Pair];
       Prefetch(&station(ahead.A));
       Prefetch(&station(ahead.B));
     }
@@ -207,7 +198,7 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   lines << "Stations not placed: " << uint64_t{unplaced.size()};
   lines.End();
   PutList(lines, unplaced.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
-    if (k + kAhead < unplaced.size()) Prefetch(&station(unplaced[k + kAhead]));
+    if (k + kPrefetchAhead < unplaced.size()) Prefetch(&station(unplaced[k + kPrefetchAhead]));
     const Station& s = station(unplaced[k]);
     out << "  " << s.Call.View() << " (line " << uint64_t(s.EntryLine) << "): ";
     if (s.Fields.Locator.View().empty()) {
@@ -221,7 +212,7 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   lines << "Stations without a record: " << uint64_t{unrecorded.size()};
   lines.End();
   PutList(lines, unrecorded.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
-    if (k + kAhead < unrecorded.size()) Prefetch(&station(unrecorded[k + kAhead]));
+    if (k + kPrefetchAhead < unrecorded.size()) Prefetch(&station(unrecorded[k + kPrefetchAhead]));
     out << "  " << call(unrecorded[k]);
     out.End();
   });
@@ -239,9 +230,7 @@ std::string NetworkReport(const Network& network, const std::vector<LinkPair>& p
 std::string NetworkReportInParallel(const Network& network, const std::vector<LinkPair>& pairs,
                                     const NetworkShape& shape, TextEncoding encoding,
                                     WorkerPool& pool) {
-  // Parts of unequal cost even out among several for each thread.
-  const size_t parts = 4 * (static_cast<size_t>(pool.Threads()) + 1);
-  return MakeReport(network, pairs, shape, encoding, parts, pool);
+  return MakeReport(network, pairs, shape, encoding, PartsFor(pool), pool);
 }
 
 }  // namespace zorcheck

@@ -9,6 +9,9 @@
 #include <tuple>
 #include <utility>
 
+#include "common/group_sort.h"
+#include "parallel/parts.h"
+
 namespace zorcheck {
 namespace {
 
@@ -83,8 +86,8 @@ StationOrder OrderStations(const DirectoryShards& directory) {
 
 StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPool& pool) {
   // A sample sort: the keys go into buckets between splitters drawn from them, in parts side
-  // by side, and each bucket is sorted on its own. Many buckets for each thread even out.
-  const size_t parts = 4 * (static_cast<size_t>(pool.Threads()) + 1);
+  // by side, and each bucket is sorted on its own.
+  const size_t parts = PartsFor(pool);
   const std::vector<uint32_t> starts = ShardStarts(directory);
   const size_t n = starts.back();
   std::vector<CallKey> keys(n);
@@ -92,8 +95,8 @@ StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPoo
     const int k = static_cast<int>(i / parts);
     const uint64_t count = directory.Shard(k).StationCount() - 1;
     const size_t part = i % parts;
-    const auto first = static_cast<StationId>(count * part / parts);
-    const auto end = static_cast<StationId>(count * (part + 1) / parts);
+    const StationId first = RangeStart(count, part, parts);
+    const StationId end = RangeStart(count, part + 1, parts);
     MakeKeys(directory, k, first + 1, end + 1, keys.data() + starts[k] + first);
   });
   // Splitters: every kOversample-th of a sample spread evenly over the keys, for a bucket
@@ -114,7 +117,7 @@ StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPoo
   std::vector<uint8_t> bucket_of(n);
   std::vector<size_t> place(parts * buckets + 1, 0);  // by bucket, then part
   pool.ParallelFor(parts, [&](size_t part) {
-    for (size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+    for (size_t i = RangeStart(n, part, parts); i < RangeStart(n, part + 1, parts); ++i) {
       const auto b = static_cast<uint8_t>(
           std::upper_bound(splitters.begin(), splitters.end(), keys[i]) - splitters.begin());
       bucket_of[i] = b;
@@ -126,7 +129,7 @@ StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPoo
   pool.ParallelFor(parts, [&](size_t part) {
     std::vector<size_t> next(buckets);
     for (size_t b = 0; b < buckets; ++b) next[b] = place[b * parts + part];
-    for (size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+    for (size_t i = RangeStart(n, part, parts); i < RangeStart(n, part + 1, parts); ++i) {
       sorted[next[bucket_of[i]]++] = keys[i];
     }
   });
@@ -165,11 +168,6 @@ namespace {
 
 // Runs body(part) for each part in [0, parts), in any order, and returns when all have run.
 using PartRunner = std::function<void(size_t parts, const std::function<void(size_t)>& body)>;
-
-// Where part of parts equal ranges of [0, count) begins; it ends where part + 1 begins.
-uint32_t RangeStart(uint64_t count, size_t part, size_t parts) {
-  return static_cast<uint32_t>(count * part / parts);
-}
 
 // A link as the pair of its two stations sees it, from the lower-numbered one.
 struct End {
@@ -233,17 +231,7 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
       const auto before = [](const End& a, const End& b) {
         return std::pair(a.High, a.Position) < std::pair(b.High, b.Position);
       };
-      if (last - first <= 16) {
-        // Most groups are a few links: an insertion sort.
-        for (auto e = first + 1; e < last; ++e) {
-          const End moved = *e;
-          auto to = e;
-          for (; to != first && before(moved, *(to - 1)); --to) *to = *(to - 1);
-          *to = moved;
-        }
-      } else {
-        std::sort(first, last, before);
-      }
+      SortGroup(first, last, before);
       for (auto e = first; e != last; ++e) count += e == first || e->High != (e - 1)->High;
     }
     first_pair[part + 1] = count;
@@ -311,9 +299,7 @@ std::vector<LinkPair> LinkPairs(const Network& network) {
 }
 
 std::vector<LinkPair> LinkPairsInParallel(const Network& network, WorkerPool& pool) {
-  // Parts of unequal cost even out among several for each thread.
-  const size_t parts = 4 * (static_cast<size_t>(pool.Threads()) + 1);
-  return MakeLinkPairs(network, parts,
+  return MakeLinkPairs(network, PartsFor(pool),
                        [&pool](size_t count, const std::function<void(size_t)>& body) {
                          pool.ParallelFor(count, body);
                        });

@@ -85,7 +85,6 @@ class Network {
   template <typename Body>
   void ForEachStoredId(uint32_t first, uint32_t end, Body&& body) const {
     // Link lists lie anywhere once they have moved: those ahead are asked for meanwhile.
-    constexpr StationId kAhead = 16;
     for (int k = 0; k < directory_.Count(); ++k) {
       const Directory& shard = directory_.Shard(k);
       // Shard k's stations (local ids from 1) are stored from stored_starts_[k] on.
@@ -93,8 +92,8 @@ class Network {
       const StationId begin = std::clamp(first, from, to) - from + 1;
       const StationId stop = std::clamp(end, from, to) - from + 1;
       for (StationId local = begin; local < stop; ++local) {
-        if (local + kAhead < stop) {
-          const Station& ahead = shard.At(local + kAhead);
+        if (local + kPrefetchAhead < stop) {
+          const Station& ahead = shard.At(local + kPrefetchAhead);
           if (ahead.LinkCount > 0) Prefetch(&shard.Link(ahead.Links));
         }
         body(directory_.GlobalId(k, local), shard.At(local));
