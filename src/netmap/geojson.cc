@@ -196,10 +196,14 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
   }
   const size_t first = (piece - PlaceSlices()) * kPairsEach;
   const size_t end = std::min(pairs_.size(), first + kPairsEach);
-  // The far ends of the pairs lie anywhere in memory: asked for ahead.
+  // The far ends of the pairs lie anywhere in memory: asked for ahead, their ids first.
   for (size_t k = first; k < end; ++k) {
+    if (k + 2 * kPrefetchAhead < end) {
+      positions.Prefetch(pairs_[k + 2 * kPrefetchAhead].B);
+      network_.PrefetchId(pairs_[k + 2 * kPrefetchAhead].B);
+    }
     if (k + kPrefetchAhead < end) {
-      positions.Prefetch(pairs_[k + kPrefetchAhead].B);
+      Prefetch(&network_.At(pairs_[k + kPrefetchAhead].A));
       Prefetch(&network_.At(pairs_[k + kPrefetchAhead].B));
     }
     const LinkPair& p = pairs_[k];

@@ -168,6 +168,9 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   lines << "Relays whose loss splits an island: " << uint64_t{cuts.size()};
   lines.End();
   PutList(lines, cuts.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
+    if (k + 2 * kPrefetchAhead < cuts.size()) {
+      network.PrefetchId(cuts[k + 2 * kPrefetchAhead].Station);
+    }
     if (k + kPrefetchAhead < cuts.size()) Prefetch(&station(cuts[k + kPrefetchAhead].Station));
     const CutStation& cut = cuts[k];
     out << "  " << call(cut.Station) << ": parts of ";
@@ -180,8 +183,14 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   lines << "Links whose loss splits an island: " << uint64_t{bridges.size()};
   lines.End();
   PutList(lines, bridges.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
-    if (k + 2 * kPrefetchAhead < bridges.size())
-      Prefetch(&pairs[bridges[k + 2 * kPrefetchAhead].Pair]);
+    if (k + 3 * kPrefetchAhead < bridges.size()) {
+      Prefetch(&pairs[bridges[k + 3 * kPrefetchAhead].Pair]);
+    }
+    if (k + 2 * kPrefetchAhead < bridges.size()) {
+      const LinkPair& ahead = pairs[bridges[k + 2 * kPrefetchAhead].Pair];
+      network.PrefetchId(ahead.A);
+      network.PrefetchId(ahead.B);
+    }
     if (k + kPrefetchAhead < bridges.size()) {
       const LinkPair& ahead = pairs[bridges[k + kPrefetchAhead].Pair];
       Prefetch(&station(ahead.A));

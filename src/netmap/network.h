@@ -50,6 +50,9 @@ class Network {
 
   uint32_t StationCount() const { return static_cast<uint32_t>(order_.Ids.size()); }
   const Station& At(uint32_t station) const { return directory_.At(order_.Ids[station]); }
+  // What At(station) reads first, its id: a loop that reads stations in no order of their
+  // numbers asks for the id ahead, then, once it has come, for the station.
+  void PrefetchId(uint32_t station) const { Prefetch(&order_.Ids[station]); }
   TextView CommentOf(uint32_t station) const {
     return directory_.Shard(directory_.ShardOfId(order_.Ids[station])).CommentOf(At(station));
   }
