@@ -84,10 +84,11 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
                 : !DecodeLocator(stored.Fields.Locator) ? kUnplaced
                                                         : kPlaced;
     });
-    uint64_t& links = part_links[part];
+    uint64_t links = 0;  // counted apart from the other parts', which lie beside it
     network.ForEachLink(first, end, [&](uint32_t, uint32_t, const LinkEntry& entry) {
       links += entry.Target != kNoRecord;
     });
+    part_links[part] = links;
   });
   struct Found {
     std::vector<uint32_t> Unrecorded, Unplaced;
