@@ -57,8 +57,10 @@ void PutList(Lines& lines, size_t count, TextEncoding encoding, size_t parts, Wo
              Line line) {
   std::vector<Lines> made(parts, Lines(encoding));
   pool.ParallelFor(parts, [&](size_t part) {
+    Lines mine(encoding);  // apart from the other parts' until it is whole
     const size_t end = RangeStart(count, part + 1, parts);
-    for (size_t k = RangeStart(count, part, parts); k < end; ++k) line(made[part], k);
+    for (size_t k = RangeStart(count, part, parts); k < end; ++k) line(mine, k);
+    made[part] = std::move(mine);
   });
   for (const Lines& m : made) lines << m.View();
 }
@@ -95,11 +97,13 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   };
   std::vector<Found> found(parts);
   pool.ParallelFor(parts, [&](size_t part) {
+    Found mine;  // apart from the other parts' until it is whole
     const size_t end = RangeStart(station_count, part + 1, parts);
     for (size_t s = RangeStart(station_count, part, parts); s < end; ++s) {
-      if (kind[s] == kUnrecorded) found[part].Unrecorded.push_back(static_cast<uint32_t>(s));
-      if (kind[s] == kUnplaced) found[part].Unplaced.push_back(static_cast<uint32_t>(s));
+      if (kind[s] == kUnrecorded) mine.Unrecorded.push_back(static_cast<uint32_t>(s));
+      if (kind[s] == kUnplaced) mine.Unplaced.push_back(static_cast<uint32_t>(s));
     }
+    found[part] = std::move(mine);
   });
   std::vector<uint32_t> unrecorded, unplaced;
   for (const Found& f : found) {

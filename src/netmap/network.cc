@@ -197,11 +197,13 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   std::vector<std::vector<uint32_t>> targets(parts);
   run(parts, [&](size_t part) {
     const auto [first, end] = range(n, part);
+    std::vector<uint32_t> looked_up;  // apart from the other parts' until it is whole
     network.ForEachLink(first, end, [&](uint32_t from, uint32_t, const LinkEntry& entry) {
       const uint32_t to = network.TargetOf(entry);
-      targets[part].push_back(to);
+      looked_up.push_back(to);
       if (to != kNoRecord && to != from) count_up(start[std::min(from, to) + 1]);
     });
+    targets[part] = std::move(looked_up);
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
   std::vector<End> ends(start[n]);
