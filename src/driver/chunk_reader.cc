@@ -1,5 +1,6 @@
 #include "driver/chunk_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -77,7 +78,7 @@ int64_t CountLines(TextView chunk, bool at_end) {
 void Chunk::Reserve(size_t room) {
   if (room <= Room) return;
   std::unique_ptr<char[]> bigger(new char[room]);
-  if (Size > 0) std::memcpy(bigger.get(), Bytes.get(), Size);
+  std::copy_n(Bytes.get(), Size, bigger.get());
   Bytes = std::move(bigger);
   Room = room;
 }

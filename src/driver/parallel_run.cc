@@ -33,7 +33,7 @@ class Room {
     if (size_ + n > capacity_) {
       size_t capacity = std::max(2 * capacity_, size_ + n);
       std::unique_ptr<T[]> bigger(new T[capacity]);
-      if (size_ > 0) std::memcpy(static_cast<void*>(bigger.get()), data_.get(), size_ * sizeof(T));
+      std::copy_n(data_.get(), size_, bigger.get());
       data_ = std::move(bigger);
       capacity_ = capacity;
     }

@@ -1,6 +1,7 @@
 #include "driver/run_check.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 
 #include "common/run_state.h"
@@ -40,9 +41,8 @@ int RunThreads(const Options& options, Platform& platform) {
 // more, and two at least (each shard is entered by one thread at a time; more shards cost
 // more hand-overs).
 int ShardBits(int threads) {
-  int bits = 0;
-  while ((1 << bits) < std::max(2, (threads + 1) / 2) && bits < 6) ++bits;
-  return bits;
+  const int wanted = std::clamp((threads + 1) / 2, 2, 64);
+  return std::countr_zero(std::bit_ceil(static_cast<unsigned>(wanted)));
 }
 
 }  // namespace
