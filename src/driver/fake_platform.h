@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,15 @@
 #include "driver/platform.h"
 
 namespace zorcheck {
+
+// The threads of this process now.
+inline int ProcessThreads() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return 0;
+}
 
 class FakePlatform : public Platform {
  public:
@@ -36,6 +46,7 @@ class FakePlatform : public Platform {
     return n;
   }
   size_t ReadAhead(char* buffer, size_t size, int& error) override {
+    if (count_threads) threads_reading = std::max(threads_reading, ProcessThreads());
     if (read_pos_ >= fail_reads_at) {
       error = 162;
       return 0;
@@ -106,6 +117,11 @@ class FakePlatform : public Platform {
   size_t read_size = 1 << 20;                  // bytes per read, to cut lines across reads
   size_t fail_reads_at = std::string::npos;    // reads from this offset on fail (error 162)
   int cores = 1;
+  // With count_threads, the most threads the process had at a read of the data file, and at a
+  // write to an output file (an output is written while the workers making it run).
+  bool count_threads = false;
+  int threads_reading = 0;
+  int threads_writing = 0;
   int error_file_creations = 0;
   struct Poll {
     int error_file_creations;
@@ -122,7 +138,17 @@ class FakePlatform : public Platform {
   Output error_output_;
   bool keep_error_text_ = false;
   std::string output_name_;
-  StringSink output_sink_;
+  struct OutputSink : StringSink {
+    explicit OutputSink(FakePlatform* p) : platform(p) {}
+    void Write(const char* data, size_t size) override {
+      if (platform->count_threads) {
+        platform->threads_writing = std::max(platform->threads_writing, ProcessThreads());
+      }
+      StringSink::Write(data, size);
+    }
+    FakePlatform* platform;
+  };
+  OutputSink output_sink_{this};
   Output output_output_;
   Screen screen_;
 };

@@ -42,30 +42,28 @@ void WriteNetworkOutputs(const Options& options, const DirectoryShards& director
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform) {
   // The station order, the pairs, the search's neighbour lists and the GeoJSON's text are
-  // made on the threads the run may use, each step on workers of its own that end with it:
-  // the report's search and the GeoJSON run at the same time, and no worker waits idle while
-  // a file is created.
+  // made on the threads the run may use: the calling thread and workers, each step on workers
+  // of its own that end with it.
   const int threads = options.threads > 0 ? options.threads : platform.UsableCores();
-  const auto make_pool = [threads] {
-    return threads > 1 ? std::make_unique<WorkerPool>(threads - 1) : nullptr;
+  const auto make_pool = [](int workers) {
+    return workers > 0 ? std::make_unique<WorkerPool>(workers) : nullptr;
   };
   // On large networks each step takes seconds: a Ctrl-C is seen between them.
   const Network network(
       directory,
       [&] {
-        const std::unique_ptr<WorkerPool> pool = make_pool();
+        const std::unique_ptr<WorkerPool> pool = make_pool(threads - 1);
         return pool ? OrderStationsInParallel(directory, *pool) : OrderStations(directory);
       }(),
       faults);
   platform.PollInterrupt();
   const std::vector<LinkPair> pairs = [&] {
-    const std::unique_ptr<WorkerPool> pool = make_pool();
+    const std::unique_ptr<WorkerPool> pool = make_pool(threads - 1);
     return pool ? LinkPairsInParallel(network, *pool) : LinkPairs(network);
   }();
   platform.PollInterrupt();
   std::string report;
-  const auto make_report = [&] {
-    const std::unique_ptr<WorkerPool> pool = make_pool();
+  const auto make_report = [&](WorkerPool* pool) {
     if (pool) {
       const NetworkShape shape = AnalyseNetworkInParallel(network.StationCount(), pairs, *pool);
       report = NetworkReportInParallel(network, pairs, shape, encoding, *pool);
@@ -75,31 +73,35 @@ void WriteNetworkOutputs(const Options& options, const DirectoryShards& director
     }
   };
   // The GeoJSON is written first; the report, which only reads the network too, is made
-  // meanwhile on a thread of its own where the run may use more than one. Either way the
-  // outputs come in the same order.
+  // meanwhile on a thread of its own where the run may use more than one, and the two share
+  // the workers left. Either way the outputs come in the same order.
   const bool needs_report = options.report || options.map;
-  std::thread worker;
-  if (needs_report && options.geojson && threads > 1) {
-    try {
-      worker = std::thread(make_report);
-    } catch (const std::system_error&) {
-      // No thread to be had: the report is made after the GeoJSON.
+  const bool alongside = needs_report && options.geojson && threads > 1;
+  {
+    const std::unique_ptr<WorkerPool> pool = make_pool(threads - (alongside ? 2 : 1));
+    std::thread worker;
+    if (alongside) {
+      try {
+        worker = std::thread(make_report, pool.get());
+      } catch (const std::system_error&) {
+        // No thread to be had: the report is made after the GeoJSON.
+      }
     }
-  }
-  if (options.geojson) {
-    Output& out = platform.CreateOutputFile(options.geojson_file);
-    if (const std::unique_ptr<WorkerPool> pool = make_pool()) {
-      WriteGeoJsonInParallel(out, network, pairs, encoding, *pool);  // this thread writes
-    } else {
-      WriteGeoJson(out, network, pairs, encoding);
+    if (options.geojson) {
+      Output& out = platform.CreateOutputFile(options.geojson_file);
+      if (pool) {
+        WriteGeoJsonInParallel(out, network, pairs, encoding, *pool);  // this thread writes
+      } else {
+        WriteGeoJson(out, network, pairs, encoding);
+      }
+      platform.CommitOutputFile();
+      platform.PollInterrupt();
     }
-    platform.CommitOutputFile();
-    platform.PollInterrupt();
-  }
-  if (worker.joinable()) {
-    worker.join();
-  } else if (needs_report) {
-    make_report();
+    if (worker.joinable()) {
+      worker.join();
+    } else if (needs_report) {
+      make_report(pool.get());
+    }
   }
   platform.PollInterrupt();
   if (options.report) platform.ScreenOutput().Put(report);

@@ -294,6 +294,51 @@ TEST(RunCheck, NetworkOutputsOnSeveralCores) {
   }
 }
 
+// --threads N: the check runs on N workers beside the thread that reads and writes, the
+// network outputs on N threads in all, the calling one among them, also while the report is
+// made beside the GeoJSON. By default N is the number of usable cores.
+TEST(RunCheck, ThreadsOfARun) {
+  // A ring of 30,000 stations, each linked to both neighbours.
+  const auto call = [](int i) { return std::string("S").append(std::to_string(i % 30000)); };
+  std::string data;
+  for (int i = 0; i < 30000; ++i) {
+    data += call(i) + ",JO40AB,1,,,(" + call(i + 1) + "," + call(i + 29999) + "),\r\n";
+  }
+  struct Case {
+    std::vector<TextView> threads;
+    int cores;
+    int reading, writing;
+  } cases[] = {
+      {{"--threads", "1"}, 4, 1, 1},
+      {{"--threads", "2"}, 1, 3, 2},
+      {{"--threads", "4"}, 1, 5, 4},
+      {{}, 3, 4, 3},
+  };
+  for (const Case& c : cases) {
+    for (bool report : {false, true}) {
+      FakePlatform platform;
+      platform.cores = c.cores;
+      platform.read_size = 4096;  // so that the file takes enough reads to be checked in parallel
+      platform.count_threads = true;
+      platform.files["NET.DAT"] = data;
+      std::vector<TextView> arguments = c.threads;
+      for (TextView a : {"--geojson", "net.json", "net.dat"}) arguments.push_back(a);
+      if (report) arguments.push_back("--report");
+      const std::string label = (c.threads.empty() ? "default" : std::string(c.threads[1])) +
+                                (report ? " with the report" : "");
+      ASSERT_EQ(RunZorcheck(platform, arguments).status, 0) << label;
+      EXPECT_EQ(platform.threads_reading, c.reading) << label;
+      if (report) {
+        // The report may end before the GeoJSON's first write.
+        EXPECT_LE(platform.threads_writing, c.writing) << label;
+        EXPECT_GE(platform.threads_writing, c.writing - 1) << label;
+      } else {
+        EXPECT_EQ(platform.threads_writing, c.writing) << label;
+      }
+    }
+  }
+}
+
 // The network outputs read the data file as UTF-8 when it is valid UTF-8 throughout, a line
 // cut at its length in the middle of a character included, and otherwise as code page 437.
 TEST(RunCheck, TextEncodingOfTheNetworkOutputs) {
