@@ -314,6 +314,7 @@ TEST(RunCheck, ThreadsOfARun) {
       {{"--threads", "4"}, 1, 5, 4},
       {{}, 3, 4, 3},
   };
+  const int others = ProcessThreads() - 1;  // a sanitizer's own, say
   for (const Case& c : cases) {
     for (bool report : {false, true}) {
       FakePlatform platform;
@@ -327,13 +328,14 @@ TEST(RunCheck, ThreadsOfARun) {
       const std::string label = (c.threads.empty() ? "default" : std::string(c.threads[1])) +
                                 (report ? " with the report" : "");
       ASSERT_EQ(RunZorcheck(platform, arguments).status, 0) << label;
-      EXPECT_EQ(platform.threads_reading, c.reading) << label;
+      EXPECT_EQ(platform.threads_reading - others, c.reading) << label;
+      const int writing = platform.threads_writing - others;
       if (report) {
         // The report may end before the GeoJSON's first write.
-        EXPECT_LE(platform.threads_writing, c.writing) << label;
-        EXPECT_GE(platform.threads_writing, c.writing - 1) << label;
+        EXPECT_LE(writing, c.writing) << label;
+        EXPECT_GE(writing, c.writing - 1) << label;
       } else {
-        EXPECT_EQ(platform.threads_writing, c.writing) << label;
+        EXPECT_EQ(writing, c.writing) << label;
       }
     }
   }
