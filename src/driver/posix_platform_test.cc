@@ -12,6 +12,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "parallel/usable_cores.h"
 
@@ -73,6 +75,57 @@ TEST(PosixPlatform, UsableCoresFollowTheAffinityMask) {
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
   EXPECT_EQ(cores, UsableCores(2, read_file));
+}
+
+// A CPU quota on the process's control group lowers the count, read from the kernel's files.
+// The test makes a group of its own below the one it is in (cgroup v1's cpu hierarchy, or v2),
+// which needs the right to, and is skipped without it.
+TEST(PosixPlatform, UsableCoresFollowACpuQuota) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "a single CPU";
+  const auto write = [](const std::string& path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+    out.flush();
+    return static_cast<bool>(out);
+  };
+  // Where this process's group of the hierarchy that sets CPU quotas lies, and how a quota of
+  // one core is set there.
+  std::string group_dir;
+  std::vector<std::pair<std::string, std::string>> one_core;
+  std::ifstream cgroup("/proc/self/cgroup");
+  for (std::string line; std::getline(cgroup, line);) {
+    const size_t first = line.find(':'), second = line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    std::string controllers = ",";
+    controllers.append(line, first + 1, second - first - 1).append(",");
+    const std::string path = line.substr(second + 1);
+    if (controllers.find(",cpu,") != std::string::npos) {
+      group_dir = "/sys/fs/cgroup/cpu" + path;
+      one_core = {{"cpu.cfs_period_us", "100000"}, {"cpu.cfs_quota_us", "100000"}};
+      break;
+    }
+    if (controllers == ",," && std::filesystem::exists("/sys/fs/cgroup/cgroup.controllers")) {
+      group_dir = "/sys/fs/cgroup" + path;
+      one_core = {{"cpu.max", "100000 100000"}};
+    }
+  }
+  const std::string test_dir = group_dir + "/zorcheck-test-" + std::to_string(getpid());
+  if (group_dir.empty() || mkdir(test_dir.c_str(), 0755) != 0) {
+    GTEST_SKIP() << "no control group of its own to be had";
+  }
+  bool set = true;
+  for (const auto& [file, value] : one_core) set = set && write(test_dir + "/" + file, value);
+  const std::string self = std::to_string(getpid());
+  int cores = 0;
+  if (set && write(test_dir + "/cgroup.procs", self)) {
+    cores = PosixPlatform().UsableCores();
+    write(group_dir + "/cgroup.procs", self);
+  }
+  rmdir(test_dir.c_str());
+  if (!set) GTEST_SKIP() << "no quota can be set in " << test_dir;
+  EXPECT_EQ(cores, 1);
 }
 
 class FindDosPathTest : public ::testing::Test {
