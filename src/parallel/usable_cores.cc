@@ -87,7 +87,7 @@ std::vector<Group> CpuGroups(const FileReader& read_file) {
   for (const std::string& line : Split(*mountinfo, '\n')) {
     std::vector<std::string> f = Split(line, ' ');
     auto dash = std::find(f.begin(), f.end(), "-");
-    if (f.size() < 5 || f.end() - dash < 2) continue;  // no type after a dash
+    if (dash - f.begin() < 6 || f.end() - dash < 2) continue;  // six fields, a dash, a type
     const std::string& type = dash[1];
     if (type == "cgroup2") {
       mounts.push_back({true, f[3], f[4]});
