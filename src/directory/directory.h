@@ -177,7 +177,8 @@ class Directory {
     key *= 0xC4CEB9FE1A85EC53ull;
     return key ^ (key >> 33);
   }
-  size_t HomeSlot(uint64_t hash) const { return hash & (table_slots_ - 1) & ~(kLineSlots - 1); }
+  // Both counts are powers of two: the mask keeps the bits that number a line.
+  size_t HomeSlot(uint64_t hash) const { return hash & (table_slots_ - kLineSlots); }
   // Enters a station for a callsign not found, whose slot is slot and whose search ended at
   // the free slot i.
   StationId AddStation(const Callsign& call, Slot slot, size_t i);

@@ -102,7 +102,7 @@ std::vector<Group> CpuGroups(const FileReader& read_file) {
   // Groups: "ID:CONTROLLERS:PATH"; v2 has ID 0 and no controllers.
   for (const std::string& line : Split(*cgroup, '\n')) {
     size_t first = line.find(':'), second = line.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) continue;
+    if (second == std::string::npos) continue;  // also where there is no colon at all
     std::vector<std::string> controllers = Split(line.substr(first + 1, second - first - 1), ',');
     bool unified = controllers.empty();
     if (!unified && std::find(controllers.begin(), controllers.end(), "cpu") == controllers.end()) {
