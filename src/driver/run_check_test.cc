@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/fake_platform.h"
@@ -314,7 +315,9 @@ TEST(RunCheck, ThreadsOfARun) {
       {{"--threads", "4"}, 1, 5, 4},
       {{}, 3, 4, 3},
   };
-  const int others = ProcessThreads() - 1;  // a sanitizer's own, say
+  // Threads of the process's own, such as a sanitizer's, which may start with the first other.
+  std::thread([] {}).join();
+  const int others = ProcessThreads() - 1;
   for (const Case& c : cases) {
     for (bool report : {false, true}) {
       FakePlatform platform;
