@@ -38,13 +38,12 @@ bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform&
   return true;
 }
 
-void WriteNetworkOutputs(const Options& options, const DirectoryShards& directory,
+void WriteNetworkOutputs(const Options& options, int threads, const DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform) {
   // The station order, the pairs, the search's neighbour lists and the GeoJSON's text are
-  // made on the threads the run may use: the calling thread and workers, each step on workers
-  // of its own that end with it.
-  const int threads = options.threads > 0 ? options.threads : platform.UsableCores();
+  // made on the threads given: the calling thread and workers, each step on workers of its own
+  // that end with it.
   const auto make_pool = [](int workers) {
     return workers > 0 ? std::make_unique<WorkerPool>(workers) : nullptr;
   };

@@ -25,10 +25,10 @@ inline bool WantsNetworkOutputs(const Options& options) {
 // true if the run may go on.
 bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform& platform);
 
-// After the summary: the GeoJSON, the report on the screen, then the map page. faults: the
-// cross-check's, none when the first pass found format errors. error_file: the error file
-// as written.
-void WriteNetworkOutputs(const Options& options, const DirectoryShards& directory,
+// After the summary: the GeoJSON, the report on the screen, then the map page, made on at most
+// threads threads. faults: the cross-check's, none when the first pass found format errors.
+// error_file: the error file as written.
+void WriteNetworkOutputs(const Options& options, int threads, const DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform);
 

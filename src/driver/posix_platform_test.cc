@@ -119,12 +119,13 @@ TEST(PosixPlatform, UsableCoresFollowACpuQuota) {
   for (const auto& [file, value] : one_core) set = set && write(test_dir + "/" + file, value);
   const std::string self = std::to_string(getpid());
   int cores = 0;
-  if (set && write(test_dir + "/cgroup.procs", self)) {
+  const bool moved = set && write(test_dir + "/cgroup.procs", self);
+  if (moved) {
     cores = PosixPlatform().UsableCores();
     write(group_dir + "/cgroup.procs", self);
   }
   rmdir(test_dir.c_str());
-  if (!set) GTEST_SKIP() << "no quota can be set in " << test_dir;
+  if (!moved) GTEST_SKIP() << "no quota can be set in " << test_dir << ", or no process moved in";
   EXPECT_EQ(cores, 1);
 }
 

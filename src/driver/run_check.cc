@@ -28,13 +28,16 @@ void WriteListHeader(Output& out, TextView header, TextView input_name) {
 // A file of fewer reads than this is checked on one thread: threads would only cost there.
 constexpr uint64_t kParallelReads = 16;
 
-// The threads a run uses: the option's count, or one for each core the process may use. A
-// pipe is read on one thread: its reads wait for the writer, and the lines read before a
-// Ctrl-C are all written.
+// The threads a run may use: the option's count, or one for each core the process may use.
 int RunThreads(const Options& options, Platform& platform) {
-  const int threads = options.threads > 0 ? options.threads : platform.UsableCores();
+  return options.threads > 0 ? options.threads : platform.UsableCores();
+}
+
+// The threads the data file is checked on, of the run's threads. A pipe is read on one
+// thread: its reads wait for the writer, and the lines read before a Ctrl-C are all written.
+int CheckThreads(int run_threads, Platform& platform) {
   if (platform.InputSize() < kParallelReads * platform.ReadSize()) return 1;  // 0: a pipe
-  return threads;
+  return run_threads;
 }
 
 // Shards for the directory on several threads: a power of two, one for every two threads or
@@ -109,7 +112,8 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   const uint64_t expected_stations = platform.InputSize() / kBytesPerStation;
   // On several threads the directory is in shards, checked side by side; on one it is one
   // shard, and the run is the plain loop below.
-  const int threads = RunThreads(line.options, platform);
+  const int run_threads = RunThreads(line.options, platform);
+  const int threads = CheckThreads(run_threads, platform);
   std::unique_ptr<WorkerPool> pool;
   if (threads > 1) pool = std::make_unique<WorkerPool>(threads);
   if (pool && pool->Threads() <= 1) pool.reset();  // the system gave too few threads
@@ -186,7 +190,7 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   screen.EndLine();
   if (network) {
     pool.reset();  // the outputs' steps have workers of their own
-    WriteNetworkOutputs(line.options, shards, cross_checked ? &faults : nullptr, run,
+    WriteNetworkOutputs(line.options, run_threads, shards, cross_checked ? &faults : nullptr, run,
                         text.Encoding(), platform.ErrorFileText(), platform);
   }
 
