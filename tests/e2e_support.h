@@ -55,6 +55,7 @@ struct TempDir {
 
 struct RunResult {
   std::string out;
+  std::string err;  // standard error
   int status = -1;  // exit status; 128 + n after signal n
 };
 
@@ -109,9 +110,16 @@ inline RunResult RunZorcheck(const TempDir& dir, const std::vector<std::string>&
                              const std::function<void(pid_t, int)>& while_running = nullptr) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
+  // Standard error goes to a file of its own, read once the run has ended.
+  char err_name[] = "/tmp/zorcheck-e2e-stderr-XXXXXX";
+  const int err_fd = mkstemp(err_name);
+  if (err_fd < 0) return {};
+  unlink(err_name);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(pipe_fds[1], STDOUT_FILENO);
+    dup2(err_fd, STDERR_FILENO);
+    close(err_fd);
     close(pipe_fds[0]);
     close(pipe_fds[1]);
     if (chdir(dir.path.c_str()) != 0) _exit(120);
@@ -136,6 +144,9 @@ inline RunResult RunZorcheck(const TempDir& dir, const std::vector<std::string>&
   close(pipe_fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  lseek(err_fd, 0, SEEK_SET);
+  while ((n = read(err_fd, buffer, sizeof buffer)) > 0) result.err.append(buffer, n);
+  close(err_fd);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

@@ -29,6 +29,7 @@ class FakePlatform : public Platform {
   FakePlatform()
       : error_output_(&error_sink_),
         output_output_(&output_sink_),
+        diagnostic_output_(&diagnostic_sink_),
         screen_(&screen_sink_, false, nullptr) {}
 
   bool IsFile(TextView name) override { return files.count(std::string(name)) > 0; }
@@ -36,6 +37,7 @@ class FakePlatform : public Platform {
     auto it = files.find(std::string(name));
     if (it == files.end()) return 2;
     input_ = it->second;
+    input_path_ = it->first;
     read_pos_ = 0;
     return 0;
   }
@@ -62,10 +64,12 @@ class FakePlatform : public Platform {
   [[noreturn]] void StopAtRead(int error) override {
     error_output_.Flush();
     screen_.Flush();
+    diagnostic_output_.Flush();
     throw Stopped{error};
   }
   void CloseInput() override {}
   bool IsInputFile(TextView name) override { return links_to_input.count(std::string(name)) > 0; }
+  TextView InputPath() override { return input_path_; }
   void CreateErrorFile(TextView name) override {
     error_name_ = name;
     error_sink_.text.clear();
@@ -94,6 +98,7 @@ class FakePlatform : public Platform {
     files[output_name_] = output_sink_.text;
   }
   Screen& ScreenOutput() override { return screen_; }
+  Output& DiagnosticOutput() override { return diagnostic_output_; }
   // Records where the run would see a Ctrl-C: the error files made so far and the screen.
   void PollInterrupt() override { polls.push_back({error_file_creations, ScreenText()}); }
   int UsableCores() override { return cores; }
@@ -110,6 +115,12 @@ class FakePlatform : public Platform {
   std::string ScreenText() {
     screen_.Flush();
     return screen_sink_.text;
+  }
+
+  // What was written to standard error so far.
+  std::string DiagnosticText() {
+    diagnostic_output_.Flush();
+    return diagnostic_sink_.text;
   }
 
   std::map<std::string, std::string> files;
@@ -131,6 +142,7 @@ class FakePlatform : public Platform {
 
  private:
   std::string input_;
+  std::string input_path_;
   size_t read_pos_ = 0;
   std::string error_name_;
   StringSink error_sink_;
@@ -150,6 +162,8 @@ class FakePlatform : public Platform {
   };
   OutputSink output_sink_{this};
   Output output_output_;
+  StringSink diagnostic_sink_;
+  Output diagnostic_output_;
   Screen screen_;
 };
 

@@ -38,6 +38,14 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
       line.options.strict = true;
       continue;
     }
+    if (a == "--lint") {
+      line.options.lint = true;
+      continue;
+    }
+    if (a == "--force") {
+      line.options.force = true;
+      continue;
+    }
     if (a == "--threads" || a.starts_with("--threads=")) {
       // The count follows the "=", or is the next argument.
       TextView count;

@@ -16,6 +16,8 @@ namespace zorcheck {
 
 struct Options {
   bool strict = false;  // --strict: a normal end with errors found gives status 1
+  bool lint = false;    // --lint: errors and warnings on standard error, NAME:LINE: form
+  bool force = false;   // --force: an output file may replace a file zorcheck did not write
   bool report = false;  // --report: the network report after the summary
   bool map = false;     // --map FILE: the map page of the network
   TextView map_file;

@@ -37,6 +37,9 @@ class Platform : public InputSource, public ChunkSource {
   virtual void CloseInput() = 0;
   // True if an existing file at name is the open data file (through a link, say).
   virtual bool IsInputFile(TextView name) = 0;
+  // The path of the open data file as found on disk (its spelling there, which may differ in
+  // case from the name as formed), for an editor to open.
+  virtual TextView InputPath() = 0;
 
   // Creates or truncates the error file; ErrorOutput() then writes to it.
   virtual void CreateErrorFile(TextView name) = 0;
@@ -60,8 +63,13 @@ class Platform : public InputSource, public ChunkSource {
   virtual void CommitOutputFile() = 0;
 
   virtual Screen& ScreenOutput() = 0;
+  // Standard error, for diagnostics beside the screen: LF-ended lines, flushed at the end of
+  // the run, at a run-time error stop and at a Ctrl-C. A failed write is a run-time error
+  // stop on "write standard error".
+  virtual Output& DiagnosticOutput() = 0;
 
-  // After a Ctrl-C: flushes what was handed to the error file and the screen and ends the
+  // After a Ctrl-C: flushes what was handed to the error file, the screen and standard
+  // error and ends the
   // run with status 255. Otherwise does nothing.
   virtual void PollInterrupt() = 0;
 

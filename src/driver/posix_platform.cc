@@ -166,6 +166,8 @@ PosixPlatform::PosixPlatform()
       error_output_(&error_sink_),
       output_sink_(this, kNoFd, ""),
       output_output_(&output_sink_),
+      diagnostic_sink_(this, STDERR_FILENO, "standard error"),
+      diagnostic_output_(&diagnostic_sink_),
       screen_(&screen_sink_, isatty(STDOUT_FILENO) != 0, &NowMs) {
   g_platform = this;
   output_sink_.PollBeforeWrites();
@@ -192,6 +194,7 @@ void PosixPlatform::FlushHandedOver() {
   // What was handed to the error file goes to it where it still takes it.
   if (error_fd_ >= 0) error_output_.Flush();
   screen_.Flush();
+  diagnostic_output_.Flush();
   // An output file half written is not left behind.
   if (!output_temp_.empty()) unlink(output_temp_.c_str());
 }
@@ -269,6 +272,7 @@ int PosixPlatform::OpenInput(TextView name) {
   }
   input_fd_ = fd;
   input_name_ = name;
+  input_path_ = path;
   return 0;
 }
 

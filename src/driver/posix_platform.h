@@ -47,6 +47,7 @@ class PosixPlatform : public Platform {
   [[noreturn]] void StopAtRead(int error) override;
   void CloseInput() override;
   bool IsInputFile(TextView name) override;
+  TextView InputPath() override { return input_path_; }
   void CreateErrorFile(TextView name) override;
   void CloseErrorFile() override;
   Output& ErrorOutput() override { return error_output_; }
@@ -56,6 +57,7 @@ class PosixPlatform : public Platform {
   Output& CreateOutputFile(TextView name) override;
   void CommitOutputFile() override;
   Screen& ScreenOutput() override { return screen_; }
+  Output& DiagnosticOutput() override { return diagnostic_output_; }
   void PollInterrupt() override;
   // The CPUs of the affinity mask, lowered by a CPU quota of the control group.
   int UsableCores() override;
@@ -94,6 +96,7 @@ class PosixPlatform : public Platform {
   static constexpr int kNoFd = -1;  // no file open
   int input_fd_ = kNoFd;
   FileName input_name_;
+  std::string input_path_;
   struct stat input_stat_ {};
   int error_fd_ = kNoFd;
   FileName error_name_;
@@ -108,6 +111,8 @@ class PosixPlatform : public Platform {
   std::string output_temp_;
   FdSink output_sink_;
   Output output_output_;
+  FdSink diagnostic_sink_;
+  Output diagnostic_output_;
   Screen screen_;
   bool stopping_ = false;
 };

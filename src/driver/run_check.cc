@@ -196,6 +196,7 @@ int RunCheck(const CommandLine& line, Platform& platform) {
 
   shards.Release();
   screen.Flush();
+  platform.DiagnosticOutput().Flush();
   platform.PollInterrupt();
   return line.options.strict && run.ErrorCount > 0 ? kStatusErrorsFound : 0;
 }
