@@ -102,7 +102,7 @@ TEST(NetworkOutputs, GeoJsonBytesAndTheMapsFaultList) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(
       dir.Read("net.geojson"),
-      "{\"type\":\"FeatureCollection\",\"features\":[\n"
+      "{\"type\":\"FeatureCollection\",\"generator\":\"zorcheck\",\"features\":[\n"
       "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[0.041667,0.020833]},"
       "\"properties\":{\"callsign\":\"AAA1\",\"line\":1,\"locator\":\"JJ00AA\",\"type\":1,"
       "\"frequency_mhz\":0.000,\"radius\":25,\"comment\":\"x\"}},\n"

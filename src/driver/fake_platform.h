@@ -87,6 +87,12 @@ class FakePlatform : public Platform {
     return error_sink_.text;
   }
   bool IsErrorFile(TextView name, TextView error_name) override { return name == error_name; }
+  bool RegularFileStart(TextView name, size_t size, std::string& start) override {
+    auto it = files.find(std::string(name));
+    if (it == files.end()) return false;
+    start = it->second.substr(0, size);
+    return true;
+  }
   // The file appears in files when it is committed.
   Output& CreateOutputFile(TextView name) override {
     output_name_ = name;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "netmap/analysis.h"
+#include "netmap/generator_mark.h"
 #include "netmap/geojson.h"
 #include "netmap/map_page.h"
 #include "netmap/net_report.h"
@@ -30,12 +31,31 @@ bool Overwrites(TextView kind, TextView name, const RunState& run, Platform& pla
   return true;
 }
 
+// True (and the screen says so) if the output file would replace a regular file that
+// zorcheck did not write, without --force.
+bool ReplacesForeignFile(TextView kind, TextView name, bool force, Platform& platform) {
+  std::string start;
+  if (force || !platform.RegularFileStart(name, kGeneratorMarkReach, start) ||
+      CarriesGeneratorMark(start)) {
+    return false;
+  }
+  platform.ScreenOutput().PutMessage(
+      {kind, " file ", name, " exists and was not written by zorcheck (use --force)"});
+  return true;
+}
+
 }  // namespace
 
 bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform& platform) {
+  // The data file and the error file first: they are refused even with --force, and under
+  // the message that names them.
   if (options.map && Overwrites("Map", options.map_file, run, platform)) return false;
   if (options.geojson && Overwrites("GeoJSON", options.geojson_file, run, platform)) return false;
-  return true;
+  if (options.map && ReplacesForeignFile("Map", options.map_file, options.force, platform)) {
+    return false;
+  }
+  return !(options.geojson &&
+           ReplacesForeignFile("GeoJSON", options.geojson_file, options.force, platform));
 }
 
 void WriteNetworkOutputs(const Options& options, int threads, const DirectoryShards& directory,

@@ -21,8 +21,9 @@ inline bool WantsNetworkOutputs(const Options& options) {
 }
 
 // Before anything is created: an output file that would overwrite the data file or the error
-// file is refused as the error file is refused (the screen says which, status 80). Returns
-// true if the run may go on.
+// file is refused as the error file is refused (the screen says which, status 80); then one
+// that would replace a regular file without zorcheck's mark, unless --force is given.
+// Returns true if the run may go on.
 bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform& platform);
 
 // After the summary: the GeoJSON, the report on the screen, then the map page, made on at most

@@ -66,15 +66,25 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
       line.options.report = true;
       continue;
     }
-    if (a == "--map" || a == "--geojson") {
-      if (i + 1 == arguments.size()) {
+    if (a == "--map" || a == "--geojson" || a.starts_with("--map=") ||
+        a.starts_with("--geojson=")) {
+      // The name follows the "=", or is the next argument unless that begins with "-".
+      const size_t equals = a.find('=');
+      const TextView option = a.substr(0, equals);
+      TextView file;
+      if (equals != TextView::npos) {
+        file = a.substr(equals + 1);
+      } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with('-')) {
+        file = arguments[++i];
+      }
+      if (file.empty()) {
         line.request = Request::kMissingFile;
-        line.bad_option = a;
+        line.bad_option = option;
         return line;
       }
-      const bool map = a == "--map";
+      const bool map = option == "--map";
       (map ? line.options.map : line.options.geojson) = true;
-      (map ? line.options.map_file : line.options.geojson_file) = arguments[++i];
+      (map ? line.options.map_file : line.options.geojson_file) = file;
       continue;
     }
     line.request = Request::kUnknownOption;
@@ -84,6 +94,9 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
   if (i < arguments.size()) {
     line.has_data_file = true;
     line.data_file = arguments[i];
+    for (++i; i < arguments.size(); ++i) {
+      if (arguments[i].starts_with('-')) line.ignored_options.push_back(arguments[i]);
+    }
   }
   return line;
 }

@@ -60,13 +60,14 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
       {{"--threads4"}, Request::kUnknownOption, false, nullptr, "--threads4"},
       {{"net.dat", "--threads", "2"}, Request::kRun, false, "net.dat", ""},
       {{"--report", "net.dat"}, Request::kRun, false, "net.dat", ""},
-      {{"--map", "--strict"}, Request::kRun, false, nullptr, ""},  // a file named --strict
+      {{"--map", "--strict"}, Request::kMissingFile, false, nullptr, "--map"},
       {{"--map", "m.html", "--geojson", "g.json", "--", "-n.dat"},
        Request::kRun,
        false,
        "-n.dat",
        ""},
-      {{"--map=m.html"}, Request::kUnknownOption, false, nullptr, "--map=m.html"},
+      {{"--map=m.html"}, Request::kRun, false, nullptr, ""},
+      {{"--mapfile=m.html"}, Request::kUnknownOption, false, nullptr, "--mapfile=m.html"},
       {{"--strict", "--geojson"}, Request::kMissingFile, true, nullptr, "--geojson"},
   };
   for (const Case& c : cases) {
@@ -99,8 +100,17 @@ TEST(ParseCommandLine, NetworkOutputs) {
       {{"--map", "m.html", "net.dat"}, false, true, false, "m.html", "", ""},
       {{"--geojson", "g.json", "--report"}, true, false, true, "", "g.json", ""},
       {{"--map", "a", "--map", "b"}, false, true, false, "b", "", ""},  // the last one counts
-      {{"--map", ""}, false, true, false, "", "", ""},
-      {{"--map", "--", "x"}, false, true, false, "--", "", ""},
+      {{"--map=m.html", "--geojson=g.json"}, false, true, true, "m.html", "g.json", ""},
+      {{"--map=-m.html"}, false, true, false, "-m.html", "", ""},
+      {{"--map", "./-m.html"}, false, true, false, "./-m.html", "", ""},
+      {{"--geojson=a=b"}, false, false, true, "", "a=b", ""},
+      {{"--map", "--report", "net.dat"}, false, false, false, "", "", "--map"},
+      {{"--map", "-"}, false, false, false, "", "", "--map"},
+      {{"--map", "--", "x"}, false, false, false, "", "", "--map"},
+      {{"--geojson", "-g.json"}, false, false, false, "", "", "--geojson"},
+      {{"--map", ""}, false, false, false, "", "", "--map"},
+      {{"--map="}, false, false, false, "", "", "--map"},
+      {{"--geojson=", "net.dat"}, false, false, false, "", "", "--geojson"},
       {{"--map"}, false, false, false, "", "", "--map"},
       {{"--report", "--geojson"}, true, false, false, "", "", "--geojson"},
       {{"net.dat", "--map"}, false, false, false, "", "", ""},  // after the data file: ignored
@@ -116,6 +126,28 @@ TEST(ParseCommandLine, NetworkOutputs) {
     EXPECT_EQ(line.options.geojson_file, c.geojson_file) << shown;
     EXPECT_EQ(line.bad_option, c.file_option) << shown;
     EXPECT_EQ(line.request == Request::kMissingFile, *c.file_option != 0) << shown;
+  }
+}
+
+// The arguments after the data file that begin with "-": ignored, but named.
+TEST(ParseCommandLine, OptionsAfterTheDataFile) {
+  struct Case {
+    std::vector<TextView> arguments;
+    std::vector<TextView> ignored_options;
+  } cases[] = {
+      {{}, {}},
+      {{"--report"}, {}},
+      {{"net.dat"}, {}},
+      {{"net.dat", "x", "y"}, {}},
+      {{"net.dat", "--report"}, {"--report"}},
+      {{"--strict", "net.dat", "a", "-", "--map", "m.html", "--"}, {"-", "--map", "--"}},
+      {{"--", "-n.dat", "-x"}, {"-x"}},
+      {{"--bogus", "net.dat", "-x"}, {}},  // refused before the data file
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (TextView a : c.arguments) shown.append("[").append(a).append("]");
+    EXPECT_EQ(ParseCommandLine(c.arguments).ignored_options, c.ignored_options) << shown;
   }
 }
 

@@ -7,7 +7,9 @@
 #ifndef ZORCHECK_DRIVER_PLATFORM_H_
 #define ZORCHECK_DRIVER_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/output.h"
 #include "common/short_text.h"
@@ -55,10 +57,14 @@ class Platform : public InputSource, public ChunkSource {
   // would be the error file named error_name: the same existing file or, while either is
   // still to be made, the same name in any case in the same directory.
   virtual bool IsErrorFile(TextView name, TextView error_name) = 0;
+  // True if name (as written, through symbolic links) is an existing regular file; start is
+  // then its first bytes, up to size of them, none where it cannot be read.
+  virtual bool RegularFileStart(TextView name, size_t size, std::string& start) = 0;
   // Another output file (a map page, GeoJSON), one at a time, under its name as written. It
   // is written under a temporary name beside name and takes name only at CommitOutputFile,
-  // so that it is never found half written; a device or pipe (/dev/stdout) is written as it
-  // is. Failures are run-time error stops on name.
+  // so that it is never found half written; where name is a symbolic link to a file, the
+  // file it leads to is replaced so, and the link stays. A device or pipe (/dev/stdout) is
+  // written as it is. Failures are run-time error stops on name.
   virtual Output& CreateOutputFile(TextView name) = 0;
   virtual void CommitOutputFile() = 0;
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -369,18 +370,48 @@ bool PosixPlatform::IsErrorFile(TextView name, TextView error_name) {
   return c.st_dev == d.st_dev && c.st_ino == d.st_ino && SameIgnoringCase(target_base, error_base);
 }
 
+bool PosixPlatform::RegularFileStart(TextView name, size_t size, std::string& start) {
+  const std::string path(name);
+  struct stat st;
+  // Only a regular file is opened: the open of a FIFO would wait for a writer.
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  start.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return true;
+  start.resize(size);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, start.data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  start.resize(got);
+  close(fd);
+  return true;
+}
+
 Output& PosixPlatform::CreateOutputFile(TextView name) {
   output_name_ = std::string(name);
-  struct stat st;
+  output_place_ = output_name_;
+  struct stat st, link;
   // A device or a pipe (/dev/stdout, say) is written as it is; a file is written beside its
-  // place and renamed into it at the end, so that it is never left half written.
-  const bool direct = stat(output_name_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  // place and renamed into it at the end, so that it is never left half written. Where name
+  // is a symbolic link to a file, that file is the place, so that the link stays.
+  const bool exists = stat(output_name_.c_str(), &st) == 0;
+  const bool direct = exists && !S_ISREG(st.st_mode);
+  if (exists && !direct && lstat(output_name_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* target = realpath(output_name_.c_str(), nullptr)) {
+      output_place_ = target;
+      free(target);
+    }
+  }
   int fd;
   if (direct) {
     output_temp_.clear();
     fd = open(output_name_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   } else {
-    output_temp_ = output_name_ + ".zorcheck-XXXXXX";
+    output_temp_ = output_place_ + ".zorcheck-XXXXXX";
     fd = mkostemp(output_temp_.data(), O_CLOEXEC);
     if (fd < 0) {
       output_temp_.clear();
@@ -405,7 +436,7 @@ void PosixPlatform::CommitOutputFile() {
   const int fd = output_fd_;
   output_fd_ = kNoFd;
   if (close(fd) != 0) Stop(RuntimeErrorNumber(errno, false), "close", output_name_);
-  if (!output_temp_.empty() && rename(output_temp_.c_str(), output_name_.c_str()) != 0) {
+  if (!output_temp_.empty() && rename(output_temp_.c_str(), output_place_.c_str()) != 0) {
     Stop(RuntimeErrorNumber(errno, true), "rename", output_name_);
   }
   output_temp_.clear();

@@ -54,6 +54,7 @@ class PosixPlatform : public Platform {
   void KeepErrorFileText() override { error_sink_.KeepCopy(&error_text_); }
   TextView ErrorFileText() override { return error_text_; }
   bool IsErrorFile(TextView name, TextView error_name) override;
+  bool RegularFileStart(TextView name, size_t size, std::string& start) override;
   Output& CreateOutputFile(TextView name) override;
   void CommitOutputFile() override;
   Screen& ScreenOutput() override { return screen_; }
@@ -105,10 +106,12 @@ class PosixPlatform : public Platform {
   FdSink screen_sink_;
   Output error_output_;
   // The output file being written, the temporary name it is written under (empty when it
-  // is written as it is), and its buffer.
+  // is written as it is), the name it takes at the commit (the file a symbolic link leads
+  // to), and its buffer.
   int output_fd_ = kNoFd;
   std::string output_name_;
   std::string output_temp_;
+  std::string output_place_;
   FdSink output_sink_;
   Output output_output_;
   FdSink diagnostic_sink_;

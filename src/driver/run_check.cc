@@ -54,8 +54,16 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
   const CommandLine line = ParseCommandLine(arguments);
   Screen& screen = platform.ScreenOutput();
   switch (line.request) {
-    case Request::kRun:
+    case Request::kRun: {
+      Output& diagnostics = platform.DiagnosticOutput();
+      for (TextView ignored : line.ignored_options) {
+        diagnostics.Put("zorcheck: ");
+        diagnostics.Put(ignored);
+        diagnostics.Put(" after the data file is ignored (options come first)\n");
+      }
+      diagnostics.Flush();  // a run that ends early flushes only the screen
       return RunCheck(line, platform);
+    }
     case Request::kHelp:
       screen.Put(UsageText());
       screen.Flush();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/prefetch.h"
+#include "netmap/generator_mark.h"
 #include "netmap/locator.h"
 #include "parallel/in_order.h"
 
@@ -227,7 +228,9 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
 }
 
 GeoJsonOutput::GeoJsonOutput(Output& out) : out_(out) {
-  out_.Put("{\"type\":\"FeatureCollection\",\"features\":[");
+  out_.Put("{\"type\":\"FeatureCollection\",");
+  out_.Put(kGeoJsonMark);
+  out_.Put(",\"features\":[");
 }
 
 void GeoJsonOutput::Put(TextView piece) {

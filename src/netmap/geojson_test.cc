@@ -128,7 +128,7 @@ TEST(WriteGeoJsonInParallel, SameBytesAsThePlainForm) {
     const std::vector<LinkPair> pairs = LinkPairs(network);
     for (TextEncoding encoding : {TextEncoding::kUtf8, TextEncoding::kCodePage437}) {
       const std::string plain = Plain(network, pairs, encoding);
-      ASSERT_EQ(plain.compare(0, 40, "{\"type\":\"FeatureCollection\",\"features\":["), 0);
+      ASSERT_EQ(plain.rfind("{\"type\":\"FeatureCollection\",", 0), 0u);
       for (int threads : {0, 1, 3, 8}) {
         SCOPED_TRACE(threads);
         WorkerPool pool(threads);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "netmap/generator_mark.h"
 #include "netmap/geojson.h"
 #include "netmap/locator.h"
 #include "netmap/map_page_assets.h"
@@ -71,6 +72,8 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
   };
 
   page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  page += kMapPageMark;
+  page += "\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   AppendHtml(page, "Relay map of ");
   AppendHtml(page, utf8(text.InputName));
