@@ -150,14 +150,18 @@ int FindDosPath(TextView name, std::string& path) {
   std::vector<TextView> parts = SplitPath(name, absolute);
   path.assign(absolute ? 1 : 0, '/');
   if (parts.empty()) return absolute ? 0 : ENOENT;
+  // A name that ends in a separator names a directory: every component is one.
+  const bool directory = name.back() == '/' || name.back() == '\\';
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     const int error = FindComponent(path, parts[i], path);
     // A directory of the path that is missing, or is no directory, leaves the path missing.
-    if (error == ENOENT && !last) return ENOTDIR;
+    if (error == ENOENT && (!last || directory)) return ENOTDIR;
     if (error != 0) return error;
     if (!last) path += "/";
   }
+  struct stat st;
+  if (directory && (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ENOTDIR;
   return 0;
 }
 

@@ -26,7 +26,8 @@ int RuntimeErrorNumber(int error, bool creating);
 
 // Finds the path of an existing entry matching a DOS-like name, component by component.
 // Returns 0, or the errno of the failure: ENOENT when the last component has no match,
-// ENOTDIR when a directory of the path has none (or is no directory).
+// ENOTDIR when a directory of the path has none (or is no directory). A name that ends in a
+// separator names a directory, so its last component is one of the path's directories.
 int FindDosPath(TextView name, std::string& path);
 
 class PosixPlatform : public Platform {

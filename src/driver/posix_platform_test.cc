@@ -186,8 +186,14 @@ TEST_F(FindDosPathTest, FindsEachComponentExactlyThenIgnoringCase) {
       {"/Nowhere/alps.dat", "error " + std::to_string(ENOTDIR)},
       {"/plain/alps.dat", "error " + std::to_string(ENOTDIR)},
       {"/Maps/sub.dir/alps.dat/x", "error " + std::to_string(ENOTDIR)},
-      // A trailing separator names the directory itself.
+      // A trailing separator names the directory itself; a file or nothing there is a
+      // directory of the path missing.
       {"/Maps/", "/Maps"},
+      {"/maps\\", "/Maps"},
+      {"/plain/", "error " + std::to_string(ENOTDIR)},
+      {"/PLAIN\\", "error " + std::to_string(ENOTDIR)},
+      {"/Maps/sub.dir/alps.dat/", "error " + std::to_string(ENOTDIR)},
+      {"/Nowhere/", "error " + std::to_string(ENOTDIR)},
   };
   for (const Case& c : cases) EXPECT_EQ(Find(c.name), c.found) << c.name;
 }
