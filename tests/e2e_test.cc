@@ -613,7 +613,8 @@ TEST(WholeRun, ExitStatusesAndOptions) {
     std::string out;
     std::function<void(const std::string&)> check_out;  // instead of out
     int status;
-    Files after;  // files made by the run, with their contents
+    Files after;           // files made by the run, with their contents
+    std::string err = "";  // standard error
   } cases[] = {
       {"missing", {"net.dat"}, {}, nullptr, nullptr, "File NET.DAT not found\r\n", nullptr, 2, {}},
       {"missing directory",
@@ -776,8 +777,8 @@ TEST(WholeRun, ExitStatusesAndOptions) {
        nullptr,
        64,
        {}},
-      {"options after the data file ignored",
-       {"net.dat", "--bogus", "--help", "--strict"},
+      {"options after the data file ignored, and named",
+       {"net.dat", "x.dat", "--bogus", "--help", "-", "--strict"},
        {{"NET.DAT", format_errors}},
        nullptr,
        nullptr,
@@ -785,7 +786,21 @@ TEST(WholeRun, ExitStatusesAndOptions) {
        "  (See NET.ERR for Details)\r\n",
        nullptr,
        0,
-       {{"NET.ERR", "General error list for NET.DAT\r\n\r\n   1: Wrong type value 7\r\n"}}},
+       {{"NET.ERR", "General error list for NET.DAT\r\n\r\n   1: Wrong type value 7\r\n"}},
+       "zorcheck: --bogus after the data file is ignored (options come first)\n"
+       "zorcheck: --help after the data file is ignored (options come first)\n"
+       "zorcheck: - after the data file is ignored (options come first)\n"
+       "zorcheck: --strict after the data file is ignored (options come first)\n"},
+      {"an option after a data file not found",
+       {"net.dat", "--report"},
+       {},
+       nullptr,
+       nullptr,
+       "File NET.DAT not found\r\n",
+       nullptr,
+       2,
+       {},
+       "zorcheck: --report after the data file is ignored (options come first)\n"},
       {"Ctrl-C while reading",
        {},
        {},
@@ -815,6 +830,7 @@ TEST(WholeRun, ExitStatusesAndOptions) {
       EXPECT_EQ(r.out, c.out) << c.name;
     }
     EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
     for (const auto& [name, bytes] : c.files) EXPECT_EQ(dir.Read(name), bytes) << c.name;
     for (const auto& [name, bytes] : c.after) {
       EXPECT_EQ(dir.Read(name), bytes) << c.name;

@@ -384,13 +384,179 @@ TEST(NetworkOutputs, CtrlCWhileWriting) {
   }
 }
 
-TEST(NetworkOutputs, OptionWithoutItsFile) {
-  TempDir dir;
-  dir.Write("NET.DAT", kNet);
-  RunResult r = RunZorcheck(dir, {"--map"});
-  EXPECT_EQ(r.out, "Option --map needs a file name (try zorcheck --help)\r\n");
-  EXPECT_EQ(r.status, 64);
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT"}));
+// Which files an output may replace. Each row runs in a fresh directory holding what before
+// lists (a name ending in " ->" followed by a target is a symbolic link); afterwards the
+// directory holds exactly what after lists, with those bytes ("@page" and "@geojson": the
+// outputs of a run over NET.DAT), and its links are still links to their targets.
+TEST(NetworkOutputs, ReplacesOnlyItsOwnFiles) {
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  TempDir reference;
+  reference.Write("NET.DAT", kNet);
+  ASSERT_EQ(RunZorcheck(reference, {"--map", "m.html", "--geojson", "g.json", "NET.DAT"}).status,
+            0);
+  const std::string page = reference.Read("m.html"), geojson = reference.Read("g.json");
+  const std::string own_page = page.substr(0, 200) + "an older page";
+  const std::string own_geojson = geojson.substr(0, 60) + "an older file";
+  const std::string foreign = "<html>keep me</html>";
+  const std::string link = " -> ";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    Files before;
+    std::string out;  // the screen; "" for that of a run over NET.DAT
+    int status;
+    Files after;
+  };
+  const Files net = {{"NET.DAT", kNet}};
+  const auto with = [&](Files files, const Files& more) {
+    files.insert(files.end(), more.begin(), more.end());
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const Files checked = with(net, {{"NET.ERR", reference.Read("NET.ERR")}});
+  const Case cases[] = {
+      {"a keeper's file at the map's name, the data file left out",
+       {"--map", "mynet.dat"},
+       {{"ZORBELT.DAT", kNet}, {"mynet.dat", kNet}},
+       "Map file mynet.dat exists and was not written by zorcheck (use --force)\r\n",
+       80,
+       {{"ZORBELT.DAT", kNet}, {"mynet.dat", kNet}}},
+      {"a keeper's file at the GeoJSON's name",
+       {"--geojson", "g.json", "NET.DAT"},
+       with(net, {{"g.json", foreign}}),
+       "GeoJSON file g.json exists and was not written by zorcheck (use --force)\r\n",
+       80,
+       with(net, {{"g.json", foreign}})},
+      {"zorcheck's own files replaced",
+       {"--map", "m.html", "--geojson", "g.json", "NET.DAT"},
+       with(net, {{"m.html", own_page}, {"g.json", own_geojson}}),
+       "",
+       0,
+       with(checked, {{"m.html", page}, {"g.json", geojson}})},
+      {"a GeoJSON file at the map's name is zorcheck's too",
+       {"--map", "m.html", "NET.DAT"},
+       with(net, {{"m.html", own_geojson}}),
+       "",
+       0,
+       with(checked, {{"m.html", page}})},
+      {"the mark past the first 256 bytes",
+       {"--map", "m.html", "NET.DAT"},
+       with(net, {{"m.html", std::string(256, ' ') + own_page}}),
+       "Map file m.html exists and was not written by zorcheck (use --force)\r\n",
+       80,
+       with(net, {{"m.html", std::string(256, ' ') + own_page}})},
+      {"--force",
+       {"--force", "--map", "m.html", "--geojson=g.json", "NET.DAT"},
+       with(net, {{"m.html", foreign}, {"g.json", foreign}}),
+       "",
+       0,
+       with(checked, {{"m.html", page}, {"g.json", geojson}})},
+      {"a link to a keeper's file",
+       {"--map", "m.html", "NET.DAT"},
+       with(net, {{"keep.html", foreign}, {"m.html" + link + "keep.html", ""}}),
+       "Map file m.html exists and was not written by zorcheck (use --force)\r\n",
+       80,
+       with(net, {{"keep.html", foreign}, {"m.html" + link + "keep.html", ""}})},
+      {"a link to zorcheck's own file: the file replaced, the link kept",
+       {"--map", "m.html", "NET.DAT"},
+       with(net, {{"old.html", own_page}, {"m.html" + link + "old.html", ""}}),
+       "",
+       0,
+       with(checked, {{"old.html", page}, {"m.html" + link + "old.html", ""}})},
+      {"a link to a keeper's file with --force",
+       {"--force", "--geojson", "g.json", "NET.DAT"},
+       with(net, {{"keep.json", foreign}, {"g.json" + link + "keep.json", ""}}),
+       "",
+       0,
+       with(checked, {{"keep.json", geojson}, {"g.json" + link + "keep.json", ""}})},
+      {"a dangling link: replaced by the file",
+       {"--map", "m.html", "NET.DAT"},
+       with(net, {{"m.html" + link + "nowhere", ""}}),
+       "",
+       0,
+       with(checked, {{"m.html", page}})},
+      {"--map=FILE", {"--map=m.html", "NET.DAT"}, net, "", 0, with(checked, {{"m.html", page}})},
+      {"a device",
+       {"--map", "/dev/null", "--geojson", "/dev/null", "NET.DAT"},
+       net,
+       "",
+       0,
+       checked},
+      {"the data file's message first",
+       {"--force", "--map", "NET.DAT", "NET.DAT"},
+       net,
+       "Map file NET.DAT would overwrite the data file\r\n",
+       80,
+       net},
+      {"the error file's message before a keeper's file's",
+       {"--map", "keep.html", "--geojson", "NET.ERR", "NET.DAT"},
+       with(net, {{"keep.html", foreign}, {"NET.ERR", "old"}}),
+       "GeoJSON file NET.ERR would overwrite the error file\r\n",
+       80,
+       with(net, {{"keep.html", foreign}, {"NET.ERR", "old"}})},
+      {"the map's before the GeoJSON's",
+       {"--geojson", "keep.json", "--map", "keep.html", "NET.DAT"},
+       with(net, {{"keep.html", foreign}, {"keep.json", foreign}}),
+       "Map file keep.html exists and was not written by zorcheck (use --force)\r\n",
+       80,
+       with(net, {{"keep.html", foreign}, {"keep.json", foreign}})},
+      {"no data file",
+       {"--map", "keep.html", "NET.DAT"},
+       {{"keep.html", foreign}},
+       "File NET.DAT not found\r\n",
+       2,
+       {{"keep.html", foreign}}},
+      {"an option after --map",
+       {"--map", "--report", "NET.DAT"},
+       net,
+       "Option --map needs a file name (try zorcheck --help)\r\n",
+       64,
+       net},
+      {"--map=",
+       {"--map=", "NET.DAT"},
+       net,
+       "Option --map needs a file name (try zorcheck --help)\r\n",
+       64,
+       net},
+      {"--geojson last",
+       {"--geojson"},
+       net,
+       "Option --geojson needs a file name (try zorcheck --help)\r\n",
+       64,
+       net},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [name, bytes] : c.before) {
+      const size_t arrow = name.find(link);
+      if (arrow == std::string::npos) {
+        dir.Write(name, bytes);
+      } else {
+        ASSERT_EQ(symlink(name.substr(arrow + link.size()).c_str(),
+                          (dir.path + "/" + name.substr(0, arrow)).c_str()),
+                  0);
+      }
+    }
+    RunResult r = RunZorcheck(dir, c.arguments);
+    EXPECT_EQ(r.out, c.out.empty() ? kSummary : c.out);
+    EXPECT_EQ(r.status, c.status);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : c.after) {
+      const size_t arrow = name.find(link);
+      names.push_back(name.substr(0, arrow));
+      if (arrow != std::string::npos) {
+        char target[256] = {};
+        EXPECT_GT(readlink((dir.path + "/" + names.back()).c_str(), target, sizeof target - 1), 0)
+            << names.back() << " is no longer a link";
+        EXPECT_EQ(target, name.substr(arrow + link.size()));
+      } else {
+        EXPECT_EQ(dir.Read(name), bytes) << name;
+      }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(dir.Entries(), names);
+  }
 }
 
 // A network spread over a file that is checked on several threads: stations written against
