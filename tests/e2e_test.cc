@@ -84,6 +84,7 @@ TEST(WholeRun, NewFilePermissionsFollowTheUmask) {
 
 // With standard input closed the data file is opened as descriptor 0, and once it is closed
 // the error file of the cross-check and then a GeoJSON file: descriptors as good as any other.
+// (A stop with the error file on descriptor 0: PosixPlatform's test.)
 TEST(WholeRun, StandardInputClosed) {
   TempDir dir;
   dir.Write("ZORBELT.DAT", kThreeLines);
@@ -104,6 +105,14 @@ TEST(WholeRun, StandardInputClosed) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"ZORBELT.DAT", "ZORBELT.ERR", "net.json"}));
   EXPECT_EQ(dir.Read("net.json"), open_input.Read("net.json"));
   EXPECT_NE(dir.Read("net.json"), "");
+
+  // A stop keeps what was handed to the error file: here its header, when a read fails.
+  TempDir stopped;
+  ASSERT_EQ(symlink("/proc/self/mem", (stopped.path + "/ZORBELT.DAT").c_str()), 0);
+  r = RunZorcheck(stopped, {}, [] { close(STDIN_FILENO); });
+  EXPECT_EQ(r.out, "Processing ZORBELT.DAT\r\nRuntime error 162 at read ZORBELT.DAT.\r\n");
+  EXPECT_EQ(r.status, 162);
+  EXPECT_EQ(stopped.Read("ZORBELT.ERR"), "General error list for ZORBELT.DAT\r\n\r\n");
 }
 
 TEST(WholeRun, ThreeLinesWithoutArgument) {

@@ -1,10 +1,12 @@
 #include "driver/posix_platform.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -49,6 +51,39 @@ TEST(PosixPlatform, ErrorFileHoldsWhatWasHandedOver) {
     std::ifstream in(dir + "/NET.ERR", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
   }
+  std::filesystem::remove_all(dir);
+}
+
+// A stop flushes what was handed to the error file, whatever its descriptor: 0 too, as with
+// standard input closed once the data file is closed. The stop ends the process, so it runs
+// in a child, with standard input closed and standard output (the stop's message) discarded.
+TEST(PosixPlatform, StopFlushesTheErrorFileOnDescriptorZero) {
+  char pattern[] = "/tmp/zorcheck-stop-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string path = dir + "/NET.ERR";
+  const std::string text = "General error list for NET.DAT\r\n\r\n   1: Locator too long\r\n";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0) _exit(120);
+    close(STDIN_FILENO);
+    PosixPlatform platform;
+    platform.CreateErrorFile(path);
+    struct stat at_zero, file;
+    if (fstat(STDIN_FILENO, &at_zero) != 0 || stat(path.c_str(), &file) != 0 ||
+        at_zero.st_ino != file.st_ino) {
+      _exit(121);  // the error file is not on descriptor 0
+    }
+    platform.ErrorOutput().Put(text);
+    platform.Stop(162, "read", "NET.DAT");
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 162);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
   std::filesystem::remove_all(dir);
 }
 
