@@ -155,7 +155,7 @@ TEST(ParseCommandLine, UsageAndVersionTexts) {
   const std::string usage(UsageText());
   EXPECT_EQ(usage.rfind("Usage: zorcheck [OPTION]... [DATAFILE]\n", 0), 0u);
   for (const char* part :
-       {"--help", "--version", "--strict", "--report", "--map FILE", "--geojson FILE",
+       {"--help", "--version", "--strict", "--report", "--map FILE", "--geojson FILE", "--force",
         "--threads N", "Exit status", "80 ", "64 ", "255 ", "See zorcheck(1).\n"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
