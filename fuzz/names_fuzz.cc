@@ -2,8 +2,10 @@
 // into arguments (a command line holds no NUL); the first byte's low bit tells whether an
 // uncut name exists as a file.
 //   - Parsing: the data file is the first argument that is not an option, after "--" at the
-//     latest; every argument before it is an option or the file of --map or --geojson; an
-//     unknown option is one of them.
+//     latest; every argument before it is an option or the file of --map or --geojson (after
+//     "=", or the next argument unless that begins with "-"; never empty); an unknown option
+//     is one of them. The arguments after the data file that begin with "-" are named on
+//     standard error, in order.
 //   - Naming: the directory part of the argument (cut to 255) is kept as written in both
 //     names; the last component is upper-cased, in the uncut form only where that file
 //     exists and otherwise cut to 8 characters of name and "." and 3 more; the error name is
@@ -27,7 +29,7 @@ namespace {
 
 bool IsKnownOption(TextView a) {
   return a == "--help" || a == "-h" || a == "--version" || a == "--strict" || a == "--report" ||
-         a == "--map" || a == "--geojson";
+         a == "--lint" || a == "--force" || a == "--map" || a == "--geojson";
 }
 
 // A thread count as --threads takes it: 1 to kMaxThreads in decimal digits, leading zeros
@@ -72,6 +74,18 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
       if (separate) ++i;
       continue;
     }
+    if (a.starts_with("--map=") || a.starts_with("--geojson=")) {
+      const TextView option = a.substr(0, a.find('='));
+      const TextView file = a.substr(option.size() + 1);
+      if (file.empty()) {
+        if (line.request != Request::kMissingFile || line.bad_option != option) {
+          Fail("option with an empty file not named", a);
+        }
+        return;
+      }
+      (option == "--map" ? map_file : geojson_file) = file.data();
+      continue;
+    }
     if (!IsKnownOption(a)) {
       if (line.request != Request::kUnknownOption || line.bad_option != a) {
         Fail("unknown option not named", a);
@@ -86,8 +100,8 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
       if (line.request != Request::kVersion) Fail("version not asked", a);
       return;
     }
-    if (a == "--map" || a == "--geojson") {  // the next argument is its file, whatever it is
-      if (i + 1 == arguments.size()) {
+    if (a == "--map" || a == "--geojson") {  // the next argument is its file
+      if (i + 1 == arguments.size() || arguments[i + 1].empty() || arguments[i + 1][0] == '-') {
         if (line.request != Request::kMissingFile || line.bad_option != a) {
           Fail("option without its file not named", a);
         }
@@ -110,6 +124,11 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
   if (line.has_data_file && line.data_file.data() != arguments[i].data()) {
     Fail(ended ? "not the argument after --" : "not the first non-option", line.data_file);
   }
+  std::vector<TextView> ignored;
+  for (size_t k = i + 1; k < arguments.size(); ++k) {
+    if (!arguments[k].empty() && arguments[k][0] == '-') ignored.push_back(arguments[k]);
+  }
+  if (line.ignored_options != ignored) Fail("options after the data file", "");
 }
 
 void CheckNames(TextView argument, bool uncut_exists) {
@@ -202,11 +221,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("option without its file", screen);
       }
       break;
-    case Request::kRun:
+    case Request::kRun: {
       if (status != 2 || !StartsWith(screen, "File ") || !EndsWith(screen, " not found\r\n")) {
         Fail("missing data file", screen);
       }
+      std::string named;
+      for (TextView a : line.ignored_options) {
+        named.append("zorcheck: ")
+            .append(a)
+            .append(" after the data file is ignored (options come first)\n");
+      }
+      if (platform->DiagnosticText() != named) Fail("standard error", platform->DiagnosticText());
       break;
+    }
   }
   if (!platform->files.empty() || platform->error_file_creations != 0) Fail("file made", bytes);
   return 0;
