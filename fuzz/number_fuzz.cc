@@ -1,6 +1,7 @@
 // ReadNumber over arbitrary texts: a reading is 0 when it fails, and otherwise finite, within
-// the largest magnitude, never -0 and never a tiny non-zero value. Texts of the accepted form
-// are also compared with the C library's reading, which agrees within rounding.
+// the largest magnitude, never -0 and never a tiny non-zero value, and its thousandths near its
+// value. Texts of the accepted form are also compared with the C library's reading, which
+// agrees within rounding.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -23,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::fabs(r.value) > 1.7014118346e38) Fail("too large", text);
   if (r.value == 0 && std::signbit(r.value)) Fail("-0", text);
   if (r.value != 0 && std::fabs(r.value) < 2.94e-39) Fail("tiny value kept", text);
+  // Thousandths rounded from the digits lie within one half of the double's, and so within one
+  // where the double is that close to them.
+  if (std::fabs(r.value) < 1e12 &&
+      std::fabs(static_cast<double>(RoundedThousandths(r)) - r.value * 1000.0) > 1.0) {
+    Fail("thousandths far from the value", text);
+  }
   // Plain decimal texts (no "$" exponent) read close to what strtod reads.
   if (text.find('$') == std::string::npos) {
     std::string plain = text;

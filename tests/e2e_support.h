@@ -100,14 +100,15 @@ inline void WaitUntilIdle(pid_t pid) {
   }
 }
 
-// Runs the binary in dir with the arguments; before_exec runs in the child (limits, say);
-// while_running runs in the parent once the child has started, with its pid and the read end
-// of the pipe that is its screen. A run that goes
+// Runs the binary (zorcheck, or a test build of it) in dir with the arguments; before_exec
+// runs in the child (limits, say); while_running runs in the parent once the child has
+// started, with its pid and the read end of the pipe that is its screen. A run that goes
 // wild is stopped by limits no test comes near: 1 GiB for a file it writes, two minutes of CPU,
 // so that it can neither fill the disk nor spin on after the test has given up on it.
 inline RunResult RunZorcheck(const TempDir& dir, const std::vector<std::string>& arguments,
                              const std::function<void()>& before_exec = nullptr,
-                             const std::function<void(pid_t, int)>& while_running = nullptr) {
+                             const std::function<void(pid_t, int)>& while_running = nullptr,
+                             const char* binary = ZORCHECK_BINARY) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
   // Standard error goes to a file of its own, read once the run has ended.
@@ -129,10 +130,10 @@ inline RunResult RunZorcheck(const TempDir& dir, const std::vector<std::string>&
     setrlimit(RLIMIT_CPU, &cpu);
     if (before_exec) before_exec();
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(ZORCHECK_BINARY));
+    argv.push_back(const_cast<char*>(binary));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(ZORCHECK_BINARY, argv.data());
+    execv(binary, argv.data());
     _exit(121);
   }
   close(pipe_fds[1]);

@@ -43,6 +43,16 @@ const char kThreeLines[] =
     "BBB2,JO40AC,2,438.1,,(AAA1!,CCC3),second\r\n"
     "#old entry\r\n";
 
+// A file with a format error, whose network outputs are still written, and what the screen
+// shows when memory runs out in them.
+const char kTypeError[] =
+    "AAA1,JO40AB,1,144.800,25,(BBB2!),first\r\n"
+    "BBB2,JO40AC,9,438.1,,(AAA1!,CCC3),second\r\n";
+const char kOutOfMemoryAfterTheSummary[] =
+    "Processing ZORBELT.DAT\r\n1\r2\r2 records in 2 lines\r\n1 errors found\r\n"
+    "  (See ZORBELT.ERR for Details)\r\nRuntime error 203 at memory.\r\n";
+const char kOutOfMemoryBinary[] = ZORCHECK_OUT_OF_MEMORY_BINARY;
+
 TEST(WholeRun, MissingDataFile) {
   TempDir dir;
   RunResult r = RunZorcheck(dir, {});
@@ -259,7 +269,12 @@ TEST(WholeRun, RefusesToOverwriteTheDataFile) {
 
 // Failures of the machine: each row prepares a fresh directory holding the three-line data
 // file, runs the binary and compares the screen and the status. In every row the data file
-// stays byte-identical, and the error file never holds a list that claims success.
+// stays byte-identical, the error file never holds a list that claims success, and no
+// output file is left half written under its temporary name.
+//
+// Memory that runs out in the network outputs, on the thread that writes them or on a worker
+// (the test build of the binary fails allocations from a moment in the outputs on): the run
+// stops with 203 after what it wrote before, as it would in the first pass.
 TEST(WholeRun, FaultTable) {
   signal(SIGPIPE, SIG_IGN);  // a row that ends the run early must not end the test with it
   const std::string many_stations = [] {
@@ -280,6 +295,8 @@ TEST(WholeRun, FaultTable) {
     std::string out;  // the screen, or its last line when starting with "..."
     int status;
     bool skip = false;  // where this machine cannot show the failure
+    std::vector<std::string> arguments = {};
+    const char* binary = ZORCHECK_BINARY;
   } cases[] = {
       {"error file on a full device", kThreeLines,
        [](TempDir& d) { ASSERT_EQ(symlink("/dev/full", (d.path + "/ZORBELT.ERR").c_str()), 0); },
@@ -305,6 +322,66 @@ TEST(WholeRun, FaultTable) {
          setrlimit(RLIMIT_AS, &limit);
        },
        nullptr, "...Runtime error 203 at memory.\r\n", 203, kSanitized},  // sanitizers need room
+      {"out of memory in the GeoJSON on one thread",
+       kTypeError,
+       nullptr,
+       nullptr,
+       nullptr,
+       kOutOfMemoryAfterTheSummary,
+       203,
+       false,
+       {"file", "main", "--threads", "1", "--geojson", "net.geojson"},
+       kOutOfMemoryBinary},
+      {"out of memory in the map page on one thread",
+       kTypeError,
+       nullptr,
+       nullptr,
+       nullptr,
+       kOutOfMemoryAfterTheSummary,
+       203,
+       false,
+       {"file", "main", "--threads", "1", "--map", "net.html"},
+       kOutOfMemoryBinary},
+      {"out of memory in the report on one thread",
+       kTypeError,
+       nullptr,
+       nullptr,
+       nullptr,
+       kOutOfMemoryAfterTheSummary,
+       203,
+       false,
+       {"outputs", "main", "--threads", "1", "--report"},
+       kOutOfMemoryBinary},
+      {"out of memory on the GeoJSON's workers",
+       kTypeError,
+       nullptr,
+       nullptr,
+       nullptr,
+       kOutOfMemoryAfterTheSummary,
+       203,
+       false,
+       {"outputs", "others", "--threads", "4", "--geojson", "net.geojson"},
+       kOutOfMemoryBinary},
+      {"out of memory in the report made beside the GeoJSON",
+       kTypeError,
+       nullptr,
+       nullptr,
+       nullptr,
+       kOutOfMemoryAfterTheSummary,
+       203,
+       false,
+       {"outputs", "others", "--threads", "4", "--report", "--geojson", "net.geojson"},
+       kOutOfMemoryBinary},
+      {"out of memory in the map page's report made beside the GeoJSON",
+       kTypeError,
+       nullptr,
+       nullptr,
+       nullptr,
+       kOutOfMemoryAfterTheSummary,
+       203,
+       false,
+       {"outputs", "others", "--threads", "3", "--map", "net.html", "--geojson", "net.geojson"},
+       kOutOfMemoryBinary},
   };
   for (const Case& c : cases) {
     if (c.skip) continue;
@@ -312,10 +389,9 @@ TEST(WholeRun, FaultTable) {
     const std::string data_name = "ZORBELT.DAT";
     if (!c.data.empty()) dir.Write(data_name, c.data);
     if (c.prepare) c.prepare(dir);
-    const std::vector<std::string> arguments;
     std::function<void(pid_t, int)> parent;
     if (c.while_running) parent = [&](pid_t pid, int) { c.while_running(pid, dir); };
-    RunResult r = RunZorcheck(dir, arguments, c.in_child, parent);
+    RunResult r = RunZorcheck(dir, c.arguments, c.in_child, parent, c.binary);
     if (c.out.rfind("...", 0) == 0) {
       std::string tail = c.out.substr(3);
       ASSERT_GE(r.out.size(), tail.size()) << c.name;
@@ -331,6 +407,11 @@ TEST(WholeRun, FaultTable) {
     if (std::filesystem::is_regular_file(
             std::filesystem::symlink_status(dir.path + "/ZORBELT.ERR"))) {
       EXPECT_EQ(dir.Read("ZORBELT.ERR").find("Linklist error list"), std::string::npos) << c.name;
+    }
+    if (access(dir.path.c_str(), W_OK) == 0) {  // a directory a row made read-only is not read
+      for (const std::string& name : dir.Entries()) {
+        EXPECT_EQ(name.find(".zorcheck-"), std::string::npos) << c.name;
+      }
     }
   }
 }

@@ -105,16 +105,48 @@ TEST(NetworkOutputs, GeoJsonBytesAndTheMapsFaultList) {
       "{\"type\":\"FeatureCollection\",\"generator\":\"zorcheck\",\"features\":[\n"
       "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[0.041667,0.020833]},"
       "\"properties\":{\"callsign\":\"AAA1\",\"line\":1,\"locator\":\"JJ00AA\",\"type\":1,"
-      "\"frequency_mhz\":0.000,\"radius\":25,\"comment\":\"x\"}},\n"
+      "\"frequency_mhz\":null,\"radius\":25,\"comment\":\"x\"}},\n"
       "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[-179.958333,"
       "-89.979167]},\"properties\":{\"callsign\":\"BBB2\",\"line\":2,\"locator\":\"AA00AA\","
-      "\"type\":2,\"frequency_mhz\":144.800,\"radius\":0,\"comment\":\"y\"}},\n"
+      "\"type\":2,\"frequency_mhz\":144.800,\"radius\":null,\"comment\":\"y\"}},\n"
       "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0.041667,"
       "0.020833],[-179.958333,-89.979167]]},\"properties\":{\"from\":\"AAA1\",\"to\":\"BBB2\","
       "\"from_mark\":\"\",\"to_mark\":\"!\",\"state\":\"wrong-type\"}}\n"
       "]}\n");
   EXPECT_NE(dir.Read("net.html").find("\"faultHeader\":\"Linklist error list for NET.DAT\""),
             std::string::npos);
+}
+
+// The frequency and radius as written: rounded to thousandths from the digits, not from the
+// value stored (1% of frequencies in kHz steps would lose one), none for a blank field, 0 for
+// a written 0; the radius's whole number, not the 16 bits stored.
+TEST(NetworkOutputs, ValuesAsWritten) {
+  struct Case {
+    const char* fields;      // frequency,radius
+    const char* properties;  // as the GeoJSON writes them
+  } cases[] = {
+      {"519.925,25", "\"frequency_mhz\":519.925,\"radius\":25"},
+      {" ,25", "\"frequency_mhz\":null,\"radius\":25"},
+      {"144.8,", "\"frequency_mhz\":144.800,\"radius\":null"},
+      {"0,0", "\"frequency_mhz\":0.000,\"radius\":0"},
+      {"-0.0005,-7.9", "\"frequency_mhz\":-0.001,\"radius\":-7"},
+      {"1.5E-3,70000", "\"frequency_mhz\":0.002,\"radius\":70000"},
+  };
+  std::string data;
+  for (const Case& c : cases) {
+    data += "S" + std::to_string(data.size()) + ",JN58TD,1," + c.fields + ",(),x\r\n";
+  }
+  TempDir dir;
+  dir.Write("NET.DAT", data);
+  RunResult r = RunZorcheck(dir, {"--geojson", "net.geojson", "NET.DAT"});
+  EXPECT_EQ(r.status, 0);
+  const std::string geojson = dir.Read("net.geojson");
+  for (const Case& c : cases) {
+    EXPECT_NE(geojson.find(std::string(",\"type\":1,") + c.properties + ",\"comment\""),
+              std::string::npos)
+        << c.fields << "\n"
+        << geojson;
+  }
 }
 
 // The network the map page's script draws, byte for byte: each station with its position
@@ -138,9 +170,9 @@ TEST(NetworkOutputs, MapPageNetworkAndReport) {
        "  (See NET.ERR for Details)\r\n",
        "{\"file\":\"NET.DAT\",\"checked\":true,\n"
        "\"stations\":[\n"
-       "[\"AAA1\",1,\"JJ00AA\",1,0,25,\"x\",0.041667,0.020833],\n"
-       "[\"BBB2\",2,\"AA00AA\",2,144800,0,\"y\",-179.958333,-89.979167],\n"
-       "[\"CCC3\",0,\"\",0,0,0,\"\"]],\n"
+       "[\"AAA1\",1,\"JJ00AA\",1,null,25,\"x\",0.041667,0.020833],\n"
+       "[\"BBB2\",2,\"AA00AA\",2,144800,null,\"y\",-179.958333,-89.979167],\n"
+       "[\"CCC3\",0,\"\",0,null,null,\"\"]],\n"
        "\"pairs\":[\n"
        "[0,1,\" \",\"!\",\"wrong-type\"],\n"
        "[1,2,\" \",null,\"no-record\"]],\n"
@@ -157,9 +189,9 @@ TEST(NetworkOutputs, MapPageNetworkAndReport) {
            "1003 records in 1003 lines\r\n2 errors found\r\n  (See NET.ERR for Details)\r\n",
        "{\"file\":\"NET.DAT\",\"checked\":false,\n"
        "\"stations\":[\n"
-       "[\"AAA1\",1,\"JJ00AA\",0,0,0,\"\",0.041667,0.020833],\n"
-       "[\"BBB2\",2,\"AA00AA\",2,144800,0,\"y\",-179.958333,-89.979167],\n"
-       "[\"DDD4\",1003,\"AA00\",0,0,0,\"\",-179.000000,-89.500000]],\n"
+       "[\"AAA1\",1,\"JJ00AA\",0,null,null,\"\",0.041667,0.020833],\n"
+       "[\"BBB2\",2,\"AA00AA\",2,144800,null,\"y\",-179.958333,-89.979167],\n"
+       "[\"DDD4\",1003,\"AA00\",0,null,null,\"\",-179.000000,-89.500000]],\n"
        "\"pairs\":[\n"
        "[0,1,null,\"!\",\"unchecked\"]],\n"
        "\"faultHeader\":\"General error list for NET.DAT\",\n"
@@ -174,8 +206,8 @@ TEST(NetworkOutputs, MapPageNetworkAndReport) {
        "  (See NET.ERR for Details)\r\n",
        "{\"file\":\"NET.DAT\",\"checked\":true,\n"
        "\"stations\":[\n"
-       "[\"AAA1\",1,\"JN58\",1,0,0,\"x\",11.000000,48.500000],\n"
-       "[\"BBB2\",2,\"JN58\",1,0,0,\"y\",11.000000,48.500000]],\n"
+       "[\"AAA1\",1,\"JN58\",1,null,null,\"x\",11.000000,48.500000],\n"
+       "[\"BBB2\",2,\"JN58\",1,null,null,\"y\",11.000000,48.500000]],\n"
        "\"pairs\":[\n"
        "[0,1,\" \",\" \",\"ok\"]],\n"
        "\"faultHeader\":\"Linklist error list for NET.DAT\",\n"

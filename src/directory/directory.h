@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory_resource>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -68,13 +69,39 @@ struct [[gnu::packed]] LinkEntry {
 static_assert(sizeof(LinkEntry) == 6, "no padding between entries");
 
 // What a record stores besides its callsign and links.
+//
+// Frequency and Radius are what the checker keeps; the network outputs show the fields as
+// written, from them and the rest: whether a field was given at all (a blank one is none),
+// how far the frequency rounded to thousandths lies from Frequency, and the radius's high 16
+// bits. These lie in what would be padding.
 struct StationFields {
   const uint8_t* Comment = nullptr;  // length byte and characters in the arena; none if empty
-  int32_t Frequency = 0;             // the frequency field times 1000
+  int32_t Frequency = 0;             // the frequency field times 1000, truncated
   int16_t Radius = 0;                // the low 16 bits of the radius field's whole number
-  uint8_t StationType = 0;           // 1 to 4; 0 for none
+  uint8_t StationType : 3 = 0;       // 1 to 4; 0 for none
+  bool HasFrequency : 1 = false;     // the frequency field held a number
+  bool HasRadius : 1 = false;        // the radius field held a number
+  // The frequency field rounded to thousandths (halves away from zero) minus Frequency: -1, 0
+  // or 1, as the field's value times 1000 lies within one of its truncation.
+  int8_t FrequencyRounding : 2 = 0;
   ShortText<kMaxLocatorLength> Locator;
+  int16_t RadiusHigh = 0;  // the high 16 bits of the radius field's whole number
 };
+static_assert(sizeof(StationFields) == 24, "the marks for the outputs lie in padding");
+
+// The frequency as written, in thousandths (kHz) rounded to the nearest; none for a blank
+// field.
+inline std::optional<int64_t> WrittenFrequency(const StationFields& f) {
+  if (!f.HasFrequency) return std::nullopt;
+  return int64_t{f.Frequency} + f.FrequencyRounding;
+}
+// The radius as written, its whole number truncated toward zero; none for a blank field.
+inline std::optional<int32_t> WrittenRadius(const StationFields& f) {
+  if (!f.HasRadius) return std::nullopt;
+  const uint32_t whole =
+      uint32_t{static_cast<uint16_t>(f.RadiusHigh)} << 16 | static_cast<uint16_t>(f.Radius);
+  return static_cast<int32_t>(whole);
+}
 
 struct Station {
   int64_t EntryLine = 0;     // line of the record naming this station; 0: known from links only

@@ -1,10 +1,12 @@
 #include "driver/network_outputs.h"
 
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 
+#include "common/large_memory.h"
 #include "netmap/analysis.h"
 #include "netmap/generator_mark.h"
 #include "netmap/geojson.h"
@@ -58,9 +60,11 @@ bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform&
            ReplacesForeignFile("GeoJSON", options.geojson_file, options.force, platform));
 }
 
-void WriteNetworkOutputs(const Options& options, int threads, const DirectoryShards& directory,
-                         const std::vector<LinkFault>* faults, const RunState& run,
-                         TextEncoding encoding, TextView error_file, Platform& platform) {
+namespace {
+
+void WriteOutputs(const Options& options, int threads, const DirectoryShards& directory,
+                  const std::vector<LinkFault>* faults, const RunState& run, TextEncoding encoding,
+                  TextView error_file, Platform& platform) {
   // The station order, the pairs, the search's neighbour lists and the GeoJSON's text are
   // made on the threads given: the calling thread and workers, each step on workers of its own
   // that end with it.
@@ -98,10 +102,10 @@ void WriteNetworkOutputs(const Options& options, int threads, const DirectorySha
   const bool alongside = needs_report && options.geojson && threads > 1;
   {
     const std::unique_ptr<WorkerPool> pool = make_pool(threads - (alongside ? 2 : 1));
-    std::thread worker;
+    std::optional<WorkerThread> beside;  // the report's, which ends before the pool
     if (alongside) {
       try {
-        worker = std::thread(make_report, pool.get());
+        beside.emplace([&] { make_report(pool.get()); });
       } catch (const std::system_error&) {
         // No thread to be had: the report is made after the GeoJSON.
       }
@@ -116,8 +120,8 @@ void WriteNetworkOutputs(const Options& options, int threads, const DirectorySha
       platform.CommitOutputFile();
       platform.PollInterrupt();
     }
-    if (worker.joinable()) {
-      worker.join();
+    if (beside) {
+      beside->Join();
     } else if (needs_report) {
       make_report(pool.get());
     }
@@ -128,6 +132,20 @@ void WriteNetworkOutputs(const Options& options, int threads, const DirectorySha
     const MapPageText text{run.InputName, error_file, report};
     WriteMapPage(platform.CreateOutputFile(options.map_file), network, pairs, text, encoding);
     platform.CommitOutputFile();
+  }
+}
+
+}  // namespace
+
+void WriteNetworkOutputs(const Options& options, int threads, const DirectoryShards& directory,
+                         const std::vector<LinkFault>* faults, const RunState& run,
+                         TextEncoding encoding, TextView error_file, Platform& platform) {
+  try {
+    WriteOutputs(options, threads, directory, faults, run, encoding, error_file, platform);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out on a worker, which handed the failure to this thread once every thread
+    // that reads the network had ended: the run stops here.
+    OutOfMemory();
   }
 }
 

@@ -84,6 +84,8 @@ void ExpectSameStations(const Directory& one, DirectoryShards& shards) {
     EXPECT_EQ(t.EntryLine, s.EntryLine) << call;
     EXPECT_EQ(t.Fields.Frequency, s.Fields.Frequency) << call;
     EXPECT_EQ(t.Fields.Radius, s.Fields.Radius) << call;
+    EXPECT_EQ(WrittenFrequency(t.Fields), WrittenFrequency(s.Fields)) << call;
+    EXPECT_EQ(WrittenRadius(t.Fields), WrittenRadius(s.Fields)) << call;
     EXPECT_EQ(t.Fields.StationType, s.Fields.StationType) << call;
     EXPECT_EQ(t.Fields.Locator, s.Fields.Locator) << call;
     EXPECT_EQ(shards.Shard(shards.ShardOfId(g)).CommentOf(t), one.CommentOf(s)) << call;

@@ -186,9 +186,17 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
       text += ",\"type\":";
       AppendNumber(text, s.Fields.StationType);
       text += ",\"frequency_mhz\":";
-      AppendFixed(text, s.Fields.Frequency, 3);
+      if (const std::optional<int64_t> f = WrittenFrequency(s.Fields)) {
+        AppendFixed(text, *f, 3);
+      } else {
+        text += "null";
+      }
       text += ",\"radius\":";
-      AppendNumber(text, s.Fields.Radius);
+      if (const std::optional<int32_t> r = WrittenRadius(s.Fields)) {
+        AppendNumber(text, *r);
+      } else {
+        text += "null";
+      }
       text += ",\"comment\":";
       data(network_.CommentOf(k));
       text += "}}";

@@ -28,7 +28,10 @@ void Fill(TestNetwork& t, uint32_t count, uint32_t unplaced, uint32_t unrecorded
       s.Fields.Locator = TextView(locator);
     }
     s.Fields.Frequency = static_cast<int32_t>(random() % 500000);
+    s.Fields.HasFrequency = k % 5 != 0;
+    s.Fields.FrequencyRounding = static_cast<int8_t>(random() % 3) - 1;
     s.Fields.Radius = static_cast<int16_t>(random() % 100);
+    s.Fields.HasRadius = k % 3 != 0;
     s.Fields.StationType = static_cast<uint8_t>(1 + random() % 4);
     std::string comment = k % 7 == 0 ? "caf\x82 \"<&>\"" : "relay ";
     if (k % 7 != 0) comment += std::to_string(k);
@@ -70,6 +73,50 @@ TEST(AppendFixed, AllDecimalsAndTheSign) {
     std::string out = "x";
     AppendFixed(out, c.units, c.decimals);
     EXPECT_EQ(out, std::string("x") + c.expected) << c.units << " " << c.decimals;
+  }
+}
+
+// The frequency and radius of a record as written: the frequency rounded to thousandths
+// where its truncation was stored, the radius's high bits with the low ones, null for a
+// blank field.
+TEST(WriteGeoJson, FrequencyAndRadiusAsWritten) {
+  struct Case {
+    StationFields fields;
+    const char* expected;
+  };
+  const auto fields = [](bool has_frequency, int32_t frequency, int rounding, bool has_radius,
+                         int16_t radius, int16_t high) {
+    StationFields f;
+    f.HasFrequency = has_frequency;
+    f.Frequency = frequency;
+    f.FrequencyRounding = static_cast<int8_t>(rounding);
+    f.HasRadius = has_radius;
+    f.Radius = radius;
+    f.RadiusHigh = high;
+    return f;
+  };
+  const Case cases[] = {
+      {fields(true, 519924, 1, true, 25, 0), "\"frequency_mhz\":519.925,\"radius\":25"},
+      {fields(true, 144800, 0, true, -25, -1), "\"frequency_mhz\":144.800,\"radius\":-25"},
+      {fields(false, 0, 0, true, 0, 0), "\"frequency_mhz\":null,\"radius\":0"},
+      {fields(true, 0, 0, false, 0, 0), "\"frequency_mhz\":0.000,\"radius\":null"},
+      {fields(true, 0, -1, true, 4464, 1), "\"frequency_mhz\":-0.001,\"radius\":70000"},
+      {fields(true, INT32_MAX, 1, true, 0, -32768),
+       "\"frequency_mhz\":2147483.648,\"radius\":-2147483648"},
+      {fields(true, INT32_MIN, -1, true, -1, 32767),
+       "\"frequency_mhz\":-2147483.649,\"radius\":2147483647"},
+  };
+  for (const Case& c : cases) {
+    TestNetwork t;
+    t.Add("AAA1", 1);
+    t.At(0).Fields = c.fields;
+    t.At(0).Fields.Locator = TextView("JN58TD");
+    const Network network = t.Get();
+    const std::string text = Plain(network, LinkPairs(network), TextEncoding::kUtf8);
+    EXPECT_NE(text.find(std::string(",\"type\":0,") + c.expected + ",\"comment\":\"\"}"),
+              std::string::npos)
+        << c.expected << "\n"
+        << text;
   }
 }
 

@@ -106,9 +106,11 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     page += ',';
     page += std::to_string(s.Fields.StationType);
     page += ',';
-    page += std::to_string(s.Fields.Frequency);
+    const std::optional<int64_t> frequency = WrittenFrequency(s.Fields);
+    page += frequency ? std::to_string(*frequency) : "null";
     page += ',';
-    page += std::to_string(s.Fields.Radius);
+    const std::optional<int32_t> radius = WrittenRadius(s.Fields);
+    page += radius ? std::to_string(*radius) : "null";
     page += ',';
     AppendJsonString(page, utf8(network.CommentOf(k)));
     const std::optional<Position> p =

@@ -11,7 +11,8 @@
   const SQUARE_ZOOM = 12;   // from which the squares of the grid are drawn
   const MAX_LABELS = 1500;  // labels drawn at most, those in view
 
-  // Stations: [call, line, locator, type, frequency * 1000, radius, comment, lon, lat].
+  // Stations: [call, line, locator, type, frequency in kHz, radius, comment, lon, lat]; a
+  // frequency or radius the record left blank is null.
   const stations = net.stations.map((s, i) => ({
     index: i, call: s[0], line: s[1], locator: s[2], type: s[3], frequency: s[4],
     radius: s[5], comment: s[6], placed: s.length > 7, x: s[7], y: -s[8], pairs: [],
@@ -275,7 +276,7 @@
 
   // The record of a station, with its links and their marks and state.
   const details = document.getElementById("details");
-  function frequencyText(f) { return f === 0 ? "" : (f / 1000).toFixed(3) + " MHz"; }
+  function frequencyText(f) { return f === null ? "" : (f / 1000).toFixed(3) + " MHz"; }
   function showStation(s) {
     details.replaceChildren();
     html("strong", s.call, details);
@@ -292,7 +293,7 @@
       row("Locator", s.locator + (s.placed ? "" : " (not placed)"));
       row("Type", TYPE_NAMES[s.type] || String(s.type));
       row("Frequency", frequencyText(s.frequency));
-      row("Radius", String(s.radius));
+      row("Radius", s.radius === null ? "" : String(s.radius));
       row("Comment", s.comment);
     }
     html("div", "Links:", details);

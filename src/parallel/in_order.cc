@@ -36,7 +36,7 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window,
       std::lock_guard lock(mutex);
       ++running;
     }
-    pool.Submit([&, k] {
+    const auto made = [&, k] {
       Slot& slot = slots[k % slots.size()];
       std::exception_ptr failure;
       try {
@@ -49,7 +49,15 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window,
       slot.ready = true;
       --running;
       changed.notify_all();
-    });
+    };
+    try {
+      pool.Submit(made);
+    } catch (...) {
+      // Not submitted (memory exhausted): nothing runs, nothing is waited for.
+      std::lock_guard lock(mutex);
+      --running;
+      throw;
+    }
   };
   // The workers read the slots and this frame: whatever ends the loop, they are waited for.
   struct WaitForRunning {

@@ -13,13 +13,27 @@ namespace {
 
 thread_local bool t_worker = false;
 
+// While it lives, the calling thread takes no asynchronous signals, so that the threads it
+// starts take none: threads start with the signal mask of the thread that makes them.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 }  // namespace
 
 WorkerPool::WorkerPool(int threads) {
-  // Threads start with the signal mask of the thread that makes them.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &old);
+  const SignalsBlocked blocked;
   try {
     for (int i = 0; i < threads; ++i) {
       threads_.emplace_back([this](std::stop_token stop) {
@@ -30,7 +44,6 @@ WorkerPool::WorkerPool(int threads) {
   } catch (const std::system_error&) {
     // The system gives no more threads (a limit on them or on memory): the pool has fewer.
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 bool WorkerPool::OnWorkerThread() {
@@ -99,13 +112,43 @@ void WorkerPool::ParallelFor(size_t count, const std::function<void(size_t)>& bo
     }
   };
   size_t helpers = std::min(count - 1, threads_.size());
-  for (size_t i = 0; i < helpers; ++i) Submit(run);
+  // The helpers submitted read body: whatever happens, this thread runs what they leave and
+  // waits for them before it returns or throws. A helper that cannot be submitted (memory
+  // exhausted) leaves its share to this thread, and its failure is thrown last.
+  std::exception_ptr not_submitted;
+  try {
+    for (size_t i = 0; i < helpers; ++i) Submit(run);
+  } catch (...) {
+    not_submitted = std::current_exception();
+  }
   run();
   for (size_t d = shared->done.load(); d != count; d = shared->done.load()) {
     shared->done.wait(d);
   }
   std::lock_guard lock(shared->mutex);
   if (shared->failure) std::rethrow_exception(shared->failure);
+  if (not_submitted) std::rethrow_exception(not_submitted);
+}
+
+WorkerThread::WorkerThread(std::function<void()> task) {
+  const SignalsBlocked blocked;
+  thread_ = std::thread([this, task = std::move(task)] {
+    t_worker = true;
+    try {
+      task();
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  });
+}
+
+WorkerThread::~WorkerThread() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void WorkerThread::Join() {
+  thread_.join();
+  if (failure_) std::rethrow_exception(failure_);
 }
 
 }  // namespace zorcheck

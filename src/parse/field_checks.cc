@@ -148,7 +148,7 @@ namespace {
 // Most fields are plain: digits with at most one point, as in 144.800, 25 or 1. Up to 18
 // digits their whole number is exact in 64 bits, and the general reading comes to the same
 // value; anything else is left to it.
-bool ReadPlainNumber(TextView s, double& value) {
+bool ReadPlainNumber(TextView s, NumberReading& reading) {
   const size_t n = s.size();
   if (n == 0 || n > 18) return false;
   uint64_t whole = 0;
@@ -164,15 +164,25 @@ bool ReadPlainNumber(TextView s, double& value) {
     }
   }
   const int fraction_digits = point == n ? 0 : static_cast<int>(n - 1 - point);
-  value = static_cast<double>(whole) / kPowersOfTen[fraction_digits];
+  reading.value = static_cast<double>(whole) / kPowersOfTen[fraction_digits];
+  reading.ok = true;
+  reading.digits = whole;
+  reading.scale = -fraction_digits;
   return true;
+}
+
+// 10^k as a whole number, for k in 0..38.
+Whole PowerOfTen(int k) {
+  Whole p = 1;
+  while (k-- > 0) p *= 10;
+  return p;
 }
 
 }  // namespace
 
 NumberReading ReadNumber(TextView s) {
   const NumberReading fail;
-  if (double plain; ReadPlainNumber(s, plain)) return NumberReading{plain, true};
+  if (NumberReading plain; ReadPlainNumber(s, plain)) return plain;
   size_t i = 0;
   const size_t n = s.size();
   while (i < n && s[i] == ' ') ++i;
@@ -230,7 +240,29 @@ NumberReading ReadNumber(TextView s) {
   if (std::fabs(value) > kLargest) return fail;
   if (std::fabs(value) < kSmallest) value = 0;
   if (negative && value != 0) value = -value;
-  return NumberReading{value, true};
+  const Whole digits = w.is_big ? w.big : w.small;
+  return NumberReading{value, true, digits, k, negative && digits != 0};
+}
+
+int64_t RoundedThousandths(const NumberReading& reading) {
+  constexpr Whole kMost = INT64_MAX;
+  // digits * 10^(scale + 3), rounded; digits is at most 1.7014118346e38.
+  const int k = reading.scale + 3;
+  Whole magnitude;
+  if (reading.digits == 0) {
+    magnitude = 0;
+  } else if (k >= 0) {
+    magnitude =
+        k > 18 || reading.digits > kMost / PowerOfTen(k) ? kMost : reading.digits * PowerOfTen(k);
+  } else if (-k > kMaxScale) {
+    magnitude = 0;  // 10^-k is more than twice the largest whole number: below one half
+  } else {
+    const Whole divisor = PowerOfTen(-k);
+    magnitude = reading.digits / divisor;
+    if (2 * (reading.digits % divisor) >= divisor) ++magnitude;
+  }
+  const int64_t rounded = static_cast<int64_t>(std::min(magnitude, kMost));
+  return reading.negative ? -rounded : rounded;
 }
 
 }  // namespace zorcheck

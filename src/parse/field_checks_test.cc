@@ -130,6 +130,45 @@ TEST(ReadNumber, RejectedTexts) {
   EXPECT_TRUE(ReadNumber("0." + std::string(74, '0')).ok);
 }
 
+// Thousandths from the digits as written, rounded to the nearest, halves away from zero: not
+// from the double, whose product with 1000 truncates 519.925 to 519924.
+TEST(RoundedThousandths, FromTheDigitsAsWritten) {
+  struct Case {
+    std::string s;
+    int64_t thousandths;
+  } cases[] = {
+      {"519.925", 519925},
+      {"144.8", 144800},
+      {"438.1", 438100},
+      {"0.0005", 1},
+      {"0.0004999", 0},
+      {"-0.0005", -1},
+      {"-0.0004", 0},
+      {"1.0005", 1001},
+      {"2.0004999999999999999", 2000},  // its double times 1000 is above 2000.5
+      {"1.5E-3", 2},
+      {"-144.8", -144800},
+      {"0", 0},
+      {"-0", 0},
+      {"7", 7000},
+      {"1E15", 1000000000000000000},
+      {"9223372036854775.807", INT64_MAX},
+      {"9223372036854775.808", INT64_MAX},
+      {"-1E30", -INT64_MAX},
+      {"1.7014118346E38", INT64_MAX},
+      {"1E-40", 0},
+      {"5E-4", 1},
+      {"." + std::string(41, '0') + "5E38", 1},  // 0.0005, 42 digits after the point
+      {"." + std::string(73, '0') + "9", 0},
+  };
+  for (const Case& c : cases) {
+    NumberReading r = ReadNumber(c.s);
+    ASSERT_TRUE(r.ok) << c.s;
+    EXPECT_EQ(RoundedThousandths(r), c.thousandths) << c.s;
+  }
+  EXPECT_EQ(static_cast<int64_t>(ReadNumber("519.925").value * 1000.0), 519924);
+}
+
 // A text that lies at the front of a longer one reads as the same characters alone: nothing
 // after its end is read (the copy alone fills a buffer of its size, so that a read past it
 // shows under the sanitizers).
@@ -160,6 +199,7 @@ TEST(ReadNumber, PlainFieldsReadAsTheGeneralWay) {
     NumberReading plain = ReadNumber(s), general = ReadNumber(" " + s);
     ASSERT_EQ(plain.ok, general.ok) << s;
     ASSERT_EQ(std::memcmp(&plain.value, &general.value, sizeof(double)), 0) << s;
+    ASSERT_EQ(RoundedThousandths(plain), RoundedThousandths(general)) << s;
   }
   EXPECT_EQ(ReadNumber(".").ok, ReadNumber(" .").ok);
   EXPECT_EQ(ReadNumber("5.").value, 5.0);

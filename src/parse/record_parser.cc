@@ -107,16 +107,23 @@ bool ScanType(LineScan& s, StationFields& fields) {
   return true;
 }
 
-// Blanks alone are no frequency: 0.
+// Blanks alone are no frequency: 0, and none in the outputs.
 bool ScanFrequency(LineScan& s, StationFields& fields) {
   if (!s.NextCheckedField()) return false;
   fields.Frequency = 0;
+  fields.HasFrequency = false;
+  fields.FrequencyRounding = 0;
   if (s.c.Field.empty()) return true;
   NumberReading frequency = ReadNumber(s.c.Field);
   if (!frequency.ok || !TruncateToInt32(frequency.value * 1000.0, fields.Frequency)) {
     s.Fault(ErrorCode::FrequencyValueError);
     return false;
   }
+  fields.HasFrequency = true;
+  // Within one of the truncation, as the double lies within far less than that of the
+  // number written.
+  fields.FrequencyRounding =
+      static_cast<int8_t>(RoundedThousandths(frequency) - int64_t{fields.Frequency});
   return true;
 }
 
@@ -125,6 +132,8 @@ bool ScanFrequency(LineScan& s, StationFields& fields) {
 bool ScanRadius(LineScan& s, StationFields& fields) {
   s.c.NextField(Pos(s.c.Rest, ','));
   fields.Radius = 0;
+  fields.RadiusHigh = 0;
+  fields.HasRadius = false;
   if (s.c.Field.empty()) return true;
   NumberReading radius = ReadNumber(s.c.Field);
   int32_t whole;
@@ -133,8 +142,11 @@ bool ScanRadius(LineScan& s, StationFields& fields) {
     return false;
   }
   // Only the low 16 bits are kept, read as a signed number: 65537 is stored as 1, 32768 as
-  // -32768.
-  fields.Radius = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(whole)));
+  // -32768. The outputs show the whole number.
+  const auto bits = static_cast<uint32_t>(whole);
+  fields.Radius = static_cast<int16_t>(static_cast<uint16_t>(bits));
+  fields.RadiusHigh = static_cast<int16_t>(static_cast<uint16_t>(bits >> 16));
+  fields.HasRadius = true;
   return true;
 }
 
@@ -229,8 +241,16 @@ void StoreFields(const PendingRecord& r, Station& station) {
   StationFields& fields = station.Fields;
   if (r.stored_up_to >= Stored::kLocator) fields.Locator = r.Fields.Locator;
   if (r.stored_up_to >= Stored::kType) fields.StationType = r.Fields.StationType;
-  if (r.stored_up_to >= Stored::kFrequency) fields.Frequency = r.Fields.Frequency;
-  if (r.stored_up_to >= Stored::kRadius) fields.Radius = r.Fields.Radius;
+  if (r.stored_up_to >= Stored::kFrequency) {
+    fields.Frequency = r.Fields.Frequency;
+    fields.HasFrequency = r.Fields.HasFrequency;
+    fields.FrequencyRounding = r.Fields.FrequencyRounding;
+  }
+  if (r.stored_up_to >= Stored::kRadius) {
+    fields.Radius = r.Fields.Radius;
+    fields.RadiusHigh = r.Fields.RadiusHigh;
+    fields.HasRadius = r.Fields.HasRadius;
+  }
   if (r.stored_up_to >= Stored::kComment) fields.Comment = r.Fields.Comment;
 }
 

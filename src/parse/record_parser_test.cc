@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,39 @@ TEST(ParseRecord, NumberFieldsStoreTruncatedValues) {
     EXPECT_EQ(r.Get("AAA1").Fields.Frequency, c.frequency) << c.fields;
     EXPECT_EQ(r.Get("AAA1").Fields.Radius, c.radius) << c.fields;
   }
+}
+
+// What the network outputs show of the same fields: the frequency in thousandths rounded from
+// the digits as written, the radius's whole number, none for a blank field.
+TEST(ParseRecord, NumberFieldsAsWritten) {
+  struct Case {
+    std::string fields;
+    std::optional<int64_t> frequency;
+    std::optional<int32_t> radius;
+  } cases[] = {
+      {" , ", std::nullopt, std::nullopt},
+      {" ,", std::nullopt, std::nullopt},
+      {"0,0", 0, 0},
+      {"519.925,25.9", 519925, 25},
+      {"-519.925,-25.9", -519925, -25},
+      {"0.0005,65537", 1, 65537},
+      {"-0.0005,-32769", -1, -32769},
+      {"0.0004,2147483647", 0, 2147483647},
+      {"2147483.647,-2147483648", 2147483647, INT32_MIN},
+      {"2147483.6475,", 2147483648, std::nullopt},
+      {"-2147483.6485,", -2147483649, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ParseRun r({"AAA1,JO40AB,1," + c.fields + ",(),x"});
+    EXPECT_EQ(r.sink.text, "") << c.fields;
+    EXPECT_EQ(WrittenFrequency(r.Get("AAA1").Fields), c.frequency) << c.fields;
+    EXPECT_EQ(WrittenRadius(r.Get("AAA1").Fields), c.radius) << c.fields;
+  }
+  // A later record of the callsign replaces them with its own, a fault keeps those before it.
+  ParseRun r({"AAA1,L,1,144.8,25,(),x", "BBB2,L,1,,,(),y", "AAA1,L,1, ,x,(),x"});
+  EXPECT_EQ(WrittenFrequency(r.Get("AAA1").Fields), std::nullopt);
+  EXPECT_EQ(WrittenRadius(r.Get("AAA1").Fields), 25);
+  EXPECT_EQ(WrittenFrequency(r.Get("BBB2").Fields), std::nullopt);
 }
 
 TEST(ParseRecord, LinkListElements) {
