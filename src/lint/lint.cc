@@ -91,9 +91,11 @@ void PutDiagnostic(Output& out, TextView name, int64_t line, bool error, TextVie
 // How many stations that link to one without a record are named; the rest are counted.
 constexpr size_t kLinkersNamed = 3;
 
+// The cross-check's diagnostics: their texts one after the other in one buffer.
 struct LinkError {
   int64_t line;
-  std::string text;
+  size_t order;  // among the faults, which keeps the error file's order on one line
+  size_t begin, end;
 };
 
 // The line of the record of station from that wrote its index-th link: its last record, or,
@@ -109,10 +111,11 @@ int64_t LineOfLink(const MissingLink& m, const std::vector<LintLog::Repeat>& rep
   return line;
 }
 
-// The cross-check's faults as diagnostics, in line order: a wrong link type with both marks,
-// a station without a record on the line of the first record that links to it, with the
-// stations that do.
-std::vector<LinkError> LinkErrors(const LintLinkFaults& link, const LintLog& log) {
+// The cross-check's faults as diagnostics, into errors in line order and their texts into
+// text: a wrong link type with both marks, a station without a record on the line of the
+// first record that links to it, with the stations that do.
+void LinkErrors(const LintLinkFaults& link, const LintLog& log, std::vector<LinkError>& errors,
+                std::string& text) {
   std::unordered_map<StationId, std::vector<size_t>> repeats_of;
   const std::vector<LintLog::Repeat>& repeats = log.Repeats();
   if (!link.missing.empty()) {
@@ -146,16 +149,17 @@ std::vector<LinkError> LinkErrors(const LintLinkFaults& link, const LintLog& log
     return a.from < b.from;
   });
 
-  std::vector<LinkError> errors;
+  errors.reserve(link.faults->size());
   size_t n = 0;
   ForEachErrorLine(link.error_lines, [&](ErrorLine e) {
-    const LinkFault& fault = (*link.faults)[n++];
-    LinkError error{e.line, std::string(e.text)};
+    const LinkFault& fault = (*link.faults)[n];
+    LinkError error{e.line, n++, text.size(), 0};
+    text.append(e.text);
     if (fault.code == ErrorCode::WrongLinkType) {
       char here[3], there[3];
-      error.text.append(" (marks: ").append(Quoted(fault.mark, here));
-      error.text.append(" here, ").append(Quoted(fault.answer_mark, there));
-      error.text.append(" in the answer)");
+      text.append(" (marks: ").append(Quoted(fault.mark, here));
+      text.append(" here, ").append(Quoted(fault.answer_mark, there));
+      text.append(" in the answer)");
     } else if (fault.code == ErrorCode::NoEntry) {
       auto first =
           std::lower_bound(linkers.begin(), linkers.end(), fault.station,
@@ -164,23 +168,24 @@ std::vector<LinkError> LinkErrors(const LintLinkFaults& link, const LintLog& log
       while (last != linkers.end() && last->target == fault.station) ++last;
       if (first != last) {
         error.line = first->line;
-        error.text.append(" (linked from ");
+        text.append(" (linked from ");
         const size_t count = static_cast<size_t>(last - first);
         for (size_t i = 0; i < std::min(count, kLinkersNamed); ++i) {
-          if (i > 0) error.text.append(", ");
-          error.text.append(first[i].call->View());
+          if (i > 0) text.append(", ");
+          text.append(first[i].call->View());
         }
         if (count > kLinkersNamed) {
-          error.text.append(" and ").append(Number(count - kLinkersNamed).View()).append(" more");
+          text.append(" and ").append(Number(count - kLinkersNamed).View()).append(" more");
         }
-        error.text.append(")");
+        text.append(")");
       }
     }
-    errors.push_back(std::move(error));
+    error.end = text.size();
+    errors.push_back(error);
   });
-  std::stable_sort(errors.begin(), errors.end(),
-                   [](const LinkError& a, const LinkError& b) { return a.line < b.line; });
-  return errors;
+  std::sort(errors.begin(), errors.end(), [](const LinkError& a, const LinkError& b) {
+    return a.line != b.line ? a.line < b.line : a.order < b.order;
+  });
 }
 
 }  // namespace
@@ -268,8 +273,9 @@ void LintLog::Append(const LintLog& later) {
 
 int64_t WriteLint(Output& out, TextView name, const LintLog& log, bool has_records,
                   const LintLinkFaults* link) {
-  const std::vector<LinkError> link_errors =
-      link != nullptr ? LinkErrors(*link, log) : std::vector<LinkError>();
+  std::vector<LinkError> link_errors;
+  std::string link_text;
+  if (link != nullptr) LinkErrors(*link, log, link_errors, link_text);
 
   // The warnings about the whole file, at most one of each, in the order they stand on a line.
   struct FileWarning {
@@ -322,7 +328,9 @@ int64_t WriteLint(Output& out, TextView name, const LintLog& log, bool has_recor
       PutDiagnostic(out, name, line, true, errors.Text(e));
     }
     for (; l < link_errors.size() && link_errors[l].line == line; ++l, has_error = true) {
-      PutDiagnostic(out, name, line, true, link_errors[l].text);
+      const LinkError& error = link_errors[l];
+      PutDiagnostic(out, name, line, true,
+                    TextView(link_text).substr(error.begin, error.end - error.begin));
     }
     for (; f < file_warnings.size() && file_warnings[f].line == line; ++f) {
       warn(line, file_warnings[f].text);
