@@ -98,17 +98,19 @@ struct LinkError {
   size_t begin, end;
 };
 
-// The line of the record of station from that wrote its index-th link: its last record, or,
-// where it has several, the one whose links began at or before that link.
+// The line of the record of station from that wrote its index-th link: its only record, or,
+// where it has several, the last whose links began at or before that link. A station's
+// further records, in line order, began their links ever further on.
 int64_t LineOfLink(const MissingLink& m, const std::vector<LintLog::Repeat>& repeats,
                    const std::unordered_map<StationId, std::vector<size_t>>& repeats_of) {
   auto it = repeats_of.find(m.from);
   if (it == repeats_of.end()) return m.from_line;
-  int64_t line = repeats[it->second.front()].earlier_line;  // the first record
-  for (size_t r : it->second) {
-    if (repeats[r].links_before <= m.index) line = repeats[r].line;
-  }
-  return line;
+  const std::vector<size_t>& of = it->second;
+  auto after = std::upper_bound(of.begin(), of.end(), m.index, [&](uint32_t index, size_t r) {
+    return index < repeats[r].links_before;
+  });
+  if (after == of.begin()) return repeats[of.front()].earlier_line;  // the first record
+  return repeats[*(after - 1)].line;
 }
 
 // The cross-check's faults as diagnostics, into errors in line order and their texts into
