@@ -258,6 +258,7 @@ void Pipeline::Check(int64_t c) {
   s.error_out.Flush();
   s.error_count = errors;
   if (lint_ != nullptr) {
+    s.lint.AddErrors(s.error_sink.text);
     s.earlier_lines.resize(s.records.size());
     s.links_before.resize(s.records.size());
   }
@@ -367,14 +368,12 @@ void Pipeline::Write(Slot& s) {
         run_.ErrorFile = &out;
         lint_error_out_.Flush();
         out.Put(lint_error_sink_.text);
-        lint_->AddErrors(lint_error_sink_.text);
+        lint_->AddFirstError(lint_error_sink_.text);
         lint_error_sink_.text.clear();
       }
     }
     if (e < s.error_lines.size() && s.error_lines[e].line == line) {
-      const TextView errors(s.error_sink.text.data() + from, s.error_lines[e].end - from);
-      out.Put(errors);
-      if (lint_ != nullptr) lint_->AddErrors(errors);
+      out.Put(TextView(s.error_sink.text.data() + from, s.error_lines[e].end - from));
       from = s.error_lines[e].end;
       ++e;
     }

@@ -212,6 +212,10 @@ void LintLog::AddErrors(TextView error_lines) {
   ForEachErrorLine(error_lines, [this](ErrorLine e) { errors_.Add(e.line, {e.text}); });
 }
 
+void LintLog::AddFirstError(TextView error_line) {
+  ForEachErrorLine(error_line, [this](ErrorLine e) { first_errors_.Add(e.line, {e.text}); });
+}
+
 void LintLog::AddLine(int64_t line_no, TextView read, bool cut) {
   if (cut) byte_warnings_.Add(line_no, {"line longer than 255 characters: the rest is not read"});
   if (IsPrintableAscii(read)) return;
@@ -261,6 +265,7 @@ void LintLog::Repeated(const PendingRecord& record, StationId station, int64_t e
 
 void LintLog::Append(const LintLog& later) {
   errors_.Append(later.errors_);
+  first_errors_.Append(later.first_errors_);
   byte_warnings_.Append(later.byte_warnings_);
   record_warnings_.Append(later.record_warnings_);
   repeats_.insert(repeats_.end(), later.repeats_.begin(), later.repeats_.end());
@@ -303,11 +308,12 @@ int64_t WriteLint(Output& out, TextView name, const LintLog& log, bool has_recor
   std::stable_sort(file_warnings.begin(), file_warnings.end(),
                    [](const FileWarning& a, const FileWarning& b) { return a.line < b.line; });
 
+  const LintLog::Texts& first_errors = log.FirstErrors();
   const LintLog::Texts& errors = log.Errors();
   const LintLog::Texts& byte_warnings = log.ByteWarnings();
   const LintLog::Texts& record_warnings = log.RecordWarnings();
   const std::vector<LintLog::Repeat>& repeats = log.Repeats();
-  size_t e = 0, l = 0, f = 0, b = 0, w = 0, r = 0;
+  size_t d = 0, e = 0, l = 0, f = 0, b = 0, w = 0, r = 0;
   bool no_records = !has_records;
   int64_t warnings = 0;
   auto warn = [&](int64_t line, TextView text) {
@@ -316,6 +322,7 @@ int64_t WriteLint(Output& out, TextView name, const LintLog& log, bool has_recor
   };
   for (;;) {
     int64_t line = INT64_MAX;
+    if (d < first_errors.Size()) line = std::min(line, first_errors.Line(d));
     if (e < errors.Size()) line = std::min(line, errors.Line(e));
     if (l < link_errors.size()) line = std::min(line, link_errors[l].line);
     if (f < file_warnings.size()) line = std::min(line, file_warnings[f].line);
@@ -326,6 +333,9 @@ int64_t WriteLint(Output& out, TextView name, const LintLog& log, bool has_recor
     if (line == INT64_MAX) break;
 
     bool has_error = false;
+    for (; d < first_errors.Size() && first_errors.Line(d) == line; ++d, has_error = true) {
+      PutDiagnostic(out, name, line, true, first_errors.Text(d));
+    }
     for (; e < errors.Size() && errors.Line(e) == line; ++e, has_error = true) {
       PutDiagnostic(out, name, line, true, errors.Text(e));
     }

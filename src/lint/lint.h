@@ -39,6 +39,9 @@ class LintLog : public RecordObserver {
   // Lines of the error file as ReportError writes them ("  12: text" and CR LF), for lines
   // after those added before.
   void AddErrors(TextView error_lines);
+  // An error line that stands before the other errors of its line: the double entry that a
+  // run on several threads finds where two chunks meet, after the chunks' own errors.
+  void AddFirstError(TextView error_line);
   // Line line_no as read, before it is trimmed; cut: the reader skipped the rest of it.
   void AddLine(int64_t line_no, TextView read, bool cut);
   // A line without a fault, as the parser scanned it.
@@ -46,8 +49,7 @@ class LintLog : public RecordObserver {
   // A record of a station that has a record already, on line earlier_line.
   void Repeated(const PendingRecord& record, StationId station, int64_t earlier_line,
                 uint32_t links_before) override;
-  // Takes over what a log of the lines that follow gathered (a chunk checked on its own); its
-  // errors excepted, which come through AddErrors.
+  // Takes over what a log of the lines that follow gathered (a chunk checked on its own).
   void Append(const LintLog& later);
 
   // A station's further record (Repeated), kept whole: it also tells which record of the
@@ -79,6 +81,7 @@ class LintLog : public RecordObserver {
   };
 
   const Texts& Errors() const { return errors_; }
+  const Texts& FirstErrors() const { return first_errors_; }
   const Texts& RecordWarnings() const { return record_warnings_; }
   const Texts& ByteWarnings() const { return byte_warnings_; }
   const std::vector<Repeat>& Repeats() const { return repeats_; }
@@ -90,6 +93,7 @@ class LintLog : public RecordObserver {
 
  private:
   Texts errors_;
+  Texts first_errors_;
   Texts byte_warnings_;    // a long line
   Texts record_warnings_;  // of the records without a fault
   std::vector<Repeat> repeats_;
