@@ -135,7 +135,8 @@ TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
       RunState run;
       run.ErrorFile = &out;
       Screen screen(&screen_text, false, nullptr);
-      EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, nullptr, nullptr), 0);
+      EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, nullptr, nullptr),
+                0);
       out.Flush();
       SCOPED_TRACE(testing::Message()
                    << "read size " << read_size << ", shard bits " << shard_bits);
