@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ class LintLog : public RecordObserver {
     std::vector<End> ends_;
   };
 
+  // What the log holds, for WriteLint; each in line order.
   const Texts& Errors() const { return errors_; }
   const Texts& FirstErrors() const { return first_errors_; }
   const Texts& RecordWarnings() const { return record_warnings_; }
