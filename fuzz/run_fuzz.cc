@@ -1,9 +1,10 @@
 // A whole run, both passes, over an in-memory data file: the error file is well formed and
-// agrees with the screen's counts. The run on several threads, in reads of a few bytes so
-// that chunk edges fall everywhere, writes the same screen and error file as on one, also
-// when a read fails halfway. The same bytes then go through the parser and the cross-check
-// by hand, to check the directory: every callsign in it once, and every link entry with a
-// target after a first pass without faults; and the cross-check gives the same list as
+// agrees with the screen's counts. With --lint the screen and the error file stay the same,
+// and every error line has its diagnostic. The run on several threads, in reads of a few
+// bytes so that chunk edges fall everywhere, writes the same screen, error file and
+// diagnostics as on one, also when a read fails halfway. The same bytes then go through the parser
+// and the cross-check by hand, to check the directory: every callsign in it once, and every link
+// entry with a target after a first pass without faults; and the cross-check gives the same list as
 // searching every link list from its start, in callsign order.
 #include <algorithm>
 #include <cstdint>
@@ -40,31 +41,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!EndsWith(screen, summary)) Fail("screen summary", screen);
   if (general && lines == 0) Fail("empty general list", file);
 
+  // With --lint: the same screen and error file, and a diagnostic line for every error line
+  // (a warning may add more), each naming the data file.
+  const std::vector<TextView> lint_option = {"--lint"};
+  auto linted = std::make_unique<FakePlatform>();
+  linted->read_size = 5;
+  linted->files["ZORBELT.DAT"] = bytes;
+  if (RunCommandLine(lint_option, *linted) != 0) Fail("status with --lint", bytes);
+  if (linted->ScreenText() != screen) Fail("screen differs with --lint", bytes);
+  if (linted->files["ZORBELT.ERR"] != file) Fail("errors differ with --lint", bytes);
+  const std::string diagnostics = linted->DiagnosticText();
+  long diagnostic_errors = 0;
+  for (size_t at = 0; at < diagnostics.size();) {
+    const size_t end = diagnostics.find('\n', at);
+    if (end == std::string::npos) Fail("diagnostic without LF", diagnostics);
+    const std::string d = diagnostics.substr(at, end - at);
+    if (!StartsWith(d, "ZORBELT.DAT:")) Fail("diagnostic without the file", d);
+    diagnostic_errors += d.find(": error: ") != std::string::npos;
+    at = end + 1;
+  }
+  if (diagnostic_errors < lines) Fail("an error line without its diagnostic", diagnostics);
+
   for (size_t read_size : {1, 3, 8}) {
     if (bytes.size() < 4 * read_size) continue;  // checked on one thread
-    auto parallel = std::make_unique<FakePlatform>();
-    parallel->read_size = read_size;
-    parallel->cores = 3;
-    parallel->files["ZORBELT.DAT"] = bytes;
-    if (RunCommandLine({}, *parallel) != 0) Fail("status on several threads", bytes);
-    if (parallel->ScreenText() != screen) Fail("screen differs on several threads", bytes);
-    if (parallel->files["ZORBELT.ERR"] != file) Fail("errors differ on several threads", bytes);
+    for (bool lint : {false, true}) {
+      auto parallel = std::make_unique<FakePlatform>();
+      parallel->read_size = read_size;
+      parallel->cores = 3;
+      parallel->files["ZORBELT.DAT"] = bytes;
+      if (RunCommandLine(lint ? lint_option : std::vector<TextView>(), *parallel) != 0)
+        Fail("status on several threads", bytes);
+      if (parallel->ScreenText() != screen) Fail("screen differs on several threads", bytes);
+      if (parallel->files["ZORBELT.ERR"] != file) Fail("errors differ on several threads", bytes);
+      if (parallel->DiagnosticText() != (lint ? diagnostics : ""))
+        Fail("diagnostics differ on several threads", bytes);
+    }
   }
   // A read failing halfway: what the stop leaves.
-  auto stopped = [&](int cores, size_t read_size) {
+  auto stopped = [&](int cores, size_t read_size, bool lint) {
     auto p = std::make_unique<FakePlatform>();
     p->read_size = read_size;
     p->cores = cores;
     p->fail_reads_at = bytes.size() / 2;
     p->files["ZORBELT.DAT"] = bytes;
     try {
-      RunCommandLine({}, *p);
+      RunCommandLine(lint ? lint_option : std::vector<TextView>(), *p);
     } catch (const FakePlatform::Stopped& stop) {
-      return p->ScreenText() + "|" + p->ErrorText() + "|" + std::to_string(stop.number);
+      return p->ScreenText() + "|" + p->ErrorText() + "|" + p->DiagnosticText() + "|" +
+             std::to_string(stop.number);
     }
     return std::string("no stop");
   };
-  if (bytes.size() >= 8 && stopped(3, 2) != stopped(1, 5)) Fail("read failure differs", bytes);
+  if (bytes.size() >= 8 && (stopped(3, 2, false) != stopped(1, 5, false) ||
+                            stopped(3, 2, true) != stopped(1, 5, false))) {
+    Fail("read failure differs", bytes);
+  }
 
   // The directory, built as the run builds it.
   MemoryReport report;

@@ -931,6 +931,138 @@ TEST(WholeRun, ExitStatusesAndOptions) {
   }
 }
 
+// --lint: every error and warning on standard error, NAME:LINE, byte for byte, with the exit
+// status; the screen and the error file stay those of the same run without it.
+TEST(WholeRun, LintTable) {
+  const std::string long_line =
+      "AAA1,JO40AB,1, ,,(" + std::string(200, ' ') + ")," + std::string(60, 'c') + "\r\n";
+  const std::string recorded_before =
+      "NET.DAT:3: warning: AAA1: recorded before, at line 1 (its fields are replaced, its links "
+      "added)\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string data;
+    std::string err;
+    int status;
+  } cases[] = {
+      {"clean", {"--strict"}, "AAA1,JO40AB,1, ,,(),x\r\n", "", 0},
+      {"format error",
+       {},
+       "AAA1,JO40AB,7, ,,(),x\r\n",
+       "NET.DAT:1: error: Wrong type value 7\n",
+       0},
+      {"format error, --strict",
+       {"--strict"},
+       "AAA1,JO40AB,7, ,,(),x\r\n",
+       "NET.DAT:1: error: Wrong type value 7\n",
+       1},
+      {"an error hides the record's warnings",
+       {},
+       "AAA1,JN46D,1, ,,(BBB2),c\r\nBBB2,JO40AC,1, ,,(),y\r\n",
+       "NET.DAT:1: error: AAA1: not in BBB2's linklist\n",
+       0},
+      {"wrong link type: both marks",
+       {},
+       "AAA1,JO40AB,1, ,,(BBB2!),x\r\nBBB2,JO40AC,1, ,,(AAA1),y\r\n",
+       "NET.DAT:1: error: AAA1: wrong linktyp to BBB2 (marks: '!' here, ' ' in the answer)\n"
+       "NET.DAT:2: error: BBB2: wrong linktyp to AAA1 (marks: ' ' here, '!' in the answer)\n",
+       0},
+      {"no entry: at the first link, from an earlier record of its station",
+       {},
+       "AAA1,JO40AB,1, ,,(CCC3),x\r\nBBB2,JO40AC,1, ,,(CCC3),y\r\nAAA1,JO40AB,1, ,,(),z\r\n",
+       "NET.DAT:1: error: CCC3: no entry (linked from AAA1, BBB2)\n" + recorded_before,
+       0},
+      {"no entry: the first few stations named, the rest counted",
+       {},
+       "A5,JO40AB,1, ,,(C),x\r\nA4,JO40AB,1, ,,(C),x\r\nA3,JO40AB,1, ,,(C),x\r\n"
+       "A2,JO40AB,1, ,,(C),x\r\nA1,JO40AB,1, ,,(C,C),x\r\n",
+       "NET.DAT:1: error: C: no entry (linked from A5, A4, A3 and 2 more)\n"
+       "NET.DAT:5: warning: C is listed more than once in the link list\n",
+       0},
+      {"recorded before",
+       {},
+       "AAA1,JO40AB,1, ,,(),a\r\nBBB2,JO40AC,1, ,,(),b\r\nAAA1,JO40AB,1, ,,(),c\r\n",
+       recorded_before,
+       0},
+      {"recorded just before is a double entry",
+       {},
+       "AAA1,JO40AB,1, ,,(),a\r\nAAA1,JO40AB,1, ,,(),c\r\n",
+       "NET.DAT:2: error: AAA1: double entry\n",
+       0},
+      {"locator",
+       {},
+       "AAA1,JN46D,1, ,,(),x\r\nBBB2,jz46dx,1, ,,(),x\r\nCCC3,jn46dx,1, ,,(),x\r\n",
+       "NET.DAT:1: warning: locator 'JN46D' is not a Maidenhead locator: the station is not "
+       "placed\n"
+       "NET.DAT:2: warning: locator 'jz46dx' is not a Maidenhead locator: the station is not "
+       "placed\n",
+       0},
+      {"long line",
+       {},
+       long_line,
+       "NET.DAT:1: warning: line longer than 255 characters: the rest is not read\n",
+       0},
+      {"text dropped after the link list",
+       {},
+       "AAA1,JO40AB,1, ,,() note ,x\r\n",
+       "NET.DAT:1: warning: 'note' after ')' is dropped: the comment begins after the next ','\n",
+       0},
+      {"listed twice",
+       {},
+       "AAA1,JO40AB,1, ,,(BBB2, bbb2),x\r\nBBB2,JO40AC,1, ,,(AAA1),y\r\n",
+       "NET.DAT:1: warning: BBB2 is listed more than once in the link list\n",
+       0},
+      {"links to itself",
+       {},
+       "AAA1,JO40AB,1, ,,(AAA1),x\r\n",
+       "NET.DAT:1: warning: AAA1 links to itself\n",
+       0},
+      {"no station record", {}, "", "NET.DAT:1: warning: no station record in the file\n", 0},
+      {"byte-order mark, beside the error it causes",
+       {},
+       "\xEF\xBB\xBF"
+       "AAA1,JO40AB,1, ,,(),x\r\nBBB2,JO40AC,1, ,,(),y\r\n",
+       "NET.DAT:1: error: Invalid callsign \xEF\xBB\xBF"
+       "AAA1\n"
+       "NET.DAT:1: warning: byte-order mark at the start: save the file without it\n",
+       0},
+      {"control character, once",
+       {},
+       std::string(
+           "AAA1,JO40AB,1, ,,(),a\tb\r\nBBB2,JO40AC,1, ,,(),x\0y\x01\r\nC,,1, ,,(),\x02\r\n", 49),
+       "NET.DAT:2: warning: control character 0x00: the file may not be text\n",
+       0},
+      {"not UTF-8 in a UTF-8 file, once",
+       {},
+       "AAA1,JO40AB,1, ,,(),M\xC3\xBCnchen\r\nBBB2,JO40AC,1, ,,(),Z\xFCrich \xFC\r\n"
+       "CCC3,JO40AC,1, ,,(),\xFC\r\n",
+       "NET.DAT:2: warning: bytes that are not UTF-8 in a UTF-8 file: the whole file is read as "
+       "code page 437\n",
+       0},
+      {"code page 437 alone is no fault", {}, "AAA1,JO40AB,1, ,,(),Z\x81rich\r\n", "", 0},
+      {"--strict counts warnings",
+       {"--strict"},
+       "AAA1,JO40AB,1, ,,(AAA1),x\r\n",
+       "NET.DAT:1: warning: AAA1 links to itself\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    TempDir plain_dir, lint_dir;
+    plain_dir.Write("NET.DAT", c.data);
+    lint_dir.Write("NET.DAT", c.data);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("net.dat");
+    const RunResult plain = RunZorcheck(plain_dir, arguments);
+    arguments.insert(arguments.begin(), "--lint");
+    const RunResult lint = RunZorcheck(lint_dir, arguments);
+    EXPECT_EQ(lint.err, c.err) << c.name;
+    EXPECT_EQ(lint.status, c.status) << c.name;
+    EXPECT_EQ(lint.out, plain.out) << c.name;
+    EXPECT_EQ(lint_dir.Read("NET.ERR"), plain_dir.Read("NET.ERR")) << c.name;
+  }
+}
+
 // A reader that goes away, as head -c 10 does: the next screen write fails, and the run
 // stops with run-time error 162 (its message cannot reach the pipe either), not by SIGPIPE.
 TEST(WholeRun, ClosedPipeOnTheScreen) {

@@ -12,13 +12,15 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// A line with no certain line end in it yet keeps its first 255 characters and its last
-// byte, which may be the CR of its line end; what lies between is skipped anyway, and holds
-// no line end and no Ctrl-Z. Returns the size kept.
+// A line with no certain line end in it yet keeps its first 256 characters, one more than a
+// line delivers, so that a reader of the chunk still finds it cut, and its last byte, which
+// may be the CR of its line end; what lies between is skipped anyway, and holds no line end
+// and no Ctrl-Z. Returns the size kept.
 size_t KeepLineFront(char* line, size_t size) {
-  if (size <= kMaxTextLength + 1) return size;
-  line[kMaxTextLength] = line[size - 1];
-  return kMaxTextLength + 1;
+  constexpr size_t kKept = kMaxTextLength + 1;
+  if (size <= kKept + 1) return size;
+  line[kKept] = line[size - 1];
+  return kKept + 1;
 }
 
 }  // namespace

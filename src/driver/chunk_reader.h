@@ -5,9 +5,10 @@
 // Line ends are CR LF, a lone CR and a lone LF; a chunk never ends between the CR and the LF
 // of one line end. The first byte 26 (Ctrl-Z) ends the input: the chunk that holds it ends
 // there, and nothing after it is read. A line delivers at most 255 characters and the rest,
-// through its line end, is skipped: so of a longer line a chunk keeps only its first 255
-// characters and its last bytes, at most one read's worth, with its line end. A last line
-// without a line end is still a line.
+// through its line end, is skipped: so of a longer line a chunk keeps only its first 256
+// characters (one more than a line delivers: the chunk's reader still finds the line cut) and
+// its last bytes, at most one read's worth, with its line end. A last line without a line end
+// is still a line.
 #ifndef ZORCHECK_DRIVER_CHUNK_READER_H_
 #define ZORCHECK_DRIVER_CHUNK_READER_H_
 
@@ -42,7 +43,7 @@ int64_t CountLines(TextView chunk, bool at_end);
 int64_t CountLinesPlainly(TextView chunk, bool at_end);
 
 struct Chunk {
-  // Whole lines, a longer one cut to its first 255 characters and its last bytes (at most one
+  // Whole lines, a longer one cut to its first 256 characters and its last bytes (at most one
   // read's worth) with its line end; the room is kept from one use of the chunk to the next.
   std::unique_ptr<char[]> Bytes;
   size_t Size = 0;

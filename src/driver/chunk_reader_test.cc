@@ -12,8 +12,9 @@
 namespace zorcheck {
 namespace {
 
-// Lines read straight from the rules of the file format, over the whole input at once.
-std::vector<std::string> ReferenceLines(std::string bytes) {
+// Lines read straight from the rules of the file format, over the whole input at once; with
+// mark_cut, a line longer than 255 characters is marked by a "|" after its first 255.
+std::vector<std::string> ReferenceLines(std::string bytes, bool mark_cut = false) {
   bytes = bytes.substr(0, bytes.find('\x1a'));  // the first Ctrl-Z ends the input
   std::vector<std::string> lines;
   size_t i = 0;
@@ -21,6 +22,7 @@ std::vector<std::string> ReferenceLines(std::string bytes) {
     size_t start = i;
     while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') ++i;
     lines.push_back(bytes.substr(start, std::min<size_t>(i - start, kMaxTextLength)));
+    if (mark_cut && i - start > kMaxTextLength) lines.back() += '|';
     if (i < bytes.size())
       i += bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
   }
@@ -50,18 +52,23 @@ class StringSource : public ChunkSource {
   size_t pos_ = 0;
 };
 
-// A chunk's lines as the line reader gives them, the chunk read as a file of its own.
-std::vector<std::string> LineReaderLines(TextView bytes) {
+// A chunk's lines as the line reader gives them, the chunk read as a file of its own; with
+// mark_cut, a line the reader cut is marked by a "|" after it.
+std::vector<std::string> LineReaderLines(TextView bytes, bool mark_cut = false) {
   MemorySource source(bytes);
   LineReader reader(source, 64);
   std::vector<std::string> lines;
-  while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
+  while (!reader.AtEnd()) {
+    lines.emplace_back(reader.ReadLine());
+    if (mark_cut && reader.LastLineCut()) lines.back() += '|';
+  }
   return lines;
 }
 
 // The input's chunks at one read size, each split by the reference as a file of its own.
 struct Chunked {
   std::vector<std::string> lines;
+  std::vector<std::string> marked_lines;  // cut lines marked, as the chunks' reader finds them
   bool line_reader_agrees = true;
   bool counts_agree = true;
   bool last_marked_once = true;
@@ -83,6 +90,8 @@ Chunked ReadInChunks(const std::string& bytes, size_t read_size,
     if (static_cast<int64_t>(lines.size()) != chunk.Lines) result.counts_agree = false;
     if (LineReaderLines(chunk.View()) != lines) result.line_reader_agrees = false;
     result.lines.insert(result.lines.end(), lines.begin(), lines.end());
+    std::vector<std::string> marked = LineReaderLines(chunk.View(), true);
+    result.marked_lines.insert(result.marked_lines.end(), marked.begin(), marked.end());
     lasts += chunk.Last;
     if (!chunk.Last && chunk.Lines == 0) result.only_the_last_empty = false;
     size_t run = 0;
@@ -128,7 +137,8 @@ TEST(ChunkReader, ReferenceFollowsTheLineEndRules) {
 // Random inputs rich in line ends, Ctrl-Z and overlong lines, read at every read size: the
 // chunks hold the lines of the whole input, each chunk counts its own, the line reader reads
 // each chunk as the reference does, no chunk but the last is empty, of a longer line a chunk
-// keeps no more than 255 characters and a read's worth, and nothing after a Ctrl-Z is read.
+// keeps no more than 256 characters and a read's worth, which still tell the line reader that
+// the line is cut, and nothing after a Ctrl-Z is read.
 TEST(ChunkReader, ChunksHoldTheLinesOfTheWholeInputAtEveryReadSize) {
   std::mt19937 random(14);
   const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\r', '\n', '\x1a'};
@@ -149,11 +159,12 @@ TEST(ChunkReader, ChunksHoldTheLinesOfTheWholeInputAtEveryReadSize) {
     for (size_t read_size = 1; read_size <= bytes.size() + 1; ++read_size) {
       Chunked chunked = ReadInChunks(bytes, read_size);
       ASSERT_EQ(chunked.lines, expected) << round << " " << read_size;
+      EXPECT_EQ(chunked.marked_lines, ReferenceLines(bytes, true)) << round << " " << read_size;
       EXPECT_TRUE(chunked.counts_agree) << round << " " << read_size;
       EXPECT_TRUE(chunked.line_reader_agrees) << round << " " << read_size;
       EXPECT_TRUE(chunked.last_marked_once) << round << " " << read_size;
       EXPECT_TRUE(chunked.only_the_last_empty) << round << " " << read_size;
-      EXPECT_LE(chunked.longest_line, kMaxTextLength + read_size) << round << " " << read_size;
+      EXPECT_LE(chunked.longest_line, kMaxTextLength + 1 + read_size) << round << " " << read_size;
       if (ctrl_z != std::string::npos) {
         EXPECT_LE(chunked.consumed, ctrl_z + read_size) << round << " " << read_size;
       }

@@ -67,6 +67,7 @@ const char* FindLineStop(const char* p, size_t n) {
 
 TextView LineReader::ReadLine() {
   length_ = 0;
+  cut_ = false;
   // Nearly every line lies whole in the buffer, its line end followed by at least one more
   // byte (so that no read for the LF after a CR overwrites it): it is handed out where it lies.
   if (Fill()) {
@@ -89,6 +90,7 @@ TextView LineReader::ReadLine() {
     const size_t segment = hit != nullptr ? static_cast<size_t>(hit - p) : available;
     const size_t room = static_cast<size_t>(kMaxTextLength - length_);
     const size_t take = std::min(segment, room);
+    if (segment > room) cut_ = true;
     std::memcpy(line_ + length_, p, take);
     length_ += static_cast<int>(take);
     pos_ += segment;

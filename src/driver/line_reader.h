@@ -57,6 +57,8 @@ class LineReader {
   // The next line, while AtEnd() is false; valid until the next call, which may reuse its
   // bytes.
   TextView ReadLine();
+  // Whether the line ReadLine gave last was longer than 255 characters: the rest was skipped.
+  bool LastLineCut() const { return cut_; }
 
  private:
   // Makes a byte available at pos_; false at the end of the file.
@@ -69,6 +71,7 @@ class LineReader {
   size_t end_ = 0;
   bool end_of_file_ = false;
   bool stopped_ = false;  // a byte 26 was met
+  bool cut_ = false;
   int length_ = 0;
   char line_[kMaxTextLength];
 };

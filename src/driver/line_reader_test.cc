@@ -26,11 +26,15 @@ class StringSource : public InputSource {
   size_t pos_ = 0;
 };
 
+// The lines read, a cut one marked by a "|" after it.
 std::vector<std::string> Lines(const std::string& bytes, size_t chunk, size_t buffer_size) {
   StringSource source(bytes, chunk);
   LineReader reader(source, buffer_size);
   std::vector<std::string> lines;
-  while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
+  while (!reader.AtEnd()) {
+    lines.emplace_back(reader.ReadLine());
+    if (reader.LastLineCut()) lines.back() += '|';
+  }
   return lines;
 }
 
@@ -77,21 +81,21 @@ TEST(LineReader, CutsLinesAsTheFileFormatSays) {
        "cd\n",
        {"ab"}},
       {"255 characters", x255 + "\r\nb", {x255, "b"}},
-      {"256 characters", x255 + "y\r\nb", {x255, "b"}},
+      {"256 characters", x255 + "y\r\nb", {x255 + "|", "b"}},
       {"long line's tail skipped through its LF",
        x255 + std::string(1000, 'y') + "\r\n\r\nb",
-       {x255, "", "b"}},
+       {x255 + "|", "", "b"}},
       {"Ctrl-Z in a skipped tail",
        x255 + "yyy\x1a"
               "zz\r\nb",
-       {x255}},
-      {"256 characters ended by LF", x255 + "y\nb", {x255, "b"}},
+       {x255 + "|"}},
+      {"256 characters ended by LF", x255 + "y\nb", {x255 + "|", "b"}},
       {"long line's tail skipped through its LF only",
        x255 + std::string(1000, 'y') + "\n\nb\n",
-       {x255, "", "b"}},
+       {x255 + "|", "", "b"}},
       {"long line's tail skipped through CR LF, not a further LF",
        x255 + "yy\r\n\nb",
-       {x255, "", "b"}},
+       {x255 + "|", "", "b"}},
       {"bytes above 127", "\xff\xe4\r\n", {"\xff\xe4"}},
   };
   for (const Case& c : cases) {

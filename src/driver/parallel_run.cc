@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "common/prefetch.h"
+#include "common/string_sink.h"
 #include "driver/chunk_reader.h"
 #include "driver/line_reader.h"
 #include "parse/record_parser.h"
@@ -82,6 +83,11 @@ struct Slot {
   ShortText<kMaxTextLength> first_call_field;
   Callsign last_call;
   TextCheck text;  // of its lines, when the run asks
+  // With --lint: its log, and for each record the line of its station's record before (0 for
+  // none) and the links the station had, as the shards find them.
+  LintLog lint;
+  std::vector<int64_t> earlier_lines;
+  std::vector<uint32_t> links_before;
 
   std::atomic<bool> checked{false};
   std::atomic<int> resolved{0};  // shards that found the chunk's stations
@@ -101,13 +107,14 @@ TextView StoredText(const uint8_t* stored) {
 class Pipeline : public std::enable_shared_from_this<Pipeline> {
  public:
   Pipeline(ChunkSource& input, size_t read_size, WorkerPool& pool, RunState& run, Screen& screen,
-           DirectoryShards& shards, TextCheck* text)
+           DirectoryShards& shards, TextCheck* text, LintLog* lint)
       : reader_(input, read_size),
         pool_(pool),
         run_(run),
         screen_(screen),
         shards_(shards),
         text_(text),
+        lint_(lint),
         lanes_(shards.Count()) {
     const int slots = std::min(pool.Threads(), kMaxCheckedAtOnce) + 2 * kChunksPerKick;
     for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>(shards.Count()));
@@ -137,6 +144,8 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
   bool LaneHasWork(int64_t next_resolve, int64_t next_link);
   void RunLane(int shard);
   void Write(Slot& slot);
+  // Hands a chunk's log, once entered, to the run's.
+  void Retire(Slot& slot);
 
   ChunkReader reader_;
   WorkerPool& pool_;
@@ -144,6 +153,10 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
   Screen& screen_;
   DirectoryShards& shards_;
   TextCheck* text_;
+  LintLog* lint_;
+  // With --lint, the writer's own error line, before it goes to the error file and the log.
+  StringSink lint_error_sink_;
+  Output lint_error_out_{&lint_error_sink_};
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<Lane> lanes_;
   std::atomic<int64_t> chunks_read_{0};
@@ -204,11 +217,14 @@ void Pipeline::Check(int64_t c) {
   for (int64_t line_no = s.first_line; !lines.AtEnd(); ++line_no) {
     bool is_comment_line = false;
     const TextView read = lines.ReadLine();
-    if (text_ != nullptr) s.text.Add(read, read.size() == kMaxTextLength);
+    if (text_ != nullptr) s.text.Add(read, lines.LastLineCut());
+    if (lint_ != nullptr) s.lint.AddLine(line_no, read, lines.LastLineCut());
     TextView line = PrepareLine(read, is_comment_line);
     PendingRecord& r = *s.records.Extend(1);
     PendingLink* links = s.links.Extend(kMaxLinksPerLine);
     if (scanner.Scan(line, line_no, is_comment_line, r, links)) {
+      if (lint_ != nullptr && run.ErrorCount == errors)
+        s.lint.Scanned(r, links, scanner.DroppedText());
       if (!s.any_accepted) {
         s.any_accepted = true;
         s.first_accepted_line = line_no;
@@ -241,6 +257,11 @@ void Pipeline::Check(int64_t c) {
   }
   s.error_out.Flush();
   s.error_count = errors;
+  if (lint_ != nullptr) {
+    s.lint.AddErrors(s.error_sink.text);
+    s.earlier_lines.resize(s.records.size());
+    s.links_before.resize(s.records.size());
+  }
   if (s.any_accepted) s.last_call = scanner.PrevCall();
   // Once checked, the chunk may be written, entered and its slot taken by another chunk.
   const bool last = s.chunk.Last;
@@ -261,6 +282,7 @@ void Pipeline::Resolve(Slot& s, int k) {
       d.PrefetchLookup(s.records[records[j + kPrefetchAhead]].hash);
     PendingRecord& r = s.records[records[j]];
     r.station = d.FindOrAddStation(r.Call, r.hash);
+    if (lint_ != nullptr) s.earlier_lines[records[j]] = d.At(r.station).EntryLine;
     // The comment moves from the chunk's own room into the shard's.
     if (r.Fields.Comment != nullptr)
       r.Fields.Comment = d.StoreComment(StoredText(r.Fields.Comment));
@@ -281,6 +303,7 @@ void Pipeline::Link(Slot& s, int k) {
   for (size_t j = 0; j < records.size(); ++j) {
     if (j + 8 < records.size()) Prefetch(&d.At(s.records[records[j + 8]].station));
     const PendingRecord& r = s.records[records[j]];
+    if (lint_ != nullptr) s.links_before[records[j]] = d.At(r.station).LinkCount;
     if (r.link_count == 0) continue;
     LinkEntry* entries = &d.Link(d.AppendLinks(r.station, r.link_count));
     for (int i = 0; i < r.link_count; ++i) {
@@ -336,8 +359,19 @@ void Pipeline::Write(Slot& s) {
   const int64_t end = s.first_line + s.chunk.Lines;
   for (int64_t line = s.first_line; line < end; ++line) {
     screen_.PutCounter(line);
-    if (line == double_entry_line)
-      ReportError(run_, line, ErrorCode::DoubleEntry, s.first_call_field);
+    if (line == double_entry_line) {
+      if (lint_ == nullptr) {
+        ReportError(run_, line, ErrorCode::DoubleEntry, s.first_call_field);
+      } else {
+        run_.ErrorFile = &lint_error_out_;
+        ReportError(run_, line, ErrorCode::DoubleEntry, s.first_call_field);
+        run_.ErrorFile = &out;
+        lint_error_out_.Flush();
+        out.Put(lint_error_sink_.text);
+        lint_->AddFirstError(lint_error_sink_.text);
+        lint_error_sink_.text.clear();
+      }
+    }
     if (e < s.error_lines.size() && s.error_lines[e].line == line) {
       out.Put(TextView(s.error_sink.text.data() + from, s.error_lines[e].end - from));
       from = s.error_lines[e].end;
@@ -346,6 +380,16 @@ void Pipeline::Write(Slot& s) {
   }
   run_.ErrorCount += s.error_count;
   if (text_ != nullptr) text_->Add(s.text);
+}
+
+void Pipeline::Retire(Slot& s) {
+  for (size_t i = 0; i < s.records.size(); ++i) {
+    if (s.earlier_lines[i] == 0) continue;
+    const PendingRecord& r = s.records[i];
+    lint_->Repeated(r, shards_.GlobalId(shards_.ShardOf(r.hash), r.station), s.earlier_lines[i],
+                    s.links_before[i]);
+  }
+  lint_->Append(s.lint);
 }
 
 int Pipeline::Run() {
@@ -362,6 +406,7 @@ int Pipeline::Run() {
     }
     while (retired < written &&
            SlotOf(retired).linked.load(std::memory_order_acquire) == shards_.Count()) {
+      if (lint_ != nullptr) Retire(SlotOf(retired));
       ++retired;
     }
     if (!ended && read < retired + room) {
@@ -383,6 +428,7 @@ int Pipeline::Run() {
       s.comments.release();
       s.any_accepted = false;
       s.text = TextCheck();
+      if (lint_ != nullptr) s.lint = LintLog();
       s.checked.store(false);
       s.resolved.store(0);
       s.linked.store(0);
@@ -408,22 +454,26 @@ int Pipeline::Run() {
 }  // namespace
 
 int ParallelFirstPass(ChunkSource& input, size_t read_size, WorkerPool& pool, RunState& run,
-                      Screen& screen, DirectoryShards& shards, TextCheck* text) {
-  return std::make_shared<Pipeline>(input, read_size, pool, run, screen, shards, text)->Run();
+                      Screen& screen, DirectoryShards& shards, TextCheck* text, LintLog* lint) {
+  return std::make_shared<Pipeline>(input, read_size, pool, run, screen, shards, text, lint)->Run();
 }
 
-std::vector<LinkFault> FindLinkFaultsInParallel(DirectoryShards& shards, WorkerPool& pool) {
+std::vector<LinkFault> FindLinkFaultsInParallel(DirectoryShards& shards, WorkerPool& pool,
+                                                std::vector<MissingLink>* missing) {
   // Every shard in as many parts as make one for each thread at least.
   const int per_shard = std::max(1, (pool.Threads() + shards.Count() - 1) / shards.Count());
   std::vector<std::vector<LinkFault>> parts(shards.Count() * per_shard);
+  std::vector<std::vector<MissingLink>> missing_parts(missing != nullptr ? parts.size() : 0);
   try {
     pool.ParallelFor(parts.size(), [&](size_t i) {
       const int k = static_cast<int>(i) / per_shard, part = static_cast<int>(i) % per_shard;
-      parts[i] = FindLinkFaults(shards, k, part, per_shard);
+      parts[i] = FindLinkFaults(shards, k, part, per_shard,
+                                missing != nullptr ? &missing_parts[i] : nullptr);
     });
   } catch (const std::bad_alloc&) {
     OutOfMemory();  // on this thread, which may stop the run
   }
+  for (const auto& part : missing_parts) missing->insert(missing->end(), part.begin(), part.end());
   return MergeLinkFaults(parts);
 }
 

@@ -9,7 +9,10 @@
 // of the chunks before: the writer reports it there. The directory is in shards by callsign
 // hash; each shard takes the records and link targets of its callsigns chunk by chunk in file
 // order, so every link list keeps its order. The cross-check walks the shards side by side,
-// each in parts.
+// each in parts. With --lint, each chunk gathers its own log, and the writer hands the error
+// lines to the run's log as it writes them; once every shard has entered a chunk, the
+// chunk's further records of a callsign, which the shards found, and its log join the run's,
+// in chunk order.
 #ifndef ZORCHECK_DRIVER_PARALLEL_RUN_H_
 #define ZORCHECK_DRIVER_PARALLEL_RUN_H_
 
@@ -21,6 +24,7 @@
 #include "driver/chunk_reader.h"
 #include "driver/screen.h"
 #include "linkcheck/link_check.h"
+#include "lint/lint.h"
 #include "netmap/text.h"
 #include "parallel/worker_pool.h"
 
@@ -31,13 +35,16 @@ namespace zorcheck {
 // a chunk holds the whole lines of one or more reads. Returns when every line read is
 // written and entered: 0, or the run-time error number of a failed read, which the caller
 // stops the run with (everything before it is written as the one-thread run writes it).
-// text, if given, is told every line read, as the one-thread loop tells it.
+// text, if given, is told every line read, as the one-thread loop tells it; lint, if given,
+// gathers what the one-thread loop gathers, in the same order.
 int ParallelFirstPass(ChunkSource& input, size_t read_size, WorkerPool& pool, RunState& run,
-                      Screen& screen, DirectoryShards& shards, TextCheck* text);
+                      Screen& screen, DirectoryShards& shards, TextCheck* text, LintLog* lint);
 
 // The cross-check's faults, in the order they are reported, from walks of the shards' parts,
-// as many as make one for each thread.
-std::vector<LinkFault> FindLinkFaultsInParallel(DirectoryShards& shards, WorkerPool& pool);
+// as many as make one for each thread; missing, if given, gets the links to stations without
+// a record.
+std::vector<LinkFault> FindLinkFaultsInParallel(DirectoryShards& shards, WorkerPool& pool,
+                                                std::vector<MissingLink>* missing);
 
 }  // namespace zorcheck
 

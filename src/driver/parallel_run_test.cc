@@ -137,7 +137,8 @@ TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
       RunState run;
       run.ErrorFile = &out;
       Screen screen(&screen_text, false, nullptr);
-      EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, nullptr), 0);
+      EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, nullptr, nullptr),
+                0);
       out.Flush();
       SCOPED_TRACE(testing::Message()
                    << "read size " << read_size << ", shard bits " << shard_bits);
@@ -218,7 +219,7 @@ TEST(ParallelFirstPass, TellsTheTextCheckWhatTheOneThreadLoopTells) {
       run.ErrorFile = &out;
       Screen screen(&screen_text, false, nullptr);
       TextCheck text;
-      EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, &text), 0);
+      EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, &text, nullptr), 0);
       EXPECT_EQ(run.LineNo, 300);
       EXPECT_EQ(text.Encoding(), c.expected);
     }

@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "common/run_state.h"
+#include "common/string_sink.h"
 #include "directory/directory.h"
 #include "driver/file_names.h"
 #include "driver/line_reader.h"
 #include "driver/network_outputs.h"
 #include "driver/parallel_run.h"
 #include "linkcheck/link_check.h"
+#include "lint/lint.h"
 #include "parallel/worker_pool.h"
 #include "parse/record_parser.h"
 #include "report/report.h"
@@ -46,6 +48,14 @@ int CheckThreads(int run_threads, Platform& platform) {
 int ShardBits(int threads) {
   const int wanted = std::clamp((threads + 1) / 2, 2, 64);
   return std::countr_zero(std::bit_ceil(static_cast<unsigned>(wanted)));
+}
+
+// Whether any record entered a station: each shard holds its sentinel besides.
+bool HasStations(DirectoryShards& shards) {
+  for (int k = 0; k < shards.Count(); ++k) {
+    if (shards.Shard(k).StationCount() > 1) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -132,23 +142,41 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   screen.Put(run.InputName);
   screen.EndLine();
 
-  TextCheck text;  // of the lines, for the network outputs
+  TextCheck text;                 // of the lines, for the network outputs
+  std::unique_ptr<LintLog> lint;  // with --lint, what the diagnostics need
+  if (line.options.lint) lint = std::make_unique<LintLog>();
   if (pool) {
     const int read_error = ParallelFirstPass(platform, platform.ReadSize(), *pool, run, screen,
-                                             shards, network ? &text : nullptr);
+                                             shards, network ? &text : nullptr, lint.get());
     if (read_error != 0) platform.StopAtRead(read_error);
   } else {
-    RecordParser parser(run, directory);
+    RecordParser parser(run, directory, lint.get());
     LineReader reader(platform, platform.ReadSize());
+    // With --lint, a line's error lines gather here first, then go to the error file and to
+    // the log, before the next line is read.
+    StringSink line_errors;
+    std::unique_ptr<Output> line_error_out;
+    if (lint) {
+      line_error_out = std::make_unique<Output>(&line_errors);
+      run.ErrorFile = line_error_out.get();
+    }
     while (!reader.AtEnd()) {
       ++run.LineNo;
       TextView CurrentLine = reader.ReadLine();
-      if (network) text.Add(CurrentLine, CurrentLine.size() == kMaxTextLength);
+      if (network) text.Add(CurrentLine, reader.LastLineCut());
+      if (lint) lint->AddLine(run.LineNo, CurrentLine, reader.LastLineCut());
       screen.PutCounter(run.LineNo);
       CurrentLine = PrepareLine(CurrentLine, run.IsCommentLine);
       ++run.RecordCount;
       parser.ParseRecord(CurrentLine, run.LineNo, run.IsCommentLine);
+      if (lint && line_error_out->Buffered() > 0) {
+        line_error_out->Flush();
+        platform.ErrorOutput().Put(line_errors.text);
+        lint->AddErrors(line_errors.text);
+        line_errors.text.clear();
+      }
     }
+    run.ErrorFile = &platform.ErrorOutput();
     parser.Flush();
   }
   platform.PollInterrupt();
@@ -163,6 +191,8 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   screen.EndLine();
 
   std::vector<LinkFault> faults;
+  LintLinkFaults lint_faults;  // with --lint: the faults' error lines and missing links
+  StringSink link_error_lines;
   const bool cross_checked = run.ErrorCount == 0;
   if (!cross_checked) {
     screen.PutNumber(run.ErrorCount);
@@ -171,14 +201,26 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   } else {
     // Found before the error file is rewritten: running out of memory in the walk must not
     // leave a bare header, which reads as a clean network.
-    faults = pool ? FindLinkFaultsInParallel(shards, *pool) : FindLinkFaults(directory);
+    std::vector<MissingLink>* missing = lint ? &lint_faults.missing : nullptr;
+    faults = pool ? FindLinkFaultsInParallel(shards, *pool, missing)
+                  : FindLinkFaults(directory, missing);
     platform.PollInterrupt();  // a Ctrl-C in the walk is seen before the file is rewritten
     platform.CreateErrorFile(run.ErrorName);
     WriteListHeader(*run.ErrorFile, kLinklistHeader, run.InputName);
+    // With --lint the list is kept, then written whole.
+    Output link_errors(&link_error_lines);
+    if (lint) run.ErrorFile = &link_errors;
     if (pool) {
       ReportLinkFaults(faults, shards, run);
     } else {
       ReportLinkFaults(faults, directory, run);
+    }
+    if (lint) {
+      link_errors.Flush();
+      run.ErrorFile = &platform.ErrorOutput();
+      run.ErrorFile->Put(link_error_lines.text);
+      lint_faults.faults = &faults;
+      lint_faults.error_lines = link_error_lines.text;
     }
     platform.CloseErrorFile();
     if (run.ErrorCount > 0) {
@@ -186,6 +228,13 @@ int RunCheck(const CommandLine& line, Platform& platform) {
       screen.Put(" linklist errors found");
       screen.EndLine();
     }
+  }
+
+  int64_t warnings = 0;
+  if (lint) {
+    warnings = WriteLint(platform.DiagnosticOutput(), platform.InputPath(), *lint,
+                         HasStations(shards), cross_checked ? &lint_faults : nullptr);
+    lint.reset();
   }
 
   if (run.ErrorCount > 0) {
@@ -206,7 +255,8 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   screen.Flush();
   platform.DiagnosticOutput().Flush();
   platform.PollInterrupt();
-  return line.options.strict && run.ErrorCount > 0 ? kStatusErrorsFound : 0;
+  // With --lint, --strict counts the warnings too.
+  return line.options.strict && run.ErrorCount + warnings > 0 ? kStatusErrorsFound : 0;
 }
 
 }  // namespace zorcheck

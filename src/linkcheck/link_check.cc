@@ -93,10 +93,10 @@ bool IsFirstLinkTo(AnswerFinder<Stations>& finder, StationId p, const Station& s
 // no search: neither p nor its list is read again.
 template <typename Stations>
 void CheckStation(const Stations& stations, AnswerFinder<Stations>& finder, StationId p,
-                  std::vector<LinkFault>& faults) {
+                  std::vector<LinkFault>& faults, std::vector<MissingLink>* missing) {
   const Station& station = stations.At(p);
-  auto fault = [&](ErrorCode code, StationId target) {
-    faults.push_back(LinkFault{station.Call, code, p, target});
+  auto fault = [&](ErrorCode code, StationId target, char mark = ' ', char answer_mark = ' ') {
+    faults.push_back(LinkFault{station.Call, code, p, target, mark, answer_mark});
   };
   if (station.EntryLine == 0) {
     fault(ErrorCode::NoEntry, kNoRecord);
@@ -107,17 +107,22 @@ void CheckStation(const Stations& stations, AnswerFinder<Stations>& finder, Stat
     const LinkEntry& link = links[i];
     if (link.Target == kNoRecord) continue;
     if (const char note = NoteOf(link); note != 0) {
-      if (link.LinkType != note) fault(ErrorCode::WrongLinkType, link.Target);
+      if (link.LinkType != note) fault(ErrorCode::WrongLinkType, link.Target, link.LinkType, note);
       continue;
     }
     const Station& t = stations.At(link.Target);
-    if (t.EntryLine == 0) continue;  // t gets its own "no entry" line
+    if (t.EntryLine == 0) {  // t gets its own "no entry" line
+      if (missing != nullptr)
+        missing->push_back(MissingLink{link.Target, p, i, station.EntryLine, station.Call});
+      continue;
+    }
     const LinkEntry* answer = finder.FirstLinkTo(link.Target, t, p);
     if (answer == nullptr) {
       fault(ErrorCode::NotInLinklist, link.Target);
       continue;
     }
-    if (link.LinkType != answer->LinkType) fault(ErrorCode::WrongLinkType, link.Target);
+    if (link.LinkType != answer->LinkType)
+      fault(ErrorCode::WrongLinkType, link.Target, link.LinkType, answer->LinkType);
     // (When L is not p's first link to t, Q's answer is that earlier link, not L.)
     if (answer != &link && IsFirstLinkTo(finder, p, station, links, i)) {
       Note(*answer, link.LinkType);
@@ -147,7 +152,8 @@ void ForUnansweredLinks(const Stations& stations, StationId id, const Station& s
 // Checks the stations id(first) to id(n - 1), in this order; the faults come in the walk's
 // order.
 template <typename Stations, typename IdOf>
-std::vector<LinkFault> Walk(const Stations& stations, StationId first, StationId n, IdOf id) {
+std::vector<LinkFault> Walk(const Stations& stations, StationId first, StationId n, IdOf id,
+                            std::vector<MissingLink>* missing) {
   std::vector<LinkFault> faults;
   AnswerFinder<Stations> finder(stations);
   const StationId d = kStageDistance;
@@ -169,7 +175,7 @@ std::vector<LinkFault> Walk(const Stations& stations, StationId first, StationId
                            if (t.LinkCount != 0) Prefetch(stations.LinksOf(t_id, t).data());
                          });
     }
-    CheckStation(stations, finder, id(i), faults);
+    CheckStation(stations, finder, id(i), faults, missing);
   }
   return faults;
 }
@@ -195,22 +201,25 @@ void Report(const std::vector<LinkFault>& faults, const Stations& stations, RunS
 
 }  // namespace
 
-std::vector<LinkFault> FindLinkFaults(const Directory& directory) {
+std::vector<LinkFault> FindLinkFaults(const Directory& directory,
+                                      std::vector<MissingLink>* missing) {
   // The sentinel, id 0, is not checked.
-  std::vector<LinkFault> faults =
-      Walk(WholeDirectory{directory}, 1, directory.StationCount(), [](StationId i) { return i; });
+  std::vector<LinkFault> faults = Walk(
+      WholeDirectory{directory}, 1, directory.StationCount(), [](StationId i) { return i; },
+      missing);
   SortByCallsign(faults);
   return faults;
 }
 
-std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard, int part,
-                                      int parts) {
+std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard, int part, int parts,
+                                      std::vector<MissingLink>* missing) {
   // Shares of the shard's ids after its sentinel, 0.
   const uint64_t n = shards.Shard(shard).StationCount() - 1;
   const auto first = static_cast<StationId>(1 + n * part / parts);
   const auto end = static_cast<StationId>(1 + n * (part + 1) / parts);
   std::vector<LinkFault> faults = Walk(
-      Shards{shards}, first, end, [&](StationId local) { return shards.GlobalId(shard, local); });
+      Shards{shards}, first, end, [&](StationId local) { return shards.GlobalId(shard, local); },
+      missing);
   SortByCallsign(faults);
   return faults;
 }

@@ -12,6 +12,7 @@
 #ifndef ZORCHECK_LINKCHECK_LINK_CHECK_H_
 #define ZORCHECK_LINKCHECK_LINK_CHECK_H_
 
+#include <cstdint>
 #include <vector>
 
 #include "common/run_state.h"
@@ -27,18 +28,33 @@ struct LinkFault {
   ErrorCode code;
   StationId station;
   StationId target;  // kNoRecord for a station without a record
+  // For a wrong link type: the mark of the station's link and that of the answer.
+  char mark = ' ';
+  char answer_mark = ' ';
+};
+
+// A link to a station without a record: the index-th link of station from, whose record (the
+// last, if several) is on line from_line. Found only where asked for, for --lint.
+struct MissingLink {
+  StationId target;
+  StationId from;
+  uint32_t index;
+  int64_t from_line;
+  Callsign from_call;
 };
 
 // The faults in the order they are reported: by the station's callsign, and for one station
 // in the order of its links. Notes the answers it finds in the entries' AnswerNote, a cache
-// that stays true while the directory is not changed.
-std::vector<LinkFault> FindLinkFaults(const Directory& directory);
+// that stays true while the directory is not changed. missing, if given, gets every link to a
+// station without a record, in no particular order.
+std::vector<LinkFault> FindLinkFaults(const Directory& directory,
+                                      std::vector<MissingLink>* missing = nullptr);
 
 // The faults of the stations of one part of a shard (part of parts, by id), in the same
 // order; walks over different parts may run at once, noting answers for each other. The
 // parts of every shard put together by MergeLinkFaults are the faults of the whole directory.
-std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard, int part,
-                                      int parts);
+std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard, int part, int parts,
+                                      std::vector<MissingLink>* missing = nullptr);
 std::vector<LinkFault> MergeLinkFaults(const std::vector<std::vector<LinkFault>>& parts);
 
 // Reports each fault through ReportError, numbered with its station's EntryLine.

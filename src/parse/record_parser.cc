@@ -31,6 +31,7 @@ struct LineScan {
   int64_t line_no;
   const char* line_end;  // callsigns may be read up to here, 16 characters at a time
   Cursor c;
+  TextView dropped;  // what stood between the link list's ")" and the comment's comma
 
   void Fault(ErrorCode code, TextView s1 = {}) { ReportError(run, line_no, code, s1); }
 
@@ -200,6 +201,8 @@ bool ScanComment(LineScan& s, TextView& comment) {
     s.Fault(ErrorCode::CommaMissing);
     return false;
   }
+  s.dropped = Copy(s.c.Rest, 1, at - 1);
+  TrimSpaces(s.dropped);
   comment = DropFront(s.c.Rest, at);
   TrimSpaces(comment);
   if (comment.size() > kMaxCommentLength) {
@@ -256,7 +259,7 @@ void StoreFields(const PendingRecord& r, Station& station) {
 
 bool RecordScanner::Scan(TextView line, int64_t line_no, bool is_comment_line, PendingRecord& r,
                          PendingLink* links) {
-  LineScan s{run_, line_no, line.data() + line.size(), Cursor{line, TextView()}};
+  LineScan s{run_, line_no, line.data() + line.size(), Cursor{line, TextView()}, TextView()};
   if (!ScanCallsign(s, is_comment_line, r.Call)) return false;
   if (!has_prev_call_) {
     first_call_field_ = UpperCased(s.c.Field);
@@ -268,6 +271,7 @@ bool RecordScanner::Scan(TextView line, int64_t line_no, bool is_comment_line, P
   r.EntryLine = line_no;
   r.link_count = 0;
   r.stored_up_to = ScanFields(s, r, links);
+  dropped_ = s.dropped;
   return true;
 }
 
@@ -285,8 +289,12 @@ TextView PrepareLine(TextView line, bool& is_comment_line) {
   return line;
 }
 
-RecordParser::RecordParser(RunState& run, Directory& directory)
-    : directory_(directory), scanner_(run), batches_(new Batch[2]) {}
+RecordParser::RecordParser(RunState& run, Directory& directory, RecordObserver* observer)
+    : run_(run),
+      directory_(directory),
+      observer_(observer),
+      scanner_(run),
+      batches_(new Batch[2]) {}
 
 RecordParser::~RecordParser() = default;
 
@@ -294,7 +302,10 @@ void RecordParser::ParseRecord(TextView line, int64_t line_no, bool is_comment_l
   Batch& batch = batches_[current_];
   PendingRecord& r = batch.records[batch.record_count];
   PendingLink* links = &batch.links[batch.link_count];
+  const int64_t errors = run_.ErrorCount;
   if (!scanner_.Scan(line, line_no, is_comment_line, r, links)) return;
+  if (observer_ != nullptr && run_.ErrorCount == errors)
+    observer_->Scanned(r, links, scanner_.DroppedText());
   // Stored now: the line's bytes may be read over before the record is entered.
   if (r.stored_up_to == Stored::kComment) r.Fields.Comment = directory_.StoreComment(r.comment);
 
@@ -315,6 +326,11 @@ void RecordParser::EnterResolved() {
   Batch& batch = batches_[current_ ^ 1];
   for (int i = 0; i < batch.record_count; ++i) {
     const PendingRecord& r = batch.records[i];
+    if (observer_ != nullptr) {
+      const Station& station = directory_.At(resolved_ids_[i]);
+      if (station.EntryLine != 0)
+        observer_->Repeated(r, resolved_ids_[i], station.EntryLine, station.LinkCount);
+    }
     Enter(directory_, r, &batch.links[r.first_link], resolved_ids_[i]);
   }
   batch.record_count = 0;

@@ -79,18 +79,36 @@ class RecordScanner {
   // double entry report of it shows it: for a scanner that started where a callsign stands
   // before it, in a chunk of the file checked on its own.
   TextView FirstCallField() const { return first_call_field_; }
+  // Of the last line Scan accepted: the text between its link list's ")" and the comma before
+  // its comment, trimmed, which the record drops; empty if none, or if the line stopped before.
+  // A view into that line.
+  TextView DroppedText() const { return dropped_; }
 
  private:
   RunState& run_;
+  TextView dropped_;
   Callsign PrevCall_;
   bool has_prev_call_ = false;
   ShortText<kMaxTextLength> first_call_field_;
 };
 
+// Told what the lines give beyond the error file, for diagnostics (--lint).
+class RecordObserver {
+ public:
+  virtual ~RecordObserver() = default;
+  // A line without a fault, scanned into record and links; dropped as
+  // RecordScanner::DroppedText. All are valid during the call only.
+  virtual void Scanned(const PendingRecord& record, const PendingLink* links, TextView dropped) = 0;
+  // A record about to be entered for a station that has a record already: on line
+  // earlier_line, the last before this one, with links_before links so far.
+  virtual void Repeated(const PendingRecord& record, StationId station, int64_t earlier_line,
+                        uint32_t links_before) = 0;
+};
+
 class RecordParser {
  public:
-  // Both are borrowed for the parser's life.
-  RecordParser(RunState& run, Directory& directory);
+  // All are borrowed for the parser's life; observer, if given, is told of every line.
+  RecordParser(RunState& run, Directory& directory, RecordObserver* observer = nullptr);
   ~RecordParser();
 
   // Parses line number line_no, prepared by PrepareLine; a comment line whose callsign field
@@ -109,7 +127,9 @@ class RecordParser {
   void Advance();
   void EnterResolved();
 
+  RunState& run_;
   Directory& directory_;
+  RecordObserver* observer_;
   RecordScanner scanner_;
 
   // Two batches, kept small so that they stay in the cache beside the memory asked for: the
