@@ -24,6 +24,9 @@ struct Options {
   bool geojson = false;  // --geojson FILE: the network as GeoJSON
   TextView geojson_file;
   int threads = 0;  // --threads N, 1 to kMaxThreads; 0: the cores the process may use
+  TextView title;        // --title TEXT: the map page's title (empty: the default)
+  TextView tiles;        // --tiles URL: map tiles under the map page's network (empty: none)
+  TextView attribution;  // --attribution TEXT: the tiles' credit line
 };
 
 inline constexpr int kMaxThreads = 1024;
@@ -36,6 +39,7 @@ enum class Request {
   kUnknownOption,  // an option not known: say so
   kMissingFile,    // an option that names a file came last: say so
   kBadValue,       // --threads without a good count: say so
+  kMissingValue,   // --title, --tiles or --attribution came last: say so
 };
 
 struct CommandLine {
@@ -44,7 +48,7 @@ struct CommandLine {
   bool has_data_file = false;
   TextView data_file;  // the data file argument, when there is one
   // The option a refused command line's message names: the one not known, the one without
-  // its file, or the one whose value is bad.
+  // its file or its value, or the one whose value is bad.
   TextView bad_option;
 };
 
