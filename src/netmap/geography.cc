@@ -90,8 +90,8 @@ GeoBox PageBox(const std::vector<Position>& stations) {
     box.South = std::min(box.South, p.Latitude);
     box.North = std::max(box.North, p.Latitude);
   }
-  const double dx = std::max(3.0, (box.East - box.West) / 3);
-  const double dy = std::max(3.0, (box.North - box.South) / 3);
+  const double dx = std::max(3.0, (box.East - box.West) / 2);
+  const double dy = std::max(3.0, (box.North - box.South) / 2);
   return {std::max(-180.0, box.West - dx), std::max(-85.0, box.South - dy),
           std::min(180.0, box.East + dx), std::min(85.0, box.North + dy)};
 }

@@ -20,8 +20,8 @@ struct GeoBox {
 
 using GeoLine = std::vector<Position>;
 
-// The box the page shows the world in: the stations' extent with a margin of a third of it on
-// each side (at least 3 degrees), within -180 to 180 and -85 to 85 (as far as the map's
+// The box the page shows the world in: the stations' extent with a margin of half of it on each
+// side (at least 3 degrees), within -180 to 180 and -85 to 85 (as far as the map's
 // projection goes). Without a station, the whole world.
 GeoBox PageBox(const std::vector<Position>& stations);
 

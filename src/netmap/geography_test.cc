@@ -35,7 +35,7 @@ TEST(PageBox, ExtentWithItsMarginWithinTheProjection) {
   const Case cases[] = {
       {{}, {-180, -85, 180, 85}},
       {{{11, 48}}, {8, 45, 14, 51}},                       // at least 3 degrees around
-      {{{0, 40}, {30, 49}}, {-10, 37, 40, 52}},            // a third of the extent
+      {{{0, 40}, {30, 48}}, {-15, 36, 45, 52}},            // half of the extent
       {{{-179, -84}, {179, 84}}, {-180, -85, 180, 85}},    // no further than the projection
       {{{10, 47}, {12, 48}, {11, 46}}, {7, 43, 15, 51}},   // every station counts
   };

@@ -7,7 +7,8 @@ usage: derive.py countries-50m.json > world-50m.txt
 The output: comment lines beginning with "#", then one feature a line, "L" for a ring of a land
 polygon, "B" for a stretch of border between two countries, followed by its points in hundredths
 of a degree: the first as longitude and latitude, each further one as the difference to the one
-before. Points that fall together after rounding are kept once; rings of fewer than three points
+before. A line that crosses the antimeridian goes on past 180 (or -180) degrees rather than
+jumping across the plane. Points that fall together after rounding are kept once; rings of fewer than three points
 and lines of fewer than two are left out."""
 import json
 import sys
@@ -31,10 +32,16 @@ def main(path):
         return arcs[index] if index >= 0 else arcs[~index][::-1]
 
     def line(kind, points):
-        kept = [points[0]]
-        for p in points[1:]:
-            if p != kept[-1]:
-                kept.append(p)
+        # A step across the antimeridian is taken the short way: the points after it go on
+        # past 180 degrees (or -180) instead of jumping to the other side of the plane.
+        kept, shift = [points[0]], 0
+        for x, y in points[1:]:
+            while x + shift - kept[-1][0] > 18000:
+                shift -= 36000
+            while x + shift - kept[-1][0] < -18000:
+                shift += 36000
+            if (x + shift, y) != kept[-1]:
+                kept.append((x + shift, y))
         if kind == "L" and len(kept) > 1 and kept[0] == kept[-1]:
             kept.pop()
         if len(kept) < (3 if kind == "L" else 2):
