@@ -14,6 +14,7 @@
   const LABEL_FONT = "11px system-ui, sans-serif";
   const SQUARE_ZOOM = 5.5;     // from which the squares of the grid are drawn
   const HIT = 10;              // pixels around a marker that a click or a tap finds it in
+  const MANY = 3000;           // links or markers in view from which they are drawn plainer
 
   // Stations: [call, line, locator, type, frequency * 1000, radius, comment, lon, lat].
   const stations = net.stations.map((s, i) => ({
@@ -175,16 +176,21 @@
       if (!styles.has(key)) styles.set(key, []);
       styles.get(key).push(a, c);
     }
+    // Many lines are drawn one pixel wide, which the canvas draws several times faster.
+    let count = 0;
+    for (const ends of styles.values()) count += ends.length / 2;
+    const many = count > MANY;
     ctx.lineCap = "round";
     for (const [key, ends] of styles) {
-      const [colour, width, dash] = key.split(" ");
+      const [colour, wide, dash] = key.split(" ");
+      const width = many && wide === "1.6" ? 1 : Number(wide);
       ctx.beginPath();
       for (let j = 0; j < ends.length; j += 2) {
         ctx.moveTo(ends[j].sx, ends[j].sy);
         ctx.lineTo(ends[j + 1].sx, ends[j + 1].sy);
       }
       ctx.strokeStyle = colour;
-      ctx.lineWidth = Number(width);
+      ctx.lineWidth = width;
       ctx.setLineDash(dash ? [7, 4] : []);
       ctx.stroke();
     }
@@ -215,8 +221,12 @@
     ctx.stroke();
     // Markers: circle, square, triangle, diamond.
     const shapes = [[], [], [], [], []];
+    count = 0;
     for (const s of placed) {
-      if (seen(s)) shapes[s.type >= 1 && s.type <= 4 ? s.type : 0].push(s);
+      if (seen(s)) {
+        shapes[s.type >= 1 && s.type <= 4 ? s.type : 0].push(s);
+        ++count;
+      }
     }
     ctx.lineWidth = 1.2;
     ctx.strokeStyle = "#ffffff";
@@ -232,7 +242,7 @@
       }
       ctx.fillStyle = TYPE_COLOURS[type];
       ctx.fill();
-      ctx.stroke();
+      if (count <= MANY) ctx.stroke();  // the white rim, where markers are few enough
     });
     ctx.beginPath();
     for (const i of chosen) {
