@@ -413,13 +413,19 @@ TEST(NetworkOutputs, MapPageTitleAndTiles) {
     bool world;
   } cases[] = {
       {{}, "<title>Relay map of NET.DAT</title>", "{\"tiles\":\"\",\"attribution\":\"\"}", true},
-      {{"--title", "Alpine <relays> & links"}, "<title>Alpine &lt;relays&gt; &amp; links</title>",
-       "{\"tiles\":\"\",\"attribution\":\"\"}", true},
-      {{"--title=Gr\xfc\xdf" "e"}, "<title>Gr\xe2\x81\xbf\xe2\x96\x80" "e</title>",  // not UTF-8: code page 437
-       "{\"tiles\":\"\",\"attribution\":\"\"}", true},
+      {{"--title", "Alpine <relays> & links"},
+       "<title>Alpine &lt;relays&gt; &amp; links</title>",
+       "{\"tiles\":\"\",\"attribution\":\"\"}",
+       true},
+      // Not UTF-8: code page 437.
+      {{"--title=Gr\374\337e"},
+       "<title>Gr\342\201\277\342\226\200e</title>",
+       "{\"tiles\":\"\",\"attribution\":\"\"}",
+       true},
       {{"--tiles", "http://127.0.0.1:1/{z}/{x}/{y}.png", "--attribution", "\xc2\xa9 <t>"},
        "<title>Relay map of NET.DAT</title>",
-       "{\"tiles\":\"http://127.0.0.1:1/{z}/{x}/{y}.png\",\"attribution\":\"\xc2\xa9 \\u003ct\\u003e\"}",
+       "{\"tiles\":\"http://127.0.0.1:1/{z}/{x}/{y}.png\",\"attribution\":\"\xc2\xa9 "
+       "\\u003ct\\u003e\"}",
        false},
   };
   for (const Case& c : cases) {

@@ -105,7 +105,7 @@ void WriteNetworkOutputs(const Options& options, int threads, const DirectorySha
   platform.PollInterrupt();
   if (options.report) platform.ScreenOutput().Put(report);
   if (options.map) {
-    const MapPageText text{run.InputName, error_file,      report,
+    const MapPageText text{run.InputName, error_file,    report,
                            options.title, options.tiles, options.attribution};
     WriteMapPage(platform.CreateOutputFile(options.map_file), network, pairs, text, encoding);
     platform.CommitOutputFile();

@@ -23,7 +23,7 @@ struct Options {
   TextView map_file;
   bool geojson = false;  // --geojson FILE: the network as GeoJSON
   TextView geojson_file;
-  int threads = 0;  // --threads N, 1 to kMaxThreads; 0: the cores the process may use
+  int threads = 0;       // --threads N, 1 to kMaxThreads; 0: the cores the process may use
   TextView title;        // --title TEXT: the map page's title (empty: the default)
   TextView tiles;        // --tiles URL: map tiles under the map page's network (empty: none)
   TextView attribution;  // --attribution TEXT: the tiles' credit line

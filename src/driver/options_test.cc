@@ -101,7 +101,10 @@ TEST(ParseCommandLine, MapPageTexts) {
       {{"--title", "--strict"}, "--strict", "", "", ""},  // the next argument, whatever it is
       {{"--title="}, "", "", "", ""},
       {{"--tiles", "http://t/{z}/{x}/{y}.png", "--attribution", "(c) t"},
-       "", "http://t/{z}/{x}/{y}.png", "(c) t", ""},
+       "",
+       "http://t/{z}/{x}/{y}.png",
+       "(c) t",
+       ""},
       {{"--attribution=(c) t"}, "", "", "(c) t", ""},
       {{"--title"}, "", "", "", "--title"},
       {{"--map", "m.html", "--tiles"}, "", "", "", "--tiles"},

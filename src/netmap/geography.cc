@@ -37,7 +37,8 @@ bool ClipSegment(const Position& a, const Position& b, const GeoBox& box, double
 }
 
 Position At(const Position& a, const Position& b, double t) {
-  return {a.Longitude + t * (b.Longitude - a.Longitude), a.Latitude + t * (b.Latitude - a.Latitude)};
+  return {a.Longitude + t * (b.Longitude - a.Longitude),
+          a.Latitude + t * (b.Latitude - a.Latitude)};
 }
 
 // One step of the ring's cut: the part on the inner side of one edge of the box. inside tells
@@ -60,10 +61,13 @@ GeoLine CutByEdge(const GeoLine& ring, In inside, Cross cross) {
 
 // Where the segment from a to b meets the meridian lon, or the parallel lat.
 Position AtLongitude(const Position& a, const Position& b, double lon) {
-  return {lon, a.Latitude + (lon - a.Longitude) / (b.Longitude - a.Longitude) * (b.Latitude - a.Latitude)};
+  return {lon, a.Latitude +
+                   (lon - a.Longitude) / (b.Longitude - a.Longitude) * (b.Latitude - a.Latitude)};
 }
 Position AtLatitude(const Position& a, const Position& b, double lat) {
-  return {a.Longitude + (lat - a.Latitude) / (b.Latitude - a.Latitude) * (b.Longitude - a.Longitude), lat};
+  return {
+      a.Longitude + (lat - a.Latitude) / (b.Latitude - a.Latitude) * (b.Longitude - a.Longitude),
+      lat};
 }
 
 // A whole number of the world file at text[at], after the blanks before it; false at the end
@@ -74,7 +78,8 @@ bool ReadNumber(TextView text, size_t& at, int& n) {
   const bool negative = text[at] == '-';
   if (negative) ++at;
   n = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) n = n * 10 + (text[at] - '0');
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+    n = n * 10 + (text[at] - '0');
   if (negative) n = -n;
   return true;
 }
@@ -83,7 +88,8 @@ bool ReadNumber(TextView text, size_t& at, int& n) {
 
 GeoBox PageBox(const std::vector<Position>& stations) {
   if (stations.empty()) return {-180, -85, 180, 85};
-  GeoBox box{stations[0].Longitude, stations[0].Latitude, stations[0].Longitude, stations[0].Latitude};
+  GeoBox box{stations[0].Longitude, stations[0].Latitude, stations[0].Longitude,
+             stations[0].Latitude};
   for (const Position& p : stations) {
     box.West = std::min(box.West, p.Longitude);
     box.East = std::max(box.East, p.Longitude);

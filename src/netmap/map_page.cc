@@ -59,7 +59,8 @@ void AppendMark(std::string& out, bool has, char mark) {
 // page 437 characters.
 std::string CommandLineText(TextView text) {
   std::string out;
-  AppendUtf8(out, text, IsValidUtf8(text, false) ? TextEncoding::kUtf8 : TextEncoding::kCodePage437);
+  AppendUtf8(out, text,
+             IsValidUtf8(text, false) ? TextEncoding::kUtf8 : TextEncoding::kCodePage437);
   return out;
 }
 

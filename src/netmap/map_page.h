@@ -21,9 +21,9 @@
 namespace zorcheck {
 
 struct MapPageText {
-  TextView InputName;  // the data file's name, as the screen shows it
-  TextView ErrorFile;  // the error file as written: its header, a blank line, a line per fault
-  TextView Report;     // the network report, CR LF lines
+  TextView InputName;    // the data file's name, as the screen shows it
+  TextView ErrorFile;    // the error file as written: its header, a blank line, a line per fault
+  TextView Report;       // the network report, CR LF lines
   TextView Title;        // the page's title; empty: "Relay map of " and the input name
   TextView Tiles;        // a {z}/{x}/{y} address of map tiles drawn under the network; empty:
                          // none, and the land and borders built in are drawn instead
