@@ -219,7 +219,7 @@
     ctx.strokeStyle = FAULT_COLOUR;
     ctx.lineWidth = 2.5;
     ctx.stroke();
-    // Markers: circle, square, triangle, diamond.
+    // Markers: circle, square, triangle, diamond, with a white rim.
     const shapes = [[], [], [], [], []];
     count = 0;
     for (const s of placed) {
@@ -231,6 +231,12 @@
     ctx.lineWidth = 1.2;
     ctx.strokeStyle = "#ffffff";
     shapes.forEach((list, type) => {
+      ctx.fillStyle = TYPE_COLOURS[type];
+      if (count > MANY) {
+        // Crowded: small squares, which the canvas fills many times faster than shapes.
+        for (const s of list) ctx.fillRect(s.sx - 3, s.sy - 3, 6, 6);
+        return;
+      }
       ctx.beginPath();
       for (const s of list) {
         const x = s.sx, y = s.sy;
@@ -240,9 +246,8 @@
         else if (type === 4) { ctx.moveTo(x, y - 7); ctx.lineTo(x + 7, y); ctx.lineTo(x, y + 7); ctx.lineTo(x - 7, y); ctx.closePath(); }
         else { ctx.moveTo(x + 4, y); ctx.arc(x, y, 4, 0, 2 * Math.PI); }
       }
-      ctx.fillStyle = TYPE_COLOURS[type];
       ctx.fill();
-      if (count <= MANY) ctx.stroke();  // the white rim, where markers are few enough
+      ctx.stroke();
     });
     ctx.beginPath();
     for (const i of chosen) {
