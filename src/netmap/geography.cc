@@ -6,11 +6,6 @@
 namespace zorcheck {
 namespace {
 
-bool Inside(const Position& p, const GeoBox& box) {
-  return p.Longitude >= box.West && p.Longitude <= box.East && p.Latitude >= box.South &&
-         p.Latitude <= box.North;
-}
-
 // The segment from a to b cut to the box (Liang-Barsky): the parameters t0 <= t1 of the part
 // within it, false when none of it is.
 bool ClipSegment(const Position& a, const Position& b, const GeoBox& box, double& t0, double& t1) {
@@ -70,18 +65,19 @@ Position AtLatitude(const Position& a, const Position& b, double lat) {
       lat};
 }
 
-// A whole number of the world file at text[at], after the blanks before it; false at the end
-// of the line.
+// A whole number of the world file at text[at], after the blanks before it; false where none
+// is (the end of the line, or another character).
 bool ReadNumber(TextView text, size_t& at, int& n) {
   while (at < text.size() && text[at] == ' ') ++at;
-  if (at == text.size()) return false;
-  const bool negative = text[at] == '-';
+  const bool negative = at < text.size() && text[at] == '-';
   if (negative) ++at;
+  const size_t digits = at;
   n = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
     n = n * 10 + (text[at] - '0');
+  }
   if (negative) n = -n;
-  return true;
+  return at > digits;
 }
 
 }  // namespace
@@ -104,7 +100,6 @@ GeoBox PageBox(const std::vector<Position>& stations) {
 
 std::vector<GeoLine> ClipLine(const GeoLine& line, const GeoBox& box) {
   std::vector<GeoLine> pieces;
-  if (line.size() == 1 && Inside(line[0], box)) pieces.push_back(line);
   bool open = false;  // the last piece goes on from the end of the segment before
   for (size_t k = 1; k < line.size(); ++k) {
     double t0, t1;

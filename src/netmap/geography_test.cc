@@ -63,6 +63,7 @@ TEST(ClipLine, PiecesWithinTheBox) {
       {{{5, 5}, {15, 5}, {15, 6}, {5, 6}}, "[5 5, 10 5][10 6, 5 6]"},  // out and back in
       {{{-5, 5}, {5, 15}}, "[0 10, 0 10]"},                            // touches a corner
       {{{0, 0}, {10, 10}}, "[0 0, 10 10]"},                            // on the edge is inside
+      {{{5, 5}}, ""},                                                  // a point is no line
       {{}, ""},
   };
   for (const Case& c : cases) {
@@ -119,6 +120,9 @@ TEST(CutWorld, FeaturesOfTheWorldFileWithinTheBox) {
   EXPECT_EQ(Text(g.Land), "[1 1, 3 1, 3 3, 1 3][8 10, 8 8, 10 8, 10 10]");
   EXPECT_EQ(Text(g.Coast), "[1 1, 3 1, 3 3, 1 3, 1 1][8 8, 10 8][8 10, 8 8]");
   EXPECT_EQ(Text(g.Borders), "[5 0, 5 2]");
+  // A line ends at a character that is no number (a carriage return among them).
+  EXPECT_EQ(Text(CutWorld("B 100 100 100 0\r\nB 100 200 x 100 0\n", kBox, 0).Borders),
+            "[1 1, 2 1]");
   // Thinned before it is cut: the square's corners closer than the tolerance fall out.
   EXPECT_EQ(Text(CutWorld("L 100 100 200 0 0 200 -200 0\n", kBox, 2.5).Land), "");
   EXPECT_EQ(Text(CutWorld("L 100 100 300 0 0 300 -300 0\n", kBox, 2.5).Land),
