@@ -100,6 +100,7 @@
   }
 
   // The Maidenhead grid in view: fields always, squares when zoomed in, with their names.
+  // Returns the boxes of the names, which callsigns then keep clear of.
   const LETTERS = "ABCDEFGHIJKLMNOPQR";
   const gridRenderer = L.svg({ pane: "grid", padding: 0.5 });
   const gridStyle = { renderer: gridRenderer, interactive: false, color: "#a89f8c" };
@@ -123,6 +124,7 @@
     const [dlon, dlat] = squares ? [2, 1] : [20, 10];
     const v = map.getBounds();
     const markup = [];
+    const boxes = [];  // the names' boxes, in layer pixels
     for (let lon = Math.floor(Math.max(-180, v.getWest()) / dlon) * dlon; lon < Math.min(180, v.getEast()); lon += dlon) {
       for (let lat = Math.ceil(Math.max(-85, v.getSouth()) / dlat) * dlat; lat <= Math.min(90, v.getNorth() + dlat); lat += dlat) {
         const fx = Math.floor((lon + 180) / 20), fy = Math.floor((lat - dlat + 90) / 10);
@@ -131,9 +133,12 @@
         if (squares) name += Math.floor((lon + 180) % 20 / 2) + "" + Math.floor((lat - 1 + 90) % 10);
         const p = map.latLngToLayerPoint([Math.min(lat, 85), lon]);
         markup.push(`<div class="grid-label" style="left:${p.x}px;top:${p.y}px">${name}</div>`);
+        boxes.push([p.x + 3, p.y + 2, measure.measureText(name).width + 2, 13]);
       }
     }
-    gridLabels.innerHTML = markup.length <= 300 ? markup.join("") : "";
+    const shown = markup.length <= 300;
+    gridLabels.innerHTML = shown ? markup.join("") : "";
+    return shown ? boxes : [];
   }
 
   // The network on a canvas: links, one-way arrows, fault rings, markers by station type. The
@@ -199,9 +204,9 @@
     ctx.beginPath();
     for (const [from, to] of arrows) {
       const dx = to.sx - from.sx, dy = to.sy - from.sy, length = Math.hypot(dx, dy);
-      if (length < 30) continue;
+      if (length < 40) continue;
       const ux = dx / length, uy = dy / length;
-      const tipX = to.sx - ux * 12, tipY = to.sy - uy * 12;
+      const tipX = to.sx - ux * 16, tipY = to.sy - uy * 16;  // outside a fault ring
       ctx.moveTo(tipX, tipY);
       ctx.lineTo(tipX - ux * 13 - uy * 6, tipY - uy * 13 + ux * 6);
       ctx.lineTo(tipX - ux * 13 + uy * 6, tipY - uy * 13 - ux * 6);
@@ -261,14 +266,14 @@
     ctx.stroke();
   }
 
-  // Callsigns beside the markers in view, each where it covers no marker and no other
-  // callsign: the first free place of eight around its marker, in callsign order; none where
+  // Callsigns beside the markers in view, each where it covers no marker, no name of the grid
+  // and no other callsign: the first free place of eight around its marker, in callsign order; none where
   // all eight are taken, nor while more than MAX_LABELS stations are in view.
   const labelPane = map.getPane("labels");
   const measure = document.createElement("canvas").getContext("2d");
   measure.font = LABEL_FONT;
   const widths = new Map();
-  function placeLabels() {
+  function placeLabels(taken) {
     const size = map.getSize();
     const v0 = map.containerPointToLayerPoint([0, 0]), v1 = map.containerPointToLayerPoint(size);
     const inView = placed.filter((s) => s.sx >= v0.x && s.sx <= v1.x && s.sy >= v0.y && s.sy <= v1.y);
@@ -296,6 +301,7 @@
       }
     });
     for (const s of inView) add([s.sx - 7, s.sy - 7, 14, 14]);
+    for (const box of taken) add(box);
     const markup = [];
     const H = LABEL_HEIGHT;
     for (const s of inView) {
@@ -336,8 +342,7 @@
       canvas.style.height = size.y + "px";
       this._ctx.setTransform(m, 0, 0, m, -m * b.min.x, -m * b.min.y);
       drawNetwork(this._ctx, b);
-      placeLabels();
-      drawGrid();
+      placeLabels(drawGrid());
     },
   });
   const network = new NetCanvas();
