@@ -442,7 +442,7 @@ TEST(NetworkOutputs, MapPageTitleAndTiles) {
     EXPECT_EQ(page.substr(at, page.find("\n</script>", at) - at), c.settings);
     const std::string geography = "<script type=\"application/json\" id=\"geography\">\n";
     const size_t world = page.find(geography) + geography.size();
-    EXPECT_EQ(page.compare(world, 8, "{\"box\":[") == 0, c.world);
+    EXPECT_EQ(page.compare(world, 9, "{\"land\":[") == 0, c.world);
     EXPECT_EQ(page.compare(world, 5, "null\n") == 0, !c.world);
   }
 }

@@ -1,5 +1,6 @@
 #include "netmap/map_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -219,15 +220,7 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     const GeoBox box = PageBox(placed);
     const Geography world = CutWorld(
         kWorldMap, box, std::max(box.East - box.West, box.North - box.South) / kWorldDetail);
-    page += "{\"box\":[";
-    AppendFixed(page, std::llround(box.West * 100), 2);
-    page += ',';
-    AppendFixed(page, std::llround(box.South * 100), 2);
-    page += ',';
-    AppendFixed(page, std::llround(box.East * 100), 2);
-    page += ',';
-    AppendFixed(page, std::llround(box.North * 100), 2);
-    page += "],\n\"land\":";
+    page += "{\"land\":";
     AppendLines(page, world.Land);
     flush_when_full();
     page += ",\n\"coast\":";
