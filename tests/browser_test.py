@@ -6,7 +6,7 @@ file with format errors. After the page's script ran:
   placed stations (data-from, data-to) and per line of the error file (data-line); the
   stations not placed are listed;
 - a screenshot shows the markers' colours where the stations are, and two stations on the
-  same locator both; with the network hidden, the land's colour at places on land and the
+  same locator both; a click on a marker opens the station's record; with the network hidden, the land's colour at places on land and the
   sea's at sea;
 - no two callsigns shown overlap (their client rectangles);
 - the page asked for nothing but itself; with --tiles it asks a tile server this test starts
@@ -286,8 +286,9 @@ def check_network(name, browser, data, file_name, on_land, at_sea, least_labels)
             remove(page.directory)
 
 
-def check_co_located(browser, example):
-    """DB0MHN and DB0TUM share a locator: each one's colour beside the spot."""
+def check_co_located_and_popup(browser, example):
+    """DB0MHN and DB0TUM share a locator: each one's colour beside the spot. A click on
+    DB0BRK's marker opens its record in a popup."""
     page, _, _ = open_map("co-located", browser, example, "ZORBELT.DAT", SIZES[0])
     try:
         rows = page.screenshot(None)
@@ -295,6 +296,11 @@ def check_co_located(browser, example):
         around = [rows[y + dy][x + dx] for dx in range(-14, 15) for dy in range(-14, 15)]
         for colour in (MARKER_COLOURS[3], MARKER_COLOURS[4]):
             check(sum(near(p, colour) for p in around) >= 20, "co-located: %s not seen" % (colour,))
+        (x, y), = page.points([decode_locator("JN57WV")])
+        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+            browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+        popup = browser.evaluate("(document.querySelector('.leaflet-popup-content') || {}).textContent")
+        check(popup and popup.startswith("DB0BRK") and "JN57WV" in popup, "popup: %r" % popup)
     finally:
         remove(page.directory)
 
@@ -378,7 +384,7 @@ try:
                       lambda records: [decode_locator(r[0]) for r in records.values()], [], 12)
         data, _ = generated_network(300)
         check_network("generated", browser, data, "NET.DAT", lambda records: ON_LAND, AT_SEA, 20)
-        check_co_located(browser, example)
+        check_co_located_and_popup(browser, example)
         check_tiles(browser, example)
         broken = example.replace(b"DB0ROS,JN67AU,2,144.950", b"DB0ROS,JN67AU,7,144.950")
         page, _, _ = open_map("format errors", browser, broken, "ZORBELT.DAT", SIZES[0])

@@ -363,7 +363,9 @@
     const s = stationAt(e.layerPoint);
     if (!s) return;
     choose([s.index], false);
-    L.popup().setLatLng([s.lat, s.lon]).setContent(details.cloneNode(true)).openOn(map);
+    const record = details.cloneNode(true);
+    record.removeAttribute("id");
+    L.popup().setLatLng([s.lat, s.lon]).setContent(record).openOn(map);
   });
   map.on("mousemove", (e) => {
     const s = stationAt(e.layerPoint);
