@@ -2,10 +2,10 @@
 // into arguments (a command line holds no NUL); the first byte's low bit tells whether an
 // uncut name exists as a file.
 //   - Parsing: the data file is the first argument that is not an option, after "--" at the
-//     latest; every argument before it is an option or the file of --map or --geojson (after
-//     "=", or the next argument unless that begins with "-"; never empty); an unknown option
-//     is one of them. The arguments after the data file that begin with "-" are named on
-//     standard error, in order.
+//     latest; every argument before it is an option, the file of --map or --geojson (after
+//     "=", or the next argument unless that begins with "-"; never empty) or the text of
+//     --title, --tiles or --attribution; an unknown option is one of them. The arguments
+//     after the data file that begin with "-" are named on standard error, in order.
 //   - Naming: the directory part of the argument (cut to 255) is kept as written in both
 //     names; the last component is upper-cased, in the uncut form only where that file
 //     exists and otherwise cut to 8 characters of name and "." and 3 more; the error name is
@@ -52,6 +52,8 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
   int threads = 0;
   const char* map_file = nullptr;  // the file of the last --map, --geojson
   const char* geojson_file = nullptr;
+  TextView texts[3];  // of the last --title, --tiles, --attribution
+  const TextView text_options[3] = {"--title", "--tiles", "--attribution"};
   for (; i < arguments.size(); ++i) {
     TextView a = arguments[i];
     if (a == "--") {
@@ -84,6 +86,22 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
         return;
       }
       (option == "--map" ? map_file : geojson_file) = file.data();
+      continue;
+    }
+    const TextView name = a.substr(0, a.find('='));
+    if (const auto* option = std::find(text_options, text_options + 3, name);
+        option != text_options + 3) {  // the text follows the "=", or is the next argument
+      TextView& text = texts[option - text_options];
+      if (name.size() < a.size()) {
+        text = a.substr(name.size() + 1);
+      } else if (i + 1 < arguments.size()) {
+        text = arguments[++i];
+      } else {
+        if (line.request != Request::kMissingValue || line.bad_option != a) {
+          Fail("option without its value not named", a);
+        }
+        return;
+      }
       continue;
     }
     if (!IsKnownOption(a)) {
@@ -119,6 +137,11 @@ void CheckParse(std::span<const TextView> arguments, const CommandLine& line) {
   if (line.options.geojson != (geojson_file != nullptr) ||
       (geojson_file != nullptr && line.options.geojson_file.data() != geojson_file)) {
     Fail("not the file of the last --geojson", line.options.geojson_file);
+  }
+  if (line.options.title.data() != texts[0].data() || line.options.title != texts[0] ||
+      line.options.tiles.data() != texts[1].data() || line.options.tiles != texts[1] ||
+      line.options.attribution.data() != texts[2].data() || line.options.attribution != texts[2]) {
+    Fail("not the text of the last --title, --tiles or --attribution", "");
   }
   if (line.has_data_file != (i < arguments.size())) Fail("data file found or lost", "");
   if (line.has_data_file && line.data_file.data() != arguments[i].data()) {
@@ -219,6 +242,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case Request::kMissingFile:
       if (status != kStatusUnknownOption || !StartsWith(screen, "Option ")) {
         Fail("option without its file", screen);
+      }
+      break;
+    case Request::kMissingValue:
+      if (status != kStatusUnknownOption || !StartsWith(screen, "Option ") ||
+          !EndsWith(screen, " needs a value (try zorcheck --help)\r\n")) {
+        Fail("option without its value", screen);
       }
       break;
     case Request::kRun: {

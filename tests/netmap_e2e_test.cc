@@ -591,6 +591,60 @@ TEST(NetworkOutputs, ReplacesOnlyItsOwnFiles) {
   }
 }
 
+TEST(NetworkOutputs, OptionWithoutItsValue) {
+  for (const char* option : {"--title", "--tiles", "--attribution"}) {
+    TempDir dir;
+    dir.Write("NET.DAT", kNet);
+    RunResult r = RunZorcheck(dir, {"--map", "net.html", option});
+    EXPECT_EQ(r.out, std::string("Option ") + option + " needs a value (try zorcheck --help)\r\n");
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT"}));
+  }
+}
+
+// The page's title as given, escaped; tiles asked for replace the land and borders built in.
+TEST(NetworkOutputs, MapPageTitleAndTiles) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* title;
+    const char* settings;
+    bool world;
+  } cases[] = {
+      {{}, "<title>Relay map of NET.DAT</title>", "{\"tiles\":\"\",\"attribution\":\"\"}", true},
+      {{"--title", "Alpine <relays> & links"},
+       "<title>Alpine &lt;relays&gt; &amp; links</title>",
+       "{\"tiles\":\"\",\"attribution\":\"\"}",
+       true},
+      // Not UTF-8: code page 437.
+      {{"--title=Gr\374\337e"},
+       "<title>Gr\342\201\277\342\226\200e</title>",
+       "{\"tiles\":\"\",\"attribution\":\"\"}",
+       true},
+      {{"--tiles", "http://127.0.0.1:1/{z}/{x}/{y}.png", "--attribution", "\xc2\xa9 <t>"},
+       "<title>Relay map of NET.DAT</title>",
+       "{\"tiles\":\"http://127.0.0.1:1/{z}/{x}/{y}.png\",\"attribution\":\"\xc2\xa9 "
+       "\\u003ct\\u003e\"}",
+       false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("NET.DAT", kNet);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"--map", "net.html", "NET.DAT"});
+    RunResult r = RunZorcheck(dir, arguments);
+    EXPECT_EQ(r.status, 0);
+    const std::string page = dir.Read("net.html");
+    EXPECT_NE(page.find(c.title), std::string::npos) << c.title;
+    const std::string settings = "<script type=\"application/json\" id=\"settings\">\n";
+    const size_t at = page.find(settings) + settings.size();
+    EXPECT_EQ(page.substr(at, page.find("\n</script>", at) - at), c.settings);
+    const std::string geography = "<script type=\"application/json\" id=\"geography\">\n";
+    const size_t world = page.find(geography) + geography.size();
+    EXPECT_EQ(page.compare(world, 9, "{\"land\":[") == 0, c.world);
+    EXPECT_EQ(page.compare(world, 5, "null\n") == 0, !c.world);
+  }
+}
+
 // A network spread over a file that is checked on several threads: stations written against
 // callsign order, their callsigns of 2 to 9 characters and some the beginning of others;
 // links answered with their marks, one-way links, wrong marks and links to stations without

@@ -129,7 +129,8 @@ void WriteOutputs(const Options& options, int threads, const DirectoryShards& di
   platform.PollInterrupt();
   if (options.report) platform.ScreenOutput().Put(report);
   if (options.map) {
-    const MapPageText text{run.InputName, error_file, report};
+    const MapPageText text{run.InputName, error_file,    report,
+                           options.title, options.tiles, options.attribution};
     WriteMapPage(platform.CreateOutputFile(options.map_file), network, pairs, text, encoding);
     platform.CommitOutputFile();
   }

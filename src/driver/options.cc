@@ -14,6 +14,16 @@ int ThreadCount(TextView text) {
   return n;
 }
 
+// The field of an option that takes a text, given as NAME TEXT or NAME=TEXT; nullptr for
+// any other argument.
+TextView* TextOption(TextView argument, Options& options) {
+  const TextView name = argument.substr(0, argument.find('='));
+  if (name == "--title") return &options.title;
+  if (name == "--tiles") return &options.tiles;
+  if (name == "--attribution") return &options.attribution;
+  return nullptr;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const TextView> arguments) {
@@ -57,6 +67,19 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
       line.options.threads = ThreadCount(count);
       if (line.options.threads == 0) {
         line.request = Request::kBadValue;
+        line.bad_option = a;
+        return line;
+      }
+      continue;
+    }
+    if (TextView* text = TextOption(a, line.options)) {
+      // The text follows the "=", or is the next argument.
+      if (const size_t equals = a.find('='); equals != TextView::npos) {
+        *text = a.substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        *text = arguments[++i];
+      } else {
+        line.request = Request::kMissingValue;
         line.bad_option = a;
         return line;
       }
@@ -126,6 +149,11 @@ TextView UsageText() {
          "                        (also --geojson=FILE)\n"
          "      --force           let --map and --geojson replace a file zorcheck did not\n"
          "                        write\n"
+         "      --title TEXT      the map page's title (default: Relay map of DATAFILE)\n"
+         "      --tiles URL       draw map tiles from URL, a {z}/{x}/{y} address, under the\n"
+         "                        map page's network (default: none, nothing is fetched; the\n"
+         "                        land and borders built in are drawn)\n"
+         "      --attribution TEXT  the tiles' credit line, as their provider asks for it\n"
          "      --threads N       check on N threads, 1 to 1024 (default: one for each core\n"
          "                        the process may use; a small file, or one read from a pipe,\n"
          "                        or a run with --report, --map or --geojson, on one thread)\n"
@@ -142,8 +170,8 @@ TextView UsageText() {
          "  4    too many open files\n"
          "  5    access to the data file was denied\n"
          "  162  the data file could not be opened for another reason\n"
-         "  64   unknown option, --map or --geojson without a file, or a bad count for\n"
-         "       --threads\n"
+         "  64   unknown option, --map or --geojson without a file, --title, --tiles or\n"
+         "       --attribution without a value, or a bad count for --threads\n"
          "  80   the error file would overwrite the data file, or a map or GeoJSON file\n"
          "       would overwrite the data file, the error file or (without --force) a\n"
          "       file zorcheck did not write\n"

@@ -26,7 +26,10 @@ struct Options {
   TextView map_file;
   bool geojson = false;  // --geojson FILE, --geojson=FILE: the network as GeoJSON
   TextView geojson_file;
-  int threads = 0;  // --threads N, 1 to kMaxThreads; 0: the cores the process may use
+  int threads = 0;       // --threads N, 1 to kMaxThreads; 0: the cores the process may use
+  TextView title;        // --title TEXT: the map page's title (empty: the default)
+  TextView tiles;        // --tiles URL: map tiles under the map page's network (empty: none)
+  TextView attribution;  // --attribution TEXT: the tiles' credit line
 };
 
 inline constexpr int kMaxThreads = 1024;
@@ -39,6 +42,7 @@ enum class Request {
   kUnknownOption,  // an option not known: say so
   kMissingFile,    // an option that names a file came without one: say so
   kBadValue,       // --threads without a good count: say so
+  kMissingValue,   // --title, --tiles or --attribution came last: say so
 };
 
 struct CommandLine {
@@ -50,7 +54,7 @@ struct CommandLine {
   // standard error, as a user may have meant them as options.
   std::vector<TextView> ignored_options;
   // The option a refused command line's message names: the one not known, the one without
-  // its file, or the one whose value is bad.
+  // its file or its value, or the one whose value is bad.
   TextView bad_option;
 };
 

@@ -87,6 +87,45 @@ TEST(ParseCommandLine, OptionsComeBeforeTheDataFile) {
   }
 }
 
+TEST(ParseCommandLine, MapPageTexts) {
+  struct Case {
+    std::vector<TextView> arguments;
+    const char* title;
+    const char* tiles;
+    const char* attribution;
+    const char* missing;  // the option of kMissingValue
+  } cases[] = {
+      {{"net.dat"}, "", "", "", ""},
+      {{"--title", "Alpine relays", "net.dat"}, "Alpine relays", "", "", ""},
+      {{"--title=Alpine relays"}, "Alpine relays", "", "", ""},
+      {{"--title=a=b"}, "a=b", "", "", ""},
+      {{"--title", "--strict"}, "--strict", "", "", ""},  // the next argument, whatever it is
+      {{"--title="}, "", "", "", ""},
+      {{"--tiles", "http://t/{z}/{x}/{y}.png", "--attribution", "(c) t"},
+       "",
+       "http://t/{z}/{x}/{y}.png",
+       "(c) t",
+       ""},
+      {{"--attribution=(c) t"}, "", "", "(c) t", ""},
+      {{"--title"}, "", "", "", "--title"},
+      {{"--map", "m.html", "--tiles"}, "", "", "", "--tiles"},
+      {{"--attribution"}, "", "", "", "--attribution"},
+      {{"net.dat", "--title"}, "", "", "", ""},  // after the data file: ignored
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (TextView a : c.arguments) shown.append("[").append(a).append("]");
+    CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.options.title, c.title) << shown;
+    EXPECT_EQ(line.options.tiles, c.tiles) << shown;
+    EXPECT_EQ(line.options.attribution, c.attribution) << shown;
+    EXPECT_EQ(line.bad_option, c.missing) << shown;
+    EXPECT_EQ(line.request == Request::kMissingValue, *c.missing != 0) << shown;
+  }
+  EXPECT_EQ(ParseCommandLine(std::vector<TextView>{"--titles"}).request, Request::kUnknownOption);
+  EXPECT_EQ(ParseCommandLine(std::vector<TextView>{"--tile=x"}).request, Request::kUnknownOption);
+}
+
 TEST(ParseCommandLine, NetworkOutputs) {
   struct Case {
     std::vector<TextView> arguments;

@@ -85,6 +85,9 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
     case Request::kMissingFile:
       screen.PutMessage({"Option ", line.bad_option, " needs a file name (try zorcheck --help)"});
       return kStatusUnknownOption;
+    case Request::kMissingValue:
+      screen.PutMessage({"Option ", line.bad_option, " needs a value (try zorcheck --help)"});
+      return kStatusUnknownOption;
     case Request::kUnknownOption:
     case Request::kBadValue:
       break;

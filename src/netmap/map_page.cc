@@ -1,16 +1,22 @@
 #include "netmap/map_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
 
 #include "netmap/generator_mark.h"
+#include "netmap/geography.h"
 #include "netmap/geojson.h"
 #include "netmap/locator.h"
 #include "netmap/map_page_assets.h"
 
 namespace zorcheck {
 namespace {
+
+// The world's detail on the page: the points of its lines are kept this many times closer
+// together than the width (or height) of the box it fills.
+constexpr double kWorldDetail = 1000;
 
 // The error file's lines after its header and the blank line that follows it.
 std::vector<TextView> FaultLines(TextView file, TextView& header) {
@@ -51,6 +57,31 @@ void AppendMark(std::string& out, bool has, char mark) {
   }
 }
 
+// A text of the command line as UTF-8: as it is when it is valid UTF-8, else its bytes as code
+// page 437 characters.
+std::string CommandLineText(TextView text) {
+  std::string out;
+  AppendUtf8(out, text,
+             IsValidUtf8(text, false) ? TextEncoding::kUtf8 : TextEncoding::kCodePage437);
+  return out;
+}
+
+// Lines as JSON arrays of their points' longitudes and latitudes, to a hundredth of a degree.
+void AppendLines(std::string& out, const std::vector<GeoLine>& lines) {
+  out += '[';
+  for (size_t k = 0; k < lines.size(); ++k) {
+    out += k == 0 ? "\n[" : ",\n[";
+    for (size_t i = 0; i < lines[k].size(); ++i) {
+      if (i > 0) out += ',';
+      AppendFixed(out, std::llround(lines[k][i].Longitude * 100), 2);
+      out += ',';
+      AppendFixed(out, std::llround(lines[k][i].Latitude * 100), 2);
+    }
+    out += ']';
+  }
+  out += ']';
+}
+
 }  // namespace
 
 void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
@@ -75,9 +106,14 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
   page += kMapPageMark;
   page += "\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  AppendHtml(page, "Relay map of ");
-  AppendHtml(page, utf8(text.InputName));
+  if (text.Title.empty()) {
+    AppendHtml(page, "Relay map of ");
+    AppendHtml(page, utf8(text.InputName));
+  } else {
+    AppendHtml(page, CommandLineText(text.Title));
+  }
   page += "</title>\n<style>\n";
+  page += kLeafletStyle;
   page += kMapPageStyle;
   page += "</style>\n</head>\n<body>\n";
   page += kMapPageBody;
@@ -95,6 +131,7 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
   page += ",\"checked\":";
   page += network.CrossChecked() ? "true" : "false";
   page += ",\n\"stations\":[";
+  std::vector<Position> placed;
   for (uint32_t k = 0; k < network.StationCount(); ++k) {
     const Station& s = network.At(k);
     page += k == 0 ? "\n[" : ",\n[";
@@ -116,6 +153,7 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     const std::optional<Position> p =
         s.EntryLine == 0 ? std::nullopt : DecodeLocator(s.Fields.Locator);
     if (p) {
+      placed.push_back(*p);
       page += ',';
       AppendFixed(page, std::llround(p->Longitude * 1e6), 6);
       page += ',';
@@ -174,7 +212,34 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     page += "]]";
     flush_when_full();
   }
-  page += "]}\n</script>\n<script>\n";
+  page += "]}\n</script>\n";
+
+  // The tiles asked for, or the land and borders around the stations, at a detail that fits
+  // the box they fill.
+  page += "<script type=\"application/json\" id=\"settings\">\n{\"tiles\":";
+  AppendJsonString(page, CommandLineText(text.Tiles));
+  page += ",\"attribution\":";
+  AppendJsonString(page, CommandLineText(text.Attribution));
+  page += "}\n</script>\n<script type=\"application/json\" id=\"geography\">\n";
+  if (text.Tiles.empty()) {
+    const GeoBox box = PageBox(placed);
+    const Geography world = CutWorld(
+        kWorldMap, box, std::max(box.East - box.West, box.North - box.South) / kWorldDetail);
+    page += "{\"land\":";
+    AppendLines(page, world.Land);
+    flush_when_full();
+    page += ",\n\"coast\":";
+    AppendLines(page, world.Coast);
+    flush_when_full();
+    page += ",\n\"borders\":";
+    AppendLines(page, world.Borders);
+    page += "}\n";
+  } else {
+    page += "null\n";
+  }
+  page += "</script>\n<script>\n";
+  page += kLeafletScript;
+  page += "</script>\n<script>\n";
   page += kMapPageScript;
   page += "</script>\n</body>\n</html>\n";
   flush();

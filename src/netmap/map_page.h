@@ -1,10 +1,13 @@
-// The map page: one self-contained HTML file (inline SVG, CSS and script; nothing fetched)
-// that draws the network on a Maidenhead grid, with the faults of the error file, the
-// stations it could not place and the network report beside it.
+// The map page: one self-contained HTML file (the map library, its style and the page's script
+// built in; nothing fetched unless map tiles are asked for) that draws the network over the
+// land, the coasts and the borders around it and a Maidenhead grid, with the faults of the
+// error file, the stations it could not place and the network report beside it.
 //
-// The page's script builds the drawing from the network written into the page as JSON. Each
-// station marker carries data-callsign, each link line data-from and data-to, each fault row
-// data-line, so that tests and scripts can find them.
+// The page's script builds the drawing from the network written into the page as JSON. The
+// stations and links are drawn on a canvas; beside it, the page's lists of stations, links and
+// faults have an element for each, carrying data-callsign, data-from and data-to, and
+// data-line, so that tests and scripts can find them. The layers of the world under the network
+// carry data-layer (land, coast, borders, grid, tiles).
 #ifndef ZORCHECK_NETMAP_MAP_PAGE_H_
 #define ZORCHECK_NETMAP_MAP_PAGE_H_
 
@@ -18,9 +21,13 @@
 namespace zorcheck {
 
 struct MapPageText {
-  TextView InputName;  // the data file's name, as the screen shows it
-  TextView ErrorFile;  // the error file as written: its header, a blank line, a line per fault
-  TextView Report;     // the network report, CR LF lines
+  TextView InputName;    // the data file's name, as the screen shows it
+  TextView ErrorFile;    // the error file as written: its header, a blank line, a line per fault
+  TextView Report;       // the network report, CR LF lines
+  TextView Title;        // the page's title; empty: "Relay map of " and the input name
+  TextView Tiles;        // a {z}/{x}/{y} address of map tiles drawn under the network; empty:
+                         // none, and the land and borders built in are drawn instead
+  TextView Attribution;  // the tiles' credit line, shown on the map
 };
 
 void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPair>& pairs,

@@ -1,278 +1,378 @@
 "use strict";
 (function () {
   const net = JSON.parse(document.getElementById("network").textContent);
-  const SVG = "http://www.w3.org/2000/svg";
-  const svg = document.getElementById("map");
-  const view = document.getElementById("view");
-  const gridLayer = document.getElementById("grid");
-  const labelLayer = document.getElementById("labels");
+  const settings = JSON.parse(document.getElementById("settings").textContent);
+  const world = JSON.parse(document.getElementById("geography").textContent);
   const TYPE_NAMES = ["", "type 1", "type 2", "type 3", "type 4"];
-  const LABEL_ZOOM = 40;    // pixels per degree from which callsigns are shown
-  const SQUARE_ZOOM = 12;   // from which the squares of the grid are drawn
-  const MAX_LABELS = 1500;  // labels drawn at most, those in view
+  const TYPE_COLOURS = ["#555555", "#d62728", "#1f77b4", "#2ca02c", "#9467bd"];
+  const MARK_COLOURS = { " ": "#777777", "!": "#17becf", "#": "#8c564b", "$": "#bcbd22",
+                         "%": "#e377c2", "&": "#4b4b00", "@": "#000080" };
+  const FAULT_COLOUR = "#e00000";
+  const WRONG_TYPE_COLOUR = "#ff7f0e";
+  const MAX_LABELS = 400;      // stations in view from which no callsigns are shown
+  const LABEL_HEIGHT = 14;     // pixels, as the style sets it
+  const LABEL_FONT = "11px system-ui, sans-serif";
+  const SQUARE_ZOOM = 5.5;     // from which the squares of the grid are drawn
+  const HIT = 10;              // pixels around a marker that a click or a tap finds it in
+  const MANY = 3000;           // links or markers in view from which they are drawn plainer
 
   // Stations: [call, line, locator, type, frequency in kHz, radius, comment, lon, lat]; a
   // frequency or radius the record left blank is null.
   const stations = net.stations.map((s, i) => ({
     index: i, call: s[0], line: s[1], locator: s[2], type: s[3], frequency: s[4],
-    radius: s[5], comment: s[6], placed: s.length > 7, x: s[7], y: -s[8], pairs: [],
+    radius: s[5], comment: s[6], placed: s.length > 7, lon: s[7], lat: s[8], pairs: [],
+    fault: false, ox: 0, oy: 0,
   }));
   // Pairs: [a, b, mark of a's link or null, mark of b's link or null, state].
   const pairs = net.pairs.map((p) => ({ a: p[0], b: p[1], markA: p[2], markB: p[3], state: p[4] }));
   pairs.forEach((p, i) => { stations[p.a].pairs.push(i); stations[p.b].pairs.push(i); });
   const byCall = new Map(stations.map((s) => [s.call.toUpperCase(), s]));
+  const placed = stations.filter((s) => s.placed);
+  // Faults: [line, text, the stations it is about].
+  for (const fault of net.faults) for (const i of fault[2]) stations[i].fault = true;
 
-  function el(name, attributes, parent) {
-    const e = document.createElementNS(SVG, name);
-    for (const k in attributes) e.setAttribute(k, attributes[k]);
-    if (parent) parent.appendChild(e);
-    return e;
+  // Stations on the same spot are set around it, some pixels apart, so that each is seen.
+  const spots = new Map();
+  for (const s of placed) {
+    const key = s.lon + " " + s.lat;
+    if (!spots.has(key)) spots.set(key, []);
+    spots.get(key).push(s);
   }
+  for (const group of spots.values()) {
+    if (group.length < 2) continue;
+    const r = Math.max(9, 2.6 * group.length);
+    group.forEach((s, j) => {
+      const angle = Math.PI + 2 * Math.PI * j / group.length;
+      s.ox = Math.round(r * Math.cos(angle));
+      s.oy = Math.round(r * Math.sin(angle));
+    });
+  }
+
   function html(name, text, parent) {
     const e = document.createElement(name);
     if (text !== undefined) e.textContent = text;
     if (parent) parent.appendChild(e);
     return e;
   }
-
-  // Attribute values as markup.
+  // Text as markup, for character data and attribute values.
   function quote(text) {
-    return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/"/g, "&quot;");
+    return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+      .replace(/"/g, "&quot;");
   }
 
-  // Markers, by station type: circle, square, triangle, diamond. Sizes are screen pixels; the
-  // style scales them back by the zoom. Each shape's box is centred on the station, as the
-  // style scales it about that centre. Built as one piece of markup: on large networks that
-  // is several times faster than an element at a time.
-  const markers = document.getElementById("markers");
-  const markerStations = [];
-  const markup = [];
-  for (const s of stations) {
-    if (!s.placed) continue;
-    const x = s.x, y = s.y;
-    const type = s.type >= 1 && s.type <= 4 ? s.type : 0;
-    const common = `class="st t${type}" data-callsign="${quote(s.call)}" data-index="${s.index}"`;
-    if (type === 1) markup.push(`<circle cx="${x}" cy="${y}" r="6" ${common}/>`);
-    else if (type === 2) markup.push(`<rect x="${x - 5.5}" y="${y - 5.5}" width="11" height="11" ${common}/>`);
-    else if (type === 3) markup.push(`<path d="M${x} ${y - 6.5}L${x + 7.5} ${y + 6.5}L${x - 7.5} ${y + 6.5}Z" ${common}/>`);
-    else if (type === 4) markup.push(`<path d="M${x} ${y - 7}L${x + 7} ${y}L${x} ${y + 7}L${x - 7} ${y}Z" ${common}/>`);
-    else markup.push(`<circle cx="${x}" cy="${y}" r="4" ${common}/>`);
-    markerStations.push(s.index);
+  // The map: Web Mercator, the world under the network, the network on a canvas above it.
+  const map = L.map("map", { zoomSnap: 0.25, zoomDelta: 0.5, wheelPxPerZoomLevel: 90,
+                             minZoom: 1, maxZoom: 18 });
+  L.control.scale({ imperial: false }).addTo(map);
+  // The stations' extent, or the world.
+  if (placed.length > 0) {
+    map.fitBounds(placed.map((s) => [s.lat, s.lon]), { padding: [30, 30], maxZoom: 11, animate: false });
+  } else {
+    map.setView([30, 0], 2, { animate: false });
   }
-  markers.innerHTML = markup.join("");
-  const markerOf = new Map();
-  markerStations.forEach((index, i) => markerOf.set(index, markers.children[i]));
+  for (const [name, z] of [["world", 250], ["grid", 300], ["gridLabels", 310], ["net", 450],
+                           ["labels", 460]]) {
+    map.createPane(name).style.zIndex = String(z);
+  }
+  function latLngs(flat) {
+    const out = [];
+    for (let k = 0; k + 1 < flat.length; k += 2) out.push([flat[k + 1], flat[k]]);
+    return out;
+  }
+  function mark(layer, name) {
+    layer.getElement().setAttribute("data-layer", name);
+    return layer;
+  }
+  if (settings.tiles) {
+    const tiles = L.tileLayer(settings.tiles, { attribution: quote(settings.attribution),
+                                                maxZoom: 19 }).addTo(map);
+    tiles.getContainer().setAttribute("data-layer", "tiles");
+  }
+  if (world) {
+    const renderer = L.svg({ pane: "world", padding: 0.5 });
+    const style = { renderer, interactive: false, smoothFactor: 0.5 };
+    mark(L.polygon(world.land.map(latLngs), { ...style, stroke: false, fillColor: "#f1eee4",
+                                               fillOpacity: 1 }).addTo(map), "land");
+    mark(L.polyline(world.coast.map(latLngs), { ...style, color: "#6f93ab", weight: 1 })
+      .addTo(map), "coast");
+    mark(L.polyline(world.borders.map(latLngs), { ...style, color: "#9a7f94", weight: 1.2,
+                                                   dashArray: "5 3" }).addTo(map), "borders");
+    map.attributionControl.addAttribution("Land and borders: Natural Earth");
+  }
 
-  // Links, one line per pair of placed stations, styled by mark and by fault. Up to
-  // MAX_LINKS of them are drawn all at once; a larger network's links are drawn when the view
-  // is zoomed in far enough to hold at most MAX_LINKS, those in view.
-  const MAX_LINKS = 50000;
-  const links = document.getElementById("links");
-  const arrows = document.getElementById("arrows");
+  // The Maidenhead grid in view: fields always, squares when zoomed in, with their names.
+  // Returns the boxes of the names, which callsigns then keep clear of.
+  const LETTERS = "ABCDEFGHIJKLMNOPQR";
+  const gridRenderer = L.svg({ pane: "grid", padding: 0.5 });
+  const gridStyle = { renderer: gridRenderer, interactive: false, color: "#a89f8c" };
+  const fieldLines = mark(L.polyline([], { ...gridStyle, weight: 1, opacity: 0.8 }).addTo(map), "grid");
+  const squareLines = mark(L.polyline([], { ...gridStyle, weight: 0.6, opacity: 0.6 }).addTo(map), "grid");
+  const gridLabels = map.getPane("gridLabels");
+  function drawGrid() {
+    const b = map.getBounds().pad(0.5);
+    const lon0 = Math.max(-180, b.getWest()), lon1 = Math.min(180, b.getEast());
+    const lat0 = Math.max(-85, b.getSouth()), lat1 = Math.min(85, b.getNorth());
+    const squares = map.getZoom() >= SQUARE_ZOOM;
+    const lines = (dlon, dlat) => {
+      const out = [];
+      for (let lon = Math.ceil(lon0 / dlon) * dlon; lon <= lon1; lon += dlon) out.push([[lat0, lon], [lat1, lon]]);
+      for (let lat = Math.ceil(lat0 / dlat) * dlat; lat <= lat1; lat += dlat) out.push([[lat, lon0], [lat, lon1]]);
+      return out;
+    };
+    fieldLines.setLatLngs(lines(20, 10));
+    squareLines.setLatLngs(squares ? lines(2, 1) : []);
+    // Names at the north-west corner of the cells in view.
+    const [dlon, dlat] = squares ? [2, 1] : [20, 10];
+    const v = map.getBounds();
+    const markup = [];
+    const boxes = [];  // the names' boxes, in layer pixels
+    for (let lon = Math.floor(Math.max(-180, v.getWest()) / dlon) * dlon; lon < Math.min(180, v.getEast()); lon += dlon) {
+      for (let lat = Math.ceil(Math.max(-85, v.getSouth()) / dlat) * dlat; lat <= Math.min(90, v.getNorth() + dlat); lat += dlat) {
+        const fx = Math.floor((lon + 180) / 20), fy = Math.floor((lat - dlat + 90) / 10);
+        if (fx < 0 || fx > 17 || fy < 0 || fy > 17) continue;
+        let name = LETTERS[fx] + LETTERS[fy];
+        if (squares) name += Math.floor((lon + 180) % 20 / 2) + "" + Math.floor((lat - 1 + 90) % 10);
+        const p = map.latLngToLayerPoint([Math.min(lat, 85), lon]);
+        markup.push(`<div class="grid-label" style="left:${p.x}px;top:${p.y}px">${name}</div>`);
+        boxes.push([p.x + 3, p.y + 2, measure.measureText(name).width + 2, 13]);
+      }
+    }
+    const shown = markup.length <= 300;
+    gridLabels.innerHTML = shown ? markup.join("") : "";
+    return shown ? boxes : [];
+  }
+
+  // The network on a canvas: links, one-way arrows, fault rings, markers by station type. The
+  // canvas is placed and scaled with the map as the library's own renderers are.
+  for (const s of placed) {
+    const p = map.project([s.lat, s.lon], 0);
+    s.px = p.x;
+    s.py = p.y;
+  }
   const drawable = [];
   pairs.forEach((p, i) => {
     if (stations[p.a].placed && stations[p.b].placed) drawable.push(i);
   });
-  const allLinks = drawable.length <= MAX_LINKS;
-  let lineOf = new Map();
-  function drawLinks(list) {
-    const lineMarkup = [];
-    const arrowMarkup = [];
-    for (const i of list) {
-      const p = pairs[i];
-      const a = stations[p.a], b = stations[p.b];
-      const mark = p.markA !== null ? p.markA : p.markB;
-      let cls = "ln";
-      if (mark !== null && mark !== " ") cls += " m-x" + mark.charCodeAt(0).toString(16);
-      if (p.state === "one-way" || p.state === "wrong-type") cls += " " + p.state;
-      lineMarkup.push(`<line x1="${a.x}" y1="${a.y}" x2="${b.x}" y2="${b.y}" class="${cls}" ` +
-                      `data-from="${quote(a.call)}" data-to="${quote(b.call)}" data-state="${p.state}"/>`);
-      if (p.state === "one-way") {
-        // Toward the station that does not link back, three quarters of the way.
-        const [from, to] = p.markA !== null ? [a, b] : [b, a];
-        const ax = from.x + 0.75 * (to.x - from.x), ay = from.y + 0.75 * (to.y - from.y);
-        const angle = Math.atan2(to.y - from.y, to.x - from.x) * 180 / Math.PI;
-        arrowMarkup.push(`<g transform="translate(${ax} ${ay}) rotate(${angle})">` +
-                         `<path d="M-5 -4.5L6 0L-5 4.5Z" class="arrow"/></g>`);
-      }
+  let chosen = new Set();      // stations chosen
+  let chosenPairs = new Set();  // pairs drawn as chosen
+  function drawNetwork(ctx, b) {
+    const k = map.getZoomScale(map.getZoom(), 0), o = map.getPixelOrigin();
+    for (const s of placed) {
+      s.sx = s.px * k - o.x + s.ox;
+      s.sy = s.py * k - o.y + s.oy;
     }
-    links.innerHTML = lineMarkup.join("");
-    arrows.innerHTML = arrowMarkup.join("");
-    lineOf = new Map();
-    list.forEach((pair, i) => lineOf.set(pair, links.children[i]));
-  }
-  if (allLinks) drawLinks(drawable);
-  // Past MAX_LINKS: the links that cross the view, or none while they are too many.
-  let linksShown = allLinks ? drawable.length : 0;
-  function drawLinksInView() {
-    if (allLinks) return;
-    const [w, h] = size();
-    const x0 = -tx / k, x1 = (w - tx) / k, y0 = -ty / k, y1 = (h - ty) / k;
-    const list = [];
+    const x0 = b.min.x - 10, y0 = b.min.y - 10, x1 = b.max.x + 10, y1 = b.max.y + 10;
+    const seen = (s) => s.sx >= x0 && s.sx <= x1 && s.sy >= y0 && s.sy <= y1;
+    // Links, one path a style.
+    const styles = new Map();
+    const arrows = [];
     for (const i of drawable) {
-      const a = stations[pairs[i].a], b = stations[pairs[i].b];
-      if (Math.max(a.x, b.x) < x0 || Math.min(a.x, b.x) > x1 ||
-          Math.max(a.y, b.y) < y0 || Math.min(a.y, b.y) > y1) continue;
-      list.push(i);
-      if (list.length > MAX_LINKS) break;
+      const p = pairs[i];
+      const a = stations[p.a], c = stations[p.b];
+      if (Math.max(a.sx, c.sx) < x0 || Math.min(a.sx, c.sx) > x1 ||
+          Math.max(a.sy, c.sy) < y0 || Math.min(a.sy, c.sy) > y1) continue;
+      const linkMark = p.markA !== null ? p.markA : p.markB;
+      let key = (MARK_COLOURS[linkMark] || MARK_COLOURS[" "]) + " 1.6";
+      if (p.state === "wrong-type") key = WRONG_TYPE_COLOUR + " 3";
+      if (p.state === "one-way") {
+        key = FAULT_COLOUR + " 2.5 dash";
+        arrows.push(p.markA !== null ? [a, c] : [c, a]);
+      }
+      if (chosenPairs.has(i)) key = "#000000 3.5";
+      if (!styles.has(key)) styles.set(key, []);
+      styles.get(key).push(a, c);
     }
-    drawLinks(list.length > MAX_LINKS ? [] : list);
-    linksShown = list.length > MAX_LINKS ? 0 : list.length;
-    linkNotice.textContent = linksShown === 0 && list.length > 0
-      ? `${drawable.length} links: zoom in to see those in view.`
-      : `${drawable.length} links: those in view are shown.`;
-  }
-
-  // The view: screen x = k * lon + tx, screen y = k * (-lat) + ty.
-  let k = 1, tx = 0, ty = 0;
-  let shown = { k, tx, ty };  // the view last drawn
-  function size() {
-    const r = document.getElementById("mapbox").getBoundingClientRect();
-    return [r.width || 800, r.height || 600];
-  }
-  function fit(list) {
-    const [w, h] = size();
-    let x0 = -180, x1 = 180, y0 = -90, y1 = 90;
-    if (list.length > 0) {
-      x0 = y0 = Infinity;
-      x1 = y1 = -Infinity;
+    // Many lines are drawn one pixel wide, which the canvas draws several times faster.
+    let count = 0;
+    for (const ends of styles.values()) count += ends.length / 2;
+    const many = count > MANY;
+    ctx.lineCap = "round";
+    for (const [key, ends] of styles) {
+      const [colour, wide, dash] = key.split(" ");
+      const width = many && wide === "1.6" ? 1 : Number(wide);
+      ctx.beginPath();
+      for (let j = 0; j < ends.length; j += 2) {
+        ctx.moveTo(ends[j].sx, ends[j].sy);
+        ctx.lineTo(ends[j + 1].sx, ends[j + 1].sy);
+      }
+      ctx.strokeStyle = colour;
+      ctx.lineWidth = width;
+      ctx.setLineDash(dash ? [7, 4] : []);
+      ctx.stroke();
+    }
+    ctx.setLineDash([]);
+    // One-way: an arrow toward the station that does not link back, near it.
+    ctx.beginPath();
+    for (const [from, to] of arrows) {
+      const dx = to.sx - from.sx, dy = to.sy - from.sy, length = Math.hypot(dx, dy);
+      if (length < 40) continue;
+      const ux = dx / length, uy = dy / length;
+      const tipX = to.sx - ux * 16, tipY = to.sy - uy * 16;  // outside a fault ring
+      ctx.moveTo(tipX, tipY);
+      ctx.lineTo(tipX - ux * 13 - uy * 6, tipY - uy * 13 + ux * 6);
+      ctx.lineTo(tipX - ux * 13 + uy * 6, tipY - uy * 13 - ux * 6);
+      ctx.closePath();
+    }
+    ctx.fillStyle = FAULT_COLOUR;
+    ctx.fill();
+    // A ring around each station with a fault.
+    ctx.beginPath();
+    for (const s of placed) {
+      if (!s.fault || !seen(s)) continue;
+      ctx.moveTo(s.sx + 10, s.sy);
+      ctx.arc(s.sx, s.sy, 10, 0, 2 * Math.PI);
+    }
+    ctx.strokeStyle = FAULT_COLOUR;
+    ctx.lineWidth = 2.5;
+    ctx.stroke();
+    // Markers: circle, square, triangle, diamond, with a white rim.
+    const shapes = [[], [], [], [], []];
+    count = 0;
+    for (const s of placed) {
+      if (seen(s)) {
+        shapes[s.type >= 1 && s.type <= 4 ? s.type : 0].push(s);
+        ++count;
+      }
+    }
+    ctx.lineWidth = 1.2;
+    ctx.strokeStyle = "#ffffff";
+    shapes.forEach((list, type) => {
+      ctx.fillStyle = TYPE_COLOURS[type];
+      if (count > MANY) {
+        // Crowded: small squares, which the canvas fills many times faster than shapes.
+        for (const s of list) ctx.fillRect(s.sx - 3, s.sy - 3, 6, 6);
+        return;
+      }
+      ctx.beginPath();
       for (const s of list) {
-        x0 = Math.min(x0, s.x); x1 = Math.max(x1, s.x);
-        y0 = Math.min(y0, s.y); y1 = Math.max(y1, s.y);
+        const x = s.sx, y = s.sy;
+        if (type === 1) { ctx.moveTo(x + 6, y); ctx.arc(x, y, 6, 0, 2 * Math.PI); }
+        else if (type === 2) ctx.rect(x - 5.5, y - 5.5, 11, 11);
+        else if (type === 3) { ctx.moveTo(x, y - 6.5); ctx.lineTo(x + 7.5, y + 6.5); ctx.lineTo(x - 7.5, y + 6.5); ctx.closePath(); }
+        else if (type === 4) { ctx.moveTo(x, y - 7); ctx.lineTo(x + 7, y); ctx.lineTo(x, y + 7); ctx.lineTo(x - 7, y); ctx.closePath(); }
+        else { ctx.moveTo(x + 4, y); ctx.arc(x, y, 4, 0, 2 * Math.PI); }
       }
+      ctx.fill();
+      ctx.stroke();
+    });
+    ctx.beginPath();
+    for (const i of chosen) {
+      const s = stations[i];
+      if (!s.placed) continue;
+      ctx.moveTo(s.sx + 8, s.sy);
+      ctx.arc(s.sx, s.sy, 8, 0, 2 * Math.PI);
     }
-    const dx = Math.max(x1 - x0, 0.5), dy = Math.max(y1 - y0, 0.25);
-    k = Math.min(4000, 0.85 * Math.min(w / dx, h / dy));
-    tx = w / 2 - k * (x0 + x1) / 2;
-    ty = h / 2 - k * (y0 + y1) / 2;
-    draw();
+    ctx.strokeStyle = "#000000";
+    ctx.lineWidth = 3;
+    ctx.stroke();
   }
 
-  let pending = false;
-  function draw() {
-    if (pending) return;
-    pending = true;
-    requestAnimationFrame(() => { pending = false; render(); });
-  }
-  function render() {
-    view.setAttribute("transform", `translate(${tx} ${ty}) scale(${k})`);
-    shown = { k, tx, ty };
-    drawn = null;
-    clearTimeout(rest);
-    svg.style.transform = "";
-    svg.style.setProperty("--inv", String(1 / k));
-    drawGrid();
-    drawLabels();
-    drawLinksInView();
-  }
-
-  // The Maidenhead grid in view: fields always, squares when zoomed in, in screen coordinates.
-  const LETTERS = "ABCDEFGHIJKLMNOPQR";
-  function drawGrid() {
-    const [w, h] = size();
-    const lon0 = Math.max(-180, -tx / k), lon1 = Math.min(180, (w - tx) / k);
-    const lat1 = Math.min(90, ty / k), lat0 = Math.max(-90, -(h - ty) / k);
-    const g = document.createDocumentFragment();
-    const levels = [[20, 10, "grid-field"]];
-    if (k >= SQUARE_ZOOM) levels.push([2, 1, "grid-square"]);
-    for (const [dlon, dlat, cls] of levels.reverse()) {
-      for (let lon = Math.ceil(lon0 / dlon) * dlon; lon <= lon1; lon += dlon) {
-        const x = k * lon + tx;
-        el("line", { x1: x, y1: k * -lat1 + ty, x2: x, y2: k * -lat0 + ty, class: cls }, g);
-      }
-      for (let lat = Math.ceil(lat0 / dlat) * dlat; lat <= lat1; lat += dlat) {
-        const y = k * -lat + ty;
-        el("line", { x1: k * lon0 + tx, y1: y, x2: k * lon1 + tx, y2: y, class: cls }, g);
-      }
-    }
-    const square = k >= 2 * LABEL_ZOOM / 3;
-    for (let fx = Math.max(0, Math.floor((lon0 + 180) / 20)); fx < 18 && fx * 20 - 180 < lon1; fx++) {
-      for (let fy = Math.max(0, Math.floor((lat0 + 90) / 10)); fy < 18 && fy * 10 - 90 < lat1; fy++) {
-        const field = LETTERS[fx] + LETTERS[fy];
-        if (!square) {
-          const t = el("text", { x: k * (fx * 20 - 170) + tx, y: k * -(fy * 10 - 85) + ty, class: "grid-label" }, g);
-          t.textContent = field;
-          continue;
-        }
-        for (let sx = 0; sx < 10; sx++) {
-          for (let sy = 0; sy < 10; sy++) {
-            const lon = fx * 20 - 180 + sx * 2 + 1, lat = fy * 10 - 90 + sy + 0.5;
-            if (lon < lon0 - 1 || lon > lon1 + 1 || lat < lat0 - 1 || lat > lat1 + 1) continue;
-            const t = el("text", { x: k * lon + tx, y: k * -lat + ty, class: "grid-label square" }, g);
-            t.textContent = field + sx + sy;
-          }
-        }
-      }
-    }
-    gridLayer.replaceChildren(g);
-  }
-
-  function drawLabels() {
-    const g = document.createDocumentFragment();
-    if (k >= LABEL_ZOOM) {
-      const [w, h] = size();
-      let count = 0;
-      for (const s of stations) {
-        if (!s.placed) continue;
-        const x = k * s.x + tx, y = k * s.y + ty;
-        if (x < -50 || y < -20 || x > w + 50 || y > h + 20) continue;
-        if (++count > MAX_LABELS) break;
-        const t = el("text", { x: x + 9, y: y + 4, class: "label" }, g);
-        t.textContent = s.call;
-      }
-    }
-    labelLayer.replaceChildren(g);
-  }
-
-  // Pan with the mouse, zoom with the wheel around the pointer. A large drawing is not drawn
-  // again at every step of a movement: the picture drawn last is moved and scaled as a whole,
-  // and drawn anew once the movement rests.
-  const LARGE = 3000;  // stations from which movements are previewed so
-  let drawn = null;     // the view the picture was drawn for, while a movement is previewed
-  let rest = 0;
-  function move() {
-    if (stations.length < LARGE) {
-      draw();
+  // Callsigns beside the markers in view, each where it covers no marker, no name of the grid
+  // and no other callsign: the first free place of eight around its marker, in callsign order; none where
+  // all eight are taken, nor while more than MAX_LABELS stations are in view.
+  const labelPane = map.getPane("labels");
+  const measure = document.createElement("canvas").getContext("2d");
+  measure.font = LABEL_FONT;
+  const widths = new Map();
+  function placeLabels(taken) {
+    const size = map.getSize();
+    const v0 = map.containerPointToLayerPoint([0, 0]), v1 = map.containerPointToLayerPoint(size);
+    const inView = placed.filter((s) => s.sx >= v0.x && s.sx <= v1.x && s.sy >= v0.y && s.sy <= v1.y);
+    if (inView.length > MAX_LABELS) {
+      labelPane.replaceChildren();
       return;
     }
-    if (!drawn) drawn = shown;
-    const s = k / drawn.k;
-    svg.style.transform = `translate(${tx - s * drawn.tx}px, ${ty - s * drawn.ty}px) scale(${s})`;
-    clearTimeout(rest);
-    rest = setTimeout(settle, 250);
+    const CELL = 64;
+    const cells = new Map();
+    const boxes = (x, y, w, h, visit) => {
+      for (let cx = Math.floor(x / CELL); cx <= Math.floor((x + w) / CELL); cx++) {
+        for (let cy = Math.floor(y / CELL); cy <= Math.floor((y + h) / CELL); cy++) {
+          if (visit(cx + " " + cy) === false) return false;
+        }
+      }
+      return true;
+    };
+    const add = (box) => boxes(box[0], box[1], box[2], box[3], (key) => {
+      if (!cells.has(key)) cells.set(key, []);
+      cells.get(key).push(box);
+    });
+    const free = (x, y, w, h) => boxes(x, y, w, h, (key) => {
+      for (const b of cells.get(key) || []) {
+        if (x < b[0] + b[2] && b[0] < x + w && y < b[1] + b[3] && b[1] < y + h) return false;
+      }
+    });
+    for (const s of inView) add([s.sx - 7, s.sy - 7, 14, 14]);
+    for (const box of taken) add(box);
+    const markup = [];
+    const H = LABEL_HEIGHT;
+    for (const s of inView) {
+      if (!widths.has(s.call)) widths.set(s.call, Math.ceil(measure.measureText(s.call).width) + 2);
+      const w = widths.get(s.call);
+      const candidates = [[9, -H / 2], [-9 - w, -H / 2], [-w / 2, -9 - H], [-w / 2, 9],
+                          [6, -6 - H], [6, 6], [-6 - w, -6 - H], [-6 - w, 6]];
+      for (const [dx, dy] of candidates) {
+        const x = Math.round(s.sx + dx), y = Math.round(s.sy + dy);
+        if (!free(x - 1, y, w + 2, H)) continue;
+        add([x - 1, y, w + 2, H]);
+        markup.push(`<div class="label" data-label="${quote(s.call)}" style="left:${x}px;top:${y}px;width:${w}px">${quote(s.call)}</div>`);
+        break;
+      }
+    }
+    labelPane.innerHTML = markup.join("");
   }
-  function settle() {
-    if (drawn) render();
+
+  const NetCanvas = L.Renderer.extend({
+    options: { padding: 0.3, pane: "net" },
+    _initContainer() {
+      this._container = document.createElement("canvas");
+      this._ctx = this._container.getContext("2d");
+    },
+    _destroyContainer() {
+      L.DomUtil.remove(this._container);
+    },
+    _updatePaths() {},
+    _update() {
+      if (this._map._animatingZoom && this._bounds) return;
+      L.Renderer.prototype._update.call(this);
+      const b = this._bounds, size = b.getSize(), canvas = this._container;
+      const m = window.devicePixelRatio || 1;
+      L.DomUtil.setPosition(canvas, b.min);
+      canvas.width = Math.round(m * size.x);
+      canvas.height = Math.round(m * size.y);
+      canvas.style.width = size.x + "px";
+      canvas.style.height = size.y + "px";
+      this._ctx.setTransform(m, 0, 0, m, -m * b.min.x, -m * b.min.y);
+      drawNetwork(this._ctx, b);
+      placeLabels(drawGrid());
+    },
+  });
+  const network = new NetCanvas();
+
+  // A station under the pointer, or null.
+  function stationAt(point) {
+    let best = null, distance = HIT;
+    for (const s of placed) {
+      const d = Math.hypot(s.sx - point.x, s.sy - point.y);
+      if (d < distance) {
+        best = s;
+        distance = d;
+      }
+    }
+    return best;
   }
-  let drag = null;
-  svg.addEventListener("mousedown", (e) => {
-    drag = { x: e.clientX, y: e.clientY, tx, ty, moved: false };
-    svg.classList.add("dragging");
+  map.on("click", (e) => {
+    const s = stationAt(e.layerPoint);
+    if (!s) return;
+    choose([s.index], false);
+    const record = details.cloneNode(true);
+    record.removeAttribute("id");
+    L.popup().setLatLng([s.lat, s.lon]).setContent(record).openOn(map);
   });
-  window.addEventListener("mousemove", (e) => {
-    if (!drag) return;
-    if (Math.abs(e.clientX - drag.x) + Math.abs(e.clientY - drag.y) > 3) drag.moved = true;
-    tx = drag.tx + e.clientX - drag.x;
-    ty = drag.ty + e.clientY - drag.y;
-    move();
+  map.on("mousemove", (e) => {
+    const s = stationAt(e.layerPoint);
+    map.getContainer().style.cursor = s ? "pointer" : "";
+    if (s && chosen.size === 0) showStation(s);
   });
-  window.addEventListener("mouseup", () => {
-    if (!drag) return;
-    svg.classList.remove("dragging");
-    settle();
-    setTimeout(() => { drag = null; });
-  });
-  svg.addEventListener("wheel", (e) => {
-    e.preventDefault();
-    const r = document.getElementById("mapbox").getBoundingClientRect();
-    const px = e.clientX - r.left, py = e.clientY - r.top;
-    const f = Math.exp(-e.deltaY * 0.0015);
-    const nk = Math.min(20000, Math.max(1, k * f));
-    tx = px - (px - tx) * nk / k;
-    ty = py - (py - ty) * nk / k;
-    k = nk;
-    move();
-  }, { passive: false });
 
   // The record of a station, with its links and their marks and state.
   const details = document.getElementById("details");
@@ -303,49 +403,30 @@
       const own = p.a === s.index ? p.markA : p.markB;
       const other = p.a === s.index ? p.markB : p.markA;
       const partner = stations[p.a === s.index ? p.b : p.a];
-      const mark = (m) => (m === null ? "no link" : m === " " ? "no mark" : "mark " + m);
-      const li = html("li", `${partner.call}: ${mark(own)}, back: ${mark(other)}, ${p.state}`, list);
+      const linkMark = (m) => (m === null ? "no link" : m === " " ? "no mark" : "mark " + m);
+      const li = html("li", `${partner.call}: ${linkMark(own)}, back: ${linkMark(other)}, ${p.state}`, list);
       li.className = "row state-" + p.state;
       li.addEventListener("click", () => choose([partner.index], true));
     }
   }
 
-  let chosen = [];
   function choose(indexes, move) {
-    for (const e of chosen) e.classList.remove("chosen");
-    chosen = [];
-    const set = new Set(indexes);
-    for (const i of indexes) {
-      const m = markerOf.get(i);
-      if (m) chosen.push(m);
-    }
-    pairs.forEach((p, i) => {
-      if (indexes.length === 2 && set.has(p.a) && set.has(p.b) && lineOf.has(i)) chosen.push(lineOf.get(i));
-    });
-    for (const e of chosen) e.classList.add("chosen");
-    if (indexes.length > 0) showStation(stations[indexes[0]]);
-    const placed = indexes.map((i) => stations[i]).filter((s) => s.placed);
-    if (move && placed.length > 0) {
-      const [w, h] = size();
-      if (placed.length === 1) {
-        k = Math.max(k, 150);
-        tx = w / 2 - k * placed[0].x;
-        ty = h / 2 - k * placed[0].y;
-        draw();
-      } else {
-        fit(placed);
+    chosen = new Set(indexes);
+    chosenPairs = new Set();
+    if (indexes.length === 2) {
+      for (const i of stations[indexes[0]].pairs) {
+        if (chosen.has(pairs[i].a) && chosen.has(pairs[i].b)) chosenPairs.add(i);
       }
     }
+    if (indexes.length > 0) showStation(stations[indexes[0]]);
+    const list = indexes.map((i) => stations[i]).filter((s) => s.placed);
+    if (move && list.length === 1) {
+      map.setView([list[0].lat, list[0].lon], Math.max(map.getZoom(), 10));
+    } else if (move && list.length > 1) {
+      map.fitBounds(list.map((s) => [s.lat, s.lon]), { padding: [40, 40], maxZoom: 12 });
+    }
+    if (network._map) network._update();
   }
-  markers.addEventListener("click", (e) => {
-    if (drag && drag.moved) return;
-    const i = e.target.getAttribute("data-index");
-    if (i !== null) choose([Number(i)], false);
-  });
-  markers.addEventListener("mouseover", (e) => {
-    const i = e.target.getAttribute("data-index");
-    if (i !== null && chosen.length === 0) showStation(stations[Number(i)]);
-  });
 
   document.getElementById("search").addEventListener("keydown", (e) => {
     if (e.key !== "Enter") return;
@@ -354,9 +435,9 @@
     else details.textContent = "No station " + e.target.value.trim();
   });
 
-  // The panels: faults, stations not placed, stations without a record.
-  const linkNotice = document.getElementById("link-notice");
-  document.getElementById("title").textContent = "Relay map of " + net.file;
+  // The panels: faults, stations not placed, stations without a record, the stations and the
+  // links on the map.
+  document.getElementById("title").textContent = document.title;
   document.getElementById("faults-title").textContent =
     `Faults: ${net.faults.length}` + (net.faultHeader ? ` (${net.faultHeader})` : "");
   if (!net.checked) {
@@ -378,8 +459,10 @@
   }
   faultList.appendChild(faultFragment);
   const byCallsign = (a, b) => (a.call < b.call ? -1 : a.call > b.call ? 1 : 0);
+  const notPlaced = stations.filter((s) => s.line !== 0 && !s.placed).sort(byCallsign);
+  document.getElementById("unplaced-title").textContent = `Stations not placed: ${notPlaced.length}`;
   const unplaced = document.getElementById("unplaced");
-  for (const s of stations.filter((s) => s.line !== 0 && !s.placed).sort(byCallsign)) {
+  for (const s of notPlaced) {
     const li = html("li", `${s.call} (line ${s.line}): ` + (s.locator === "" ? "no locator" : "locator " + s.locator), unplaced);
     li.className = "row";
     li.addEventListener("click", () => choose([s.index], false));
@@ -390,10 +473,36 @@
     li.className = "row";
     li.addEventListener("click", () => choose([s.index], false));
   }
+  document.getElementById("stations-title").textContent = `Stations on the map: ${placed.length}`;
+  const stationList = document.getElementById("stations");
+  stationList.innerHTML = placed.map((s) =>
+    `<li class="row" data-callsign="${quote(s.call)}" data-index="${s.index}">${quote(s.call)} ${quote(s.locator)}</li>`).join("");
+  stationList.addEventListener("click", (e) => {
+    const i = e.target.getAttribute("data-index");
+    if (i !== null) choose([Number(i)], true);
+  });
+  document.getElementById("links-title").textContent = `Links on the map: ${drawable.length}`;
+  const linkList = document.getElementById("links");
+  linkList.innerHTML = drawable.map((i) => {
+    const p = pairs[i], a = stations[p.a].call, b = stations[p.b].call;
+    return `<li class="row state-${p.state}" data-from="${quote(a)}" data-to="${quote(b)}" data-state="${p.state}" data-pair="${i}">${quote(a)} – ${quote(b)}: ${p.state}</li>`;
+  }).join("");
+  linkList.addEventListener("click", (e) => {
+    const i = e.target.getAttribute("data-pair");
+    if (i !== null) choose([pairs[Number(i)].a, pairs[Number(i)].b], true);
+  });
 
-  window.addEventListener("resize", draw);
-  fit(stations.filter((s) => s.placed));
-  render();
-  document.body.setAttribute("data-view", `${k} ${tx} ${ty}`);
+  // On a phone the panel is a bar below the map that opens and closes.
+  const side = document.getElementById("side");
+  const toggle = document.getElementById("side-toggle");
+  toggle.addEventListener("click", () => {
+    const open = side.classList.toggle("closed") === false;
+    toggle.setAttribute("aria-expanded", String(open));
+    map.invalidateSize();
+  });
+
+  network.addTo(map);
+  const centre = map.getCenter();
+  document.body.setAttribute("data-view", `${map.getZoom()} ${centre.lng} ${centre.lat}`);
   document.body.setAttribute("data-rendered", String(Math.round(performance.now())));
 })();
