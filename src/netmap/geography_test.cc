@@ -21,7 +21,11 @@ std::string Text(const GeoLine& line) {
 
 std::string Text(const std::vector<GeoLine>& lines) {
   std::string out;
-  for (const GeoLine& line : lines) out += "[" + Text(line) + "]";
+  for (const GeoLine& line : lines) {
+    out += '[';
+    out += Text(line);
+    out += ']';
+  }
   return out;
 }
 
