@@ -1,0 +1,80 @@
+#include "parallel/list_rank.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "parallel/parts.h"
+
+namespace zorcheck {
+namespace {
+
+// One element in about 128 begins a stretch, and the head; the hash spreads the picks along
+// lists that run through memory in order as well as those that jump about.
+bool BeginsStretch(uint32_t e, uint32_t head) {
+  uint32_t h = e * 0x9E3779B1u;
+  h ^= h >> 15;
+  h *= 0x85EBCA77u;
+  return e == head || (h >> 25) == 0;
+}
+
+// Stretches handed to a thread at a time.
+constexpr size_t kStretchesPerTask = 64;
+
+}  // namespace
+
+std::vector<uint32_t> RankList(const std::vector<uint32_t>& next, uint32_t head, WorkerPool& pool) {
+  const uint32_t n = static_cast<uint32_t>(next.size());
+  std::vector<uint32_t> place(n);
+  if (n == 0) return place;
+  const size_t parts = PartsFor(pool);
+  std::vector<std::vector<uint32_t>> found(parts);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    for (uint32_t e = RangeStart(n, part, parts); e < end; ++e) {
+      if (BeginsStretch(e, head)) found[part].push_back(e);
+    }
+  });
+  std::vector<uint32_t> starts;
+  for (const std::vector<uint32_t>& f : found) starts.insert(starts.end(), f.begin(), f.end());
+  found = {};
+
+  // Each element's stretch, and in place its place in it.
+  std::vector<uint32_t> stretch_of(n);
+  struct Stretch {
+    uint32_t Length;
+    uint32_t Following;  // the element that begins the next stretch, or kListEnd
+  };
+  std::vector<Stretch> stretches(starts.size());
+  const size_t tasks = (starts.size() + kStretchesPerTask - 1) / kStretchesPerTask;
+  pool.ParallelFor(tasks, [&](size_t task) {
+    const size_t end = std::min(starts.size(), (task + 1) * kStretchesPerTask);
+    for (size_t s = task * kStretchesPerTask; s < end; ++s) {
+      uint32_t e = starts[s], length = 0;
+      do {
+        stretch_of[e] = static_cast<uint32_t>(s);
+        place[e] = length++;
+        e = next[e];
+      } while (e != kListEnd && !BeginsStretch(e, head));
+      stretches[s] = {length, e};
+    }
+  });
+
+  // The stretches in list order: where each begins.
+  std::vector<uint32_t> stretch_start(starts.size());
+  uint32_t at = 0;
+  for (uint32_t s = stretch_of[head];;) {
+    stretch_start[s] = at;
+    at += stretches[s].Length;
+    if (stretches[s].Following == kListEnd) break;
+    s = stretch_of[stretches[s].Following];
+  }
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    for (uint32_t e = RangeStart(n, part, parts); e < end; ++e) {
+      place[e] += stretch_start[stretch_of[e]];
+    }
+  });
+  return place;
+}
+
+}  // namespace zorcheck
