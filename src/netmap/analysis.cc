@@ -11,6 +11,7 @@
 #include "parallel/list_rank.h"
 #include "parallel/parts.h"
 #include "parallel/union_find.h"
+#include "parallel/unset_vector.h"
 
 namespace zorcheck {
 
@@ -196,7 +197,7 @@ NetworkShape Search(uint32_t n, const Neighbours& found) {
 // kBlock numbers, and a table of each power of two of blocks.
 class RunBounds {
  public:
-  RunBounds(std::vector<uint32_t> low, std::vector<uint32_t> high, size_t parts, WorkerPool& pool)
+  RunBounds(UnsetVector<uint32_t> low, UnsetVector<uint32_t> high, size_t parts, WorkerPool& pool)
       : low_(std::move(low)), high_(std::move(high)) {
     const size_t blocks = (low_.size() + kBlock - 1) / kBlock;
     size_t levels = 1;
@@ -255,7 +256,7 @@ class RunBounds {
 
  private:
   static constexpr uint32_t kBlock = 32;
-  std::vector<uint32_t> low_, high_;
+  UnsetVector<uint32_t> low_, high_;
   std::vector<std::vector<uint32_t>> lows_, highs_;
 };
 
@@ -298,7 +299,7 @@ struct TreePair {
 // The spanning forest as Euler tours: each station's preorder number, parent (kNone for a
 // root), size of its tree, and the pair to its parent.
 struct Forest {
-  std::vector<uint32_t> Order, Parent, Size, ParentPair;
+  UnsetVector<uint32_t> Order, Parent, Size, ParentPair;
   uint32_t Numbered = 0;  // stations in trees of more than one, numbered 0 to Numbered - 1
 };
 
@@ -309,12 +310,12 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
   // Arc 2e runs from tree[e].A to tree[e].B, 2e + 1 back.
   const auto from = [&](uint32_t arc) { return arc & 1 ? tree[arc >> 1].B : tree[arc >> 1].A; };
   const auto to = [&](uint32_t arc) { return arc & 1 ? tree[arc >> 1].A : tree[arc >> 1].B; };
-  std::vector<uint32_t> place;       // of each arc in the tour
+  UnsetVector<uint32_t> place;       // of each arc in the tour
   std::vector<uint32_t> tour_start;  // of each tree's tour
   {
     // The arcs leaving each station: out[start[v]] to out[start[v + 1] - 1]; at, each arc's
     // place there. Consecutive pairs mostly share a station, whose count is raised once.
-    std::vector<uint32_t> start(n + 1, 0), out(arcs), at(arcs);
+    UnsetVector<uint32_t> start = Filled<uint32_t>(n + 1, 0, pool), out(arcs), at(arcs);
     const auto by_runs = [&](uint32_t begin, uint32_t end, auto station, auto run) {
       for (uint32_t e = begin; e < end;) {
         uint32_t stop = e + 1;
@@ -334,7 +335,7 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
       by_runs(begin, end, end_b, count);
     });
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    UnsetVector<uint32_t> next(start.begin(), start.end() - 1);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t begin = RangeStart(t, part, parts), end = RangeStart(t, part + 1, parts);
       for (uint32_t side = 0; side < 2; ++side) {
@@ -354,7 +355,7 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
     });
     next = {};
     // After an arc into w comes the arc out of w that follows the way back in w's list.
-    std::vector<uint32_t> after(arcs);
+    UnsetVector<uint32_t> after(arcs);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(arcs, part + 1, parts);
       for (uint32_t arc = RangeStart(arcs, part, parts); arc < end; ++arc) {
@@ -379,7 +380,7 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
     tour_start.resize(trees);
     for (uint32_t j = 0; j < trees; ++j) tour_start[j] = place[out[start[roots[j]]]];
   }
-  std::vector<uint32_t> tour(arcs);
+  UnsetVector<uint32_t> tour(arcs);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(arcs, part + 1, parts);
     for (uint32_t arc = RangeStart(arcs, part, parts); arc < end; ++arc) tour[place[arc]] = arc;
@@ -397,8 +398,8 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
   });
   std::partial_sum(downs.begin(), downs.end(), downs.begin());
   forest.Order.resize(n);
-  forest.Parent.assign(n, kNone);
-  forest.Size.assign(n, 1);
+  forest.Parent = Filled(n, kNone, pool);
+  forest.Size = Filled<uint32_t>(n, 1, pool);
   forest.ParentPair.resize(n);
   const uint32_t trees = static_cast<uint32_t>(roots.size());
   pool.ParallelFor(parts, [&](size_t part) {
@@ -435,11 +436,11 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   NetworkShape shape;
   shape.Island.resize(n);
   // Islands, numbered in the order of their first stations, and a spanning forest.
-  std::vector<uint8_t> in_tree(m);
+  UnsetVector<uint8_t> in_tree(m);
   std::vector<TreePair> tree;
   std::vector<uint32_t> roots;  // of the trees of more than one station, in order
   {
-    ConcurrentUnionFind islands(n);
+    ConcurrentUnionFind islands(n, pool);
     std::vector<std::vector<TreePair>> found(parts);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(m, part + 1, parts);
@@ -474,7 +475,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     });
     // Roots of trees: the first stations of islands of more than one.
     std::vector<std::vector<uint32_t>> found_roots(parts);
-    std::vector<uint8_t> has_tree(n, 0);
+    UnsetVector<uint8_t> has_tree = Filled<uint8_t>(n, 0, pool);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(tree.size(), part + 1, parts);
       for (uint32_t e = RangeStart(tree.size(), part, parts); e < end; ++e) {
@@ -492,15 +493,15 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   if (tree.empty()) return shape;
   const Forest forest = TourForest(n, tree, roots, parts, pool);
   tree = {};
-  const std::vector<uint32_t>& order = forest.Order;
-  const std::vector<uint32_t>& size = forest.Size;
-  const std::vector<uint32_t>& parent = forest.Parent;
+  const UnsetVector<uint32_t>& order = forest.Order;
+  const UnsetVector<uint32_t>& size = forest.Size;
+  const UnsetVector<uint32_t>& parent = forest.Parent;
   const auto in_forest = [&](uint32_t v) { return parent[v] != kNone || size[v] > 1; };
   for (uint32_t r : roots) shape.IslandSize[shape.Island[r]] = size[r];
 
   std::optional<RunBounds> bounds;
   {
-    std::vector<uint32_t> low(forest.Numbered), high(forest.Numbered);
+    UnsetVector<uint32_t> low(forest.Numbered), high(forest.Numbered);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(n, part + 1, parts);
       for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
@@ -522,7 +523,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   }
 
   // Bridges, and the groups: joined across fences' other pairs to parents and cross links.
-  ConcurrentUnionFind groups(n);
+  ConcurrentUnionFind groups(n, pool);
   std::vector<std::vector<Bridge>> found_bridges(parts);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
@@ -555,7 +556,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   });
 
   // The stations of each group under its head, and the groups of each head.
-  std::vector<uint32_t> group_size(n, 0), head(n, kNone);
+  UnsetVector<uint32_t> group_size = Filled<uint32_t>(n, 0, pool), head = Filled(n, kNone, pool);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
     uint32_t group = kNone, pending = 0;  // added at once where neighbours share a group
@@ -574,7 +575,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     }
     if (pending > 0) AddTo(group_size[group], pending);
   });
-  std::vector<uint32_t> heads_start(n + 1, 0);
+  UnsetVector<uint32_t> heads_start = Filled<uint32_t>(n + 1, 0, pool);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
     uint32_t h = kNone, pending = 0;
@@ -592,7 +593,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   std::partial_sum(heads_start.begin(), heads_start.end(), heads_start.begin());
   std::vector<uint32_t> headed(heads_start[n]);
   {
-    std::vector<uint32_t> next(heads_start.begin(), heads_start.end() - 1);
+    UnsetVector<uint32_t> next(heads_start.begin(), heads_start.end() - 1);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(n, part + 1, parts);
       std::vector<uint32_t> sizes;  // of the groups of head h found in a row

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "parallel/parts.h"
 
@@ -22,9 +23,9 @@ constexpr size_t kStretchesPerTask = 64;
 
 }  // namespace
 
-std::vector<uint32_t> RankList(const std::vector<uint32_t>& next, uint32_t head, WorkerPool& pool) {
+UnsetVector<uint32_t> RankList(const UnsetVector<uint32_t>& next, uint32_t head, WorkerPool& pool) {
   const uint32_t n = static_cast<uint32_t>(next.size());
-  std::vector<uint32_t> place(n);
+  UnsetVector<uint32_t> place(n);
   if (n == 0) return place;
   const size_t parts = PartsFor(pool);
   std::vector<std::vector<uint32_t>> found(parts);
@@ -39,7 +40,7 @@ std::vector<uint32_t> RankList(const std::vector<uint32_t>& next, uint32_t head,
   found = {};
 
   // Each element's stretch, and in place its place in it.
-  std::vector<uint32_t> stretch_of(n);
+  UnsetVector<uint32_t> stretch_of(n);
   struct Stretch {
     uint32_t Length;
     uint32_t Following;  // the element that begins the next stretch, or kListEnd

@@ -7,8 +7,8 @@
 #define ZORCHECK_PARALLEL_LIST_RANK_H_
 
 #include <cstdint>
-#include <vector>
 
+#include "parallel/unset_vector.h"
 #include "parallel/worker_pool.h"
 
 namespace zorcheck {
@@ -17,7 +17,7 @@ constexpr uint32_t kListEnd = UINT32_MAX;
 
 // next[e] is the element after e, kListEnd after the last. Every element 0 to next.size() - 1
 // must lie on the one list that begins at head. The place of each element, head's 0.
-std::vector<uint32_t> RankList(const std::vector<uint32_t>& next, uint32_t head, WorkerPool& pool);
+UnsetVector<uint32_t> RankList(const UnsetVector<uint32_t>& next, uint32_t head, WorkerPool& pool);
 
 }  // namespace zorcheck
 

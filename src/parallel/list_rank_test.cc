@@ -19,9 +19,12 @@ TEST(RankList, PlaceOfEachElement) {
     uint32_t n;
     int layout;  // 0 in memory order, 1 against it, 2 at random
   };
-  const Case cases[] = {{"empty", 0, 0},          {"one", 1, 0},
-                        {"short, in order", 5, 0}, {"long, in order", 100000, 0},
-                        {"long, backwards", 100000, 1}, {"long, at random", 100000, 2},
+  const Case cases[] = {{"empty", 0, 0},
+                        {"one", 1, 0},
+                        {"short, in order", 5, 0},
+                        {"long, in order", 100000, 0},
+                        {"long, backwards", 100000, 1},
+                        {"long, at random", 100000, 2},
                         {"short, at random", 300, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -29,12 +32,12 @@ TEST(RankList, PlaceOfEachElement) {
     std::iota(walk.begin(), walk.end(), 0);
     if (c.layout == 1) std::reverse(walk.begin(), walk.end());
     if (c.layout == 2) std::shuffle(walk.begin(), walk.end(), std::mt19937(c.n));
-    std::vector<uint32_t> next(c.n);
+    UnsetVector<uint32_t> next(c.n);
     for (uint32_t k = 0; k < c.n; ++k) next[walk[k]] = k + 1 < c.n ? walk[k + 1] : kListEnd;
     for (int threads : {0, 1, 3}) {
       SCOPED_TRACE(threads);
       WorkerPool pool(threads);
-      const std::vector<uint32_t> place = RankList(next, c.n > 0 ? walk[0] : 0, pool);
+      const UnsetVector<uint32_t> place = RankList(next, c.n > 0 ? walk[0] : 0, pool);
       ASSERT_EQ(place.size(), c.n);
       for (uint32_t k = 0; k < c.n; ++k) ASSERT_EQ(place[walk[k]], k) << walk[k];
     }

@@ -4,6 +4,8 @@
 #include <numeric>
 #include <utility>
 
+#include "parallel/parts.h"
+
 namespace zorcheck {
 namespace {
 
@@ -13,8 +15,12 @@ uint32_t Load(uint32_t& x) {
 
 }  // namespace
 
-ConcurrentUnionFind::ConcurrentUnionFind(uint32_t n) : parent_(n) {
-  std::iota(parent_.begin(), parent_.end(), 0);
+ConcurrentUnionFind::ConcurrentUnionFind(uint32_t n, WorkerPool& pool) : parent_(n) {
+  const size_t parts = PartsFor(pool);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t begin = RangeStart(n, part, parts);
+    std::iota(parent_.begin() + begin, parent_.begin() + RangeStart(n, part + 1, parts), begin);
+  });
 }
 
 uint32_t ConcurrentUnionFind::Find(uint32_t x) {

@@ -5,13 +5,16 @@
 #define ZORCHECK_PARALLEL_UNION_FIND_H_
 
 #include <cstdint>
-#include <vector>
+
+#include "parallel/unset_vector.h"
+#include "parallel/worker_pool.h"
 
 namespace zorcheck {
 
 class ConcurrentUnionFind {
  public:
-  explicit ConcurrentUnionFind(uint32_t n);  // each number a set of its own
+  // Each number a set of its own, set up in parts on the pool.
+  ConcurrentUnionFind(uint32_t n, WorkerPool& pool);
 
   // Joins the sets of a and b; true if they were two. Safe alongside other Unions and Finds.
   bool Union(uint32_t a, uint32_t b);
@@ -20,7 +23,7 @@ class ConcurrentUnionFind {
 
  private:
   // Each number's parent is itself (it names its set) or a smaller member of its set.
-  std::vector<uint32_t> parent_;
+  UnsetVector<uint32_t> parent_;
 };
 
 }  // namespace zorcheck

@@ -37,12 +37,12 @@ TEST(ConcurrentUnionFind, SetsNamedByTheirSmallestMember) {
         if (label[a] != least || label[b] != least) label[a] = label[b] = least, changed = true;
       }
     }
-    const auto sets = static_cast<uint32_t>(
-        std::count_if(label.begin(), label.end(), [x = 0u](uint32_t l) mutable { return l == x++; }));
+    const auto sets = static_cast<uint32_t>(std::count_if(
+        label.begin(), label.end(), [x = 0u](uint32_t l) mutable { return l == x++; }));
     for (int threads : {0, 3}) {
       SCOPED_TRACE(threads);
       WorkerPool pool(threads);
-      ConcurrentUnionFind sets_found(c.n);
+      ConcurrentUnionFind sets_found(c.n, pool);
       const size_t parts = PartsFor(pool);
       std::atomic<uint32_t> merged{0};
       pool.ParallelFor(parts, [&](size_t part) {
