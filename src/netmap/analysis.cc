@@ -228,13 +228,17 @@ class RunBounds {
     }
   }
 
-  // Whether every low and high of first to last lies in [from, to].
-  bool Within(uint32_t first, uint32_t last, uint32_t from, uint32_t to) const {
-    uint32_t low = UINT32_MAX, high = 0;
+  struct Range {
+    uint32_t Low, High;
+    bool Within(uint32_t from, uint32_t to) const { return Low >= from && High <= to; }
+  };
+  // The least low and the greatest high of first to last.
+  Range Of(uint32_t first, uint32_t last) const {
+    Range r{UINT32_MAX, 0};
     const auto scan = [&](uint32_t a, uint32_t b) {  // a to b - 1
       for (uint32_t i = a; i < b; ++i) {
-        low = std::min(low, low_[i]);
-        high = std::max(high, high_[i]);
+        r.Low = std::min(r.Low, low_[i]);
+        r.High = std::max(r.High, high_[i]);
       }
     };
     const uint32_t first_block = first / kBlock, last_block = last / kBlock;
@@ -247,11 +251,11 @@ class RunBounds {
         const uint32_t from_block = first_block + 1, count = last_block - from_block;
         const int l = std::bit_width(count) - 1;
         const uint32_t other = last_block - (uint32_t{1} << l);
-        low = std::min({low, lows_[l][from_block], lows_[l][other]});
-        high = std::max({high, highs_[l][from_block], highs_[l][other]});
+        r.Low = std::min({r.Low, lows_[l][from_block], lows_[l][other]});
+        r.High = std::max({r.High, highs_[l][from_block], highs_[l][other]});
       }
     }
-    return low >= from && high <= to;
+    return r;
   }
 
  private:
@@ -298,8 +302,14 @@ struct TreePair {
 
 // The spanning forest as Euler tours: each station's preorder number, parent (kNone for a
 // root), size of its tree, and the pair to its parent.
+struct TreeStation {
+  uint32_t Order;
+  uint32_t Parent;
+  uint32_t Size;
+  uint32_t ParentPair;
+};
 struct Forest {
-  UnsetVector<uint32_t> Order, Parent, Size, ParentPair;
+  UnsetVector<TreeStation> Stations;  // side by side: a station's are read together
   uint32_t Numbered = 0;  // stations in trees of more than one, numbered 0 to Numbered - 1
 };
 
@@ -397,10 +407,7 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
     downs[part + 1] = count;
   });
   std::partial_sum(downs.begin(), downs.end(), downs.begin());
-  forest.Order.resize(n);
-  forest.Parent = Filled(n, kNone, pool);
-  forest.Size = Filled<uint32_t>(n, 1, pool);
-  forest.ParentPair.resize(n);
+  forest.Stations = Filled(n, TreeStation{0, kNone, 1, 0}, pool);
   const uint32_t trees = static_cast<uint32_t>(roots.size());
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t begin = RangeStart(arcs, part, parts), end = RangeStart(arcs, part + 1, parts);
@@ -412,18 +419,15 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
       const uint32_t arc = tour[i], back = place[arc ^ 1];
       if (back < i) continue;
       const uint32_t c = to(arc);
-      forest.Order[c] = ++reached + j;
-      forest.Parent[c] = from(arc);
-      forest.Size[c] = (back - i + 1) / 2;
-      forest.ParentPair[c] = tree[arc >> 1].Pair;
+      forest.Stations[c] = {++reached + j, from(arc), (back - i + 1) / 2, tree[arc >> 1].Pair};
     }
   });
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(trees, part + 1, parts);
     for (uint32_t j = RangeStart(trees, part, parts); j < end; ++j) {
       const uint32_t length = (j + 1 < trees ? tour_start[j + 1] : arcs) - tour_start[j];
-      forest.Order[roots[j]] = tour_start[j] / 2 + j;
-      forest.Size[roots[j]] = length / 2 + 1;
+      forest.Stations[roots[j]].Order = tour_start[j] / 2 + j;
+      forest.Stations[roots[j]].Size = length / 2 + 1;
     }
   });
   forest.Numbered = t + trees;
@@ -493,11 +497,9 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   if (tree.empty()) return shape;
   const Forest forest = TourForest(n, tree, roots, parts, pool);
   tree = {};
-  const UnsetVector<uint32_t>& order = forest.Order;
-  const UnsetVector<uint32_t>& size = forest.Size;
-  const UnsetVector<uint32_t>& parent = forest.Parent;
-  const auto in_forest = [&](uint32_t v) { return parent[v] != kNone || size[v] > 1; };
-  for (uint32_t r : roots) shape.IslandSize[shape.Island[r]] = size[r];
+  const UnsetVector<TreeStation>& at = forest.Stations;
+  const auto in_forest = [&](uint32_t v) { return at[v].Parent != kNone || at[v].Size > 1; };
+  for (uint32_t r : roots) shape.IslandSize[shape.Island[r]] = at[r].Size;
 
   std::optional<RunBounds> bounds;
   {
@@ -505,14 +507,14 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(n, part + 1, parts);
       for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-        if (in_forest(v)) low[order[v]] = high[order[v]] = order[v];
+        if (in_forest(v)) low[at[v].Order] = high[at[v].Order] = at[v].Order;
       }
     });
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(m, part + 1, parts);
       for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
         if (in_tree[k]) continue;
-        const uint32_t a = order[pairs[k].A], b = order[pairs[k].B];
+        const uint32_t a = at[pairs[k].A].Order, b = at[pairs[k].B].Order;
         LowerTo(low[a], b);
         RaiseTo(high[a], b);
         LowerTo(low[b], a);
@@ -528,15 +530,16 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      const uint32_t p = parent[v];
+      const uint32_t p = at[v].Parent;
       if (p == kNone) continue;
-      const uint32_t first = order[v], last = first + size[v] - 1;
-      if (bounds->Within(first, last, first, last)) {
-        const uint32_t rest = shape.IslandSize[shape.Island[v]] - size[v];
-        const uint32_t pair = forest.ParentPair[v];
-        found_bridges[part].push_back(pairs[pair].A == v ? Bridge{pair, size[v], rest}
-                                                         : Bridge{pair, rest, size[v]});
-      } else if (!bounds->Within(first, last, order[p], order[p] + size[p] - 1)) {
+      const uint32_t first = at[v].Order, last = first + at[v].Size - 1;
+      const RunBounds::Range reached = bounds->Of(first, last);
+      if (reached.Within(first, last)) {
+        const uint32_t rest = shape.IslandSize[shape.Island[v]] - at[v].Size;
+        const uint32_t pair = at[v].ParentPair;
+        found_bridges[part].push_back(pairs[pair].A == v ? Bridge{pair, at[v].Size, rest}
+                                                         : Bridge{pair, rest, at[v].Size});
+      } else if (!reached.Within(at[p].Order, at[p].Order + at[p].Size - 1)) {
         groups.Union(v, p);
       }
     }
@@ -549,7 +552,8 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       if (in_tree[k]) continue;
       const uint32_t a = pairs[k].A, b = pairs[k].B;
       const auto within = [&](uint32_t x, uint32_t tree_of) {
-        return order[x] >= order[tree_of] && order[x] < order[tree_of] + size[tree_of];
+        return at[x].Order >= at[tree_of].Order &&
+               at[x].Order < at[tree_of].Order + at[tree_of].Size;
       };
       if (!within(a, b) && !within(b, a)) groups.Union(a, b);
     }
@@ -561,7 +565,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     const uint32_t end = RangeStart(n, part + 1, parts);
     uint32_t group = kNone, pending = 0;  // added at once where neighbours share a group
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      const uint32_t p = parent[v];
+      const uint32_t p = at[v].Parent;
       if (p == kNone) continue;
       const uint32_t g = groups.Find(v);
       if (g == groups.Find(p)) continue;
@@ -570,7 +574,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
         group = g;
         pending = 0;
       }
-      pending += size[v];
+      pending += at[v].Size;
       std::atomic_ref(head[g]).store(p, std::memory_order_relaxed);
     }
     if (pending > 0) AddTo(group_size[group], pending);
@@ -600,9 +604,9 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       uint32_t h = kNone;
       const auto flush = [&] {
         if (sizes.empty()) return;
-        const uint32_t at =
+        const uint32_t slot =
             std::atomic_ref(next[h]).fetch_add(sizes.size(), std::memory_order_relaxed);
-        std::copy(sizes.begin(), sizes.end(), headed.begin() + at);
+        std::copy(sizes.begin(), sizes.end(), headed.begin() + slot);
         sizes.clear();
       };
       for (uint32_t g = RangeStart(n, part, parts); g < end; ++g) {
@@ -627,7 +631,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       const uint32_t first = static_cast<uint32_t>(sizes.size());
       sizes.insert(sizes.end(), headed.begin() + heads_start[v],
                    headed.begin() + heads_start[v + 1]);
-      if (parent[v] != kNone) {  // the rest of the island, on the side of the parent
+      if (at[v].Parent != kNone) {  // the rest of the island, on the side of the parent
         uint32_t rest = shape.IslandSize[shape.Island[v]] - 1;
         for (uint32_t k = first; k < sizes.size(); ++k) rest -= sizes[k];
         sizes.push_back(rest);

@@ -25,8 +25,7 @@ constexpr size_t kStretchesPerTask = 64;
 
 UnsetVector<uint32_t> RankList(const UnsetVector<uint32_t>& next, uint32_t head, WorkerPool& pool) {
   const uint32_t n = static_cast<uint32_t>(next.size());
-  UnsetVector<uint32_t> place(n);
-  if (n == 0) return place;
+  if (n == 0) return {};
   const size_t parts = PartsFor(pool);
   std::vector<std::vector<uint32_t>> found(parts);
   pool.ParallelFor(parts, [&](size_t part) {
@@ -39,8 +38,13 @@ UnsetVector<uint32_t> RankList(const UnsetVector<uint32_t>& next, uint32_t head,
   for (const std::vector<uint32_t>& f : found) starts.insert(starts.end(), f.begin(), f.end());
   found = {};
 
-  // Each element's stretch, and in place its place in it.
-  UnsetVector<uint32_t> stretch_of(n);
+  // Each element's stretch and its place in it, side by side: the walk writes one line of
+  // memory for each element it reaches.
+  struct Where {
+    uint32_t Stretch;
+    uint32_t Place;
+  };
+  UnsetVector<Where> where(n);
   struct Stretch {
     uint32_t Length;
     uint32_t Following;  // the element that begins the next stretch, or kListEnd
@@ -52,8 +56,7 @@ UnsetVector<uint32_t> RankList(const UnsetVector<uint32_t>& next, uint32_t head,
     for (size_t s = task * kStretchesPerTask; s < end; ++s) {
       uint32_t e = starts[s], length = 0;
       do {
-        stretch_of[e] = static_cast<uint32_t>(s);
-        place[e] = length++;
+        where[e] = {static_cast<uint32_t>(s), length++};
         e = next[e];
       } while (e != kListEnd && !BeginsStretch(e, head));
       stretches[s] = {length, e};
@@ -63,16 +66,17 @@ UnsetVector<uint32_t> RankList(const UnsetVector<uint32_t>& next, uint32_t head,
   // The stretches in list order: where each begins.
   std::vector<uint32_t> stretch_start(starts.size());
   uint32_t at = 0;
-  for (uint32_t s = stretch_of[head];;) {
+  for (uint32_t s = where[head].Stretch;;) {
     stretch_start[s] = at;
     at += stretches[s].Length;
     if (stretches[s].Following == kListEnd) break;
-    s = stretch_of[stretches[s].Following];
+    s = where[stretches[s].Following].Stretch;
   }
+  UnsetVector<uint32_t> place(n);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
     for (uint32_t e = RangeStart(n, part, parts); e < end; ++e) {
-      place[e] += stretch_start[stretch_of[e]];
+      place[e] = stretch_start[where[e].Stretch] + where[e].Place;
     }
   });
   return place;
