@@ -264,7 +264,8 @@ class RunBounds {
   std::vector<std::vector<uint32_t>> lows_, highs_;
 };
 
-// Adds to counter from several threads.
+// Changes a counter or bound that several threads change at once: adds to it, lowers it to value
+// if that is less, raises it to value if that is more.
 void AddTo(uint32_t& counter, uint32_t value) {
   std::atomic_ref(counter).fetch_add(value, std::memory_order_relaxed);
 }
@@ -300,19 +301,22 @@ struct TreePair {
   uint32_t A, B, Pair;
 };
 
-// The spanning forest as Euler tours: each station's preorder number, parent (kNone for a
-// root), size of its tree, and the pair to its parent.
+// A station's place in the spanning forest. Stations alone in their islands keep Parent kNone
+// and Size 1 and have no Order.
 struct TreeStation {
-  uint32_t Order;
-  uint32_t Parent;
-  uint32_t Size;
-  uint32_t ParentPair;
+  uint32_t Order;       // preorder number
+  uint32_t Parent;      // kNone for a root
+  uint32_t Size;        // stations of its tree, itself included
+  uint32_t ParentPair;  // the pair to its parent
 };
 struct Forest {
   UnsetVector<TreeStation> Stations;  // side by side: a station's are read together
   uint32_t Numbered = 0;  // stations in trees of more than one, numbered 0 to Numbered - 1
 };
 
+// The forest of the tree pairs, each tree rooted at its first station (roots, in order), from
+// the Euler tours. Arcs are numbered in 32 bits, which holds networks of fewer than 2^31
+// stations.
 Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vector<uint32_t>& roots,
                   size_t parts, WorkerPool& pool) {
   Forest forest;
