@@ -4,6 +4,7 @@
 #ifndef ZORCHECK_PARALLEL_UNSET_VECTOR_H_
 #define ZORCHECK_PARALLEL_UNSET_VECTOR_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
