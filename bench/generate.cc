@@ -1,13 +1,15 @@
 // zorgen: writes a realistic station data file of N records to standard output, the same for
 // the same seed.
 //
-//   zorgen N [--seed S] [--sorted] [--faults SHARE]
+//   zorgen N [--seed S] [--sorted] [--faults SHARE] [--chain]
 //
 // Callsigns are unique, 4 to 9 characters (DB0ABC, OE1XYZ-2); each station links to 0 to 6
 // partners (about 3 on average), mostly answered with the same mark. A small share of links is
 // one-way, has a mismatched mark or names a partner without a record; a few lines are comment
 // lines. Records come in random order, or in callsign order with --sorted. --faults makes that
-// share of the records malformed (1 makes every line malformed). Lines end in CR LF.
+// share of the records malformed (1 makes every line malformed). --chain links the stations in
+// one chain instead, each to the one made before and after it (their callsigns in no order),
+// the network as deep as it is large. Lines end in CR LF.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -100,7 +102,7 @@ class Writer {
 };
 
 void Usage() {
-  std::fprintf(stderr, "usage: zorgen N [--seed S] [--sorted] [--faults SHARE]\n");
+  std::fprintf(stderr, "usage: zorgen N [--seed S] [--sorted] [--faults SHARE] [--chain]\n");
   std::exit(2);
 }
 
@@ -112,11 +114,14 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   bool sorted = false;
   double faults = 0;
+  bool chain = false;
   for (int i = 2; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (!std::strcmp(argv[i], "--sorted")) {
       sorted = true;
+    } else if (!std::strcmp(argv[i], "--chain")) {
+      chain = true;
     } else if (!std::strcmp(argv[i], "--faults") && i + 1 < argc) {
       faults = std::strtod(argv[++i], nullptr);
     } else {
@@ -128,7 +133,12 @@ int main(int argc, char** argv) {
 
   // Links between nearby and far stations, each written at both ends with the same mark.
   std::vector<Station> stations(n);
-  for (uint64_t i = 0; i < n; ++i) {
+  for (uint64_t i = 0; chain && i < n; ++i) {
+    Station& s = stations[i];
+    if (i > 0) s.marks[s.count] = ' ', s.partners[s.count++] = static_cast<uint32_t>(i - 1);
+    if (i + 1 < n) s.marks[s.count] = ' ', s.partners[s.count++] = static_cast<uint32_t>(i + 1);
+  }
+  for (uint64_t i = 0; !chain && i < n; ++i) {
     uint32_t wanted = random.Below(4);
     for (uint32_t k = 0; k < wanted; ++k) {
       uint64_t j = random.Chance(0.5) ? (i + 1 + random.Below(50)) % n : random.Below(n);

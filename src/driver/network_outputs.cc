@@ -65,7 +65,7 @@ namespace {
 void WriteOutputs(const Options& options, int threads, const DirectoryShards& directory,
                   const std::vector<LinkFault>* faults, const RunState& run, TextEncoding encoding,
                   TextView error_file, Platform& platform) {
-  // The station order, the pairs, the search's neighbour lists and the GeoJSON's text are
+  // The station order, the pairs, the network's shape and the GeoJSON's text are
   // made on the threads given: the calling thread and workers, each step on workers of its own
   // that end with it.
   const auto make_pool = [](int workers) {
@@ -87,13 +87,10 @@ void WriteOutputs(const Options& options, int threads, const DirectoryShards& di
   platform.PollInterrupt();
   std::string report;
   const auto make_report = [&](WorkerPool* pool) {
-    if (pool) {
-      const NetworkShape shape = AnalyseNetworkInParallel(network.StationCount(), pairs, *pool);
-      report = NetworkReportInParallel(network, pairs, shape, encoding, *pool);
-    } else {
-      const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs);
-      report = NetworkReport(network, pairs, shape, encoding);
-    }
+    WorkerPool none(0);  // without workers the shape is found on this thread
+    const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool ? *pool : none);
+    report = pool ? NetworkReportInParallel(network, pairs, shape, encoding, *pool)
+                  : NetworkReport(network, pairs, shape, encoding);
   };
   // The GeoJSON is written first; the report, which only reads the network too, is made
   // meanwhile on a thread of its own where the run may use more than one, and the two share

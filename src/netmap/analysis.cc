@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <numeric>
+#include <optional>
 
-#include "common/group_sort.h"
 #include "common/prefetch.h"
+#include "parallel/list_rank.h"
 #include "parallel/parts.h"
+#include "parallel/union_find.h"
+#include "parallel/unset_vector.h"
 
 namespace zorcheck {
 
@@ -30,44 +34,23 @@ struct Neighbours {
   std::vector<Neighbour> List;
 };
 
-// In a counting sort of the pairs by each of their stations, parts of the pairs side by side
-// on the pool (and this thread).
-Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs, size_t parts,
-                          WorkerPool& pool) {
+// In a counting sort of the pairs by each of their stations.
+Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs) {
   Neighbours found;
   std::vector<uint32_t>& start = found.Start;
   start.assign(n + 1, 0);
-  const auto count_up = [](uint32_t& counter) {
-    return std::atomic_ref(counter).fetch_add(1, std::memory_order_relaxed);
-  };
-  pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(pairs.size(), part + 1, parts);
-    for (uint32_t k = RangeStart(pairs.size(), part, parts); k < end; ++k) {
-      count_up(start[pairs[k].A + 1]);
-      count_up(start[pairs[k].B + 1]);
-    }
-  });
+  for (const LinkPair& p : pairs) {
+    ++start[p.A + 1];
+    ++start[p.B + 1];
+  }
   std::partial_sum(start.begin(), start.end(), start.begin());
   found.List.resize(start[n]);
   std::vector<uint32_t> next(start.begin(), start.end() - 1);
-  pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(pairs.size(), part + 1, parts);
-    for (uint32_t k = RangeStart(pairs.size(), part, parts); k < end; ++k) {
-      const uint32_t a = pairs[k].A, b = pairs[k].B;
-      found.List[count_up(next[a])] = {b, k, start[b], start[b + 1]};
-      found.List[count_up(next[b])] = {a, k, start[a], start[a + 1]};
-    }
-  });
-  if (parts == 1) return found;  // placed in the order of the pairs
-  // Parts placed side by side into the same lists: each is put in the order of its pairs.
-  pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(n, part + 1, parts);
-    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      const auto first = found.List.begin() + start[v], last = found.List.begin() + start[v + 1];
-      const auto by_pair = [](const Neighbour& x, const Neighbour& y) { return x.Pair < y.Pair; };
-      SortGroup(first, last, by_pair);
-    }
-  });
+  for (uint32_t k = 0; k < pairs.size(); ++k) {
+    const uint32_t a = pairs[k].A, b = pairs[k].B;
+    found.List[next[a]++] = {b, k, start[b], start[b + 1]};
+    found.List[next[b]++] = {a, k, start[a], start[a + 1]};
+  }
   return found;
 }
 
@@ -195,16 +178,492 @@ NetworkShape Search(uint32_t n, const Neighbours& found) {
   return shape;
 }
 
-}  // namespace
+// The parallel form. A spanning forest and its islands come from joining the stations of every
+// pair at once; an Euler tour of each tree, put in order as one list, gives each station's
+// preorder number, parent and tree size, so that a station's tree is the run of preorder
+// numbers from its own. A pair outside the forest is a cross link when neither end lies in the
+// other's tree. low and high are the least and greatest preorder number reached from a
+// station's tree by one link outside the forest, its own numbers included:
+// - the pair to a station's parent is a bridge when that station's tree reaches nothing
+//   outside itself;
+// - it is a fence when the tree reaches nothing outside its parent's tree.
+// Stations joined by pairs to their parents that are no fences and by cross links fall into
+// groups; each group that holds no tree's root is, with the parent of its top station (its
+// head), one piece of the island that no single loss splits. A station's loss splits off the
+// groups it heads, each of the trees of its members that hang from it, and leaves the rest of
+// its island together.
 
-NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>& pairs) {
-  WorkerPool none(0);  // every part on this thread
-  return Search(station_count, FindNeighbours(station_count, pairs, 1, none));
+// Least and greatest of a station's low and high over runs of preorder numbers: blocks of
+// kBlock numbers, and a table of each power of two of blocks.
+class RunBounds {
+ public:
+  RunBounds(UnsetVector<uint32_t> low, UnsetVector<uint32_t> high, size_t parts, WorkerPool& pool)
+      : low_(std::move(low)), high_(std::move(high)) {
+    const size_t blocks = (low_.size() + kBlock - 1) / kBlock;
+    size_t levels = 1;
+    while ((size_t{2} << (levels - 1)) <= blocks) ++levels;
+    lows_.resize(levels);
+    highs_.resize(levels);
+    lows_[0].resize(blocks);
+    highs_[0].resize(blocks);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(blocks, part + 1, parts);
+      for (uint32_t b = RangeStart(blocks, part, parts); b < end; ++b) {
+        const size_t last = std::min(low_.size(), size_t{b + 1} * kBlock);
+        lows_[0][b] = *std::min_element(low_.begin() + b * kBlock, low_.begin() + last);
+        highs_[0][b] = *std::max_element(high_.begin() + b * kBlock, high_.begin() + last);
+      }
+    });
+    for (size_t l = 1; l < levels; ++l) {
+      const size_t half = size_t{1} << (l - 1), count = blocks - 2 * half + 1;
+      lows_[l].resize(count);
+      highs_[l].resize(count);
+      pool.ParallelFor(parts, [&](size_t part) {
+        const uint32_t end = RangeStart(count, part + 1, parts);
+        for (uint32_t b = RangeStart(count, part, parts); b < end; ++b) {
+          lows_[l][b] = std::min(lows_[l - 1][b], lows_[l - 1][b + half]);
+          highs_[l][b] = std::max(highs_[l - 1][b], highs_[l - 1][b + half]);
+        }
+      });
+    }
+  }
+
+  struct Range {
+    uint32_t Low, High;
+    bool Within(uint32_t from, uint32_t to) const { return Low >= from && High <= to; }
+  };
+  // The least low and the greatest high of first to last.
+  Range Of(uint32_t first, uint32_t last) const {
+    Range r{UINT32_MAX, 0};
+    const auto scan = [&](uint32_t a, uint32_t b) {  // a to b - 1
+      for (uint32_t i = a; i < b; ++i) {
+        r.Low = std::min(r.Low, low_[i]);
+        r.High = std::max(r.High, high_[i]);
+      }
+    };
+    const uint32_t first_block = first / kBlock, last_block = last / kBlock;
+    if (first_block == last_block) {
+      scan(first, last + 1);
+    } else {
+      scan(first, (first_block + 1) * kBlock);
+      scan(last_block * kBlock, last + 1);
+      if (first_block + 1 < last_block) {
+        const uint32_t from_block = first_block + 1, count = last_block - from_block;
+        const int l = std::bit_width(count) - 1;
+        const uint32_t other = last_block - (uint32_t{1} << l);
+        r.Low = std::min({r.Low, lows_[l][from_block], lows_[l][other]});
+        r.High = std::max({r.High, highs_[l][from_block], highs_[l][other]});
+      }
+    }
+    return r;
+  }
+
+ private:
+  static constexpr uint32_t kBlock = 32;
+  UnsetVector<uint32_t> low_, high_;
+  std::vector<std::vector<uint32_t>> lows_, highs_;
+};
+
+// Changes a counter or bound that several threads change at once: adds to it, lowers it to value
+// if that is less, raises it to value if that is more.
+void AddTo(uint32_t& counter, uint32_t value) {
+  std::atomic_ref(counter).fetch_add(value, std::memory_order_relaxed);
+}
+void LowerTo(uint32_t& bound, uint32_t value) {
+  std::atomic_ref<uint32_t> b(bound);
+  for (uint32_t now = b.load(std::memory_order_relaxed);
+       value < now && !b.compare_exchange_weak(now, value, std::memory_order_relaxed);) {
+  }
+}
+void RaiseTo(uint32_t& bound, uint32_t value) {
+  std::atomic_ref<uint32_t> b(bound);
+  for (uint32_t now = b.load(std::memory_order_relaxed);
+       value > now && !b.compare_exchange_weak(now, value, std::memory_order_relaxed);) {
+  }
 }
 
-NetworkShape AnalyseNetworkInParallel(uint32_t station_count, const std::vector<LinkPair>& pairs,
-                                      WorkerPool& pool) {
-  return Search(station_count, FindNeighbours(station_count, pairs, PartsFor(pool), pool));
+// The values of each part's list, one after the other; first[part] gets where its own begin.
+template <typename T>
+std::vector<T> Joined(std::vector<std::vector<T>>& lists, std::vector<uint32_t>* first = nullptr) {
+  std::vector<T> all;
+  size_t total = 0;
+  for (const std::vector<T>& l : lists) total += l.size();
+  all.reserve(total);
+  for (std::vector<T>& l : lists) {
+    if (first) first->push_back(static_cast<uint32_t>(all.size()));
+    all.insert(all.end(), l.begin(), l.end());
+    l = {};
+  }
+  return all;
+}
+
+struct TreePair {
+  uint32_t A, B, Pair;
+};
+
+// A station's place in the spanning forest. Stations alone in their islands keep Parent kNone
+// and Size 1 and have no Order.
+struct TreeStation {
+  uint32_t Order;       // preorder number
+  uint32_t Parent;      // kNone for a root
+  uint32_t Size;        // stations of its tree, itself included
+  uint32_t ParentPair;  // the pair to its parent
+};
+struct Forest {
+  UnsetVector<TreeStation> Stations;  // side by side: a station's are read together
+  uint32_t Numbered = 0;  // stations in trees of more than one, numbered 0 to Numbered - 1
+};
+
+// The forest of the tree pairs, each tree rooted at its first station (roots, in order), from
+// the Euler tours. Arcs are numbered in 32 bits, which holds networks of fewer than 2^31
+// stations.
+Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vector<uint32_t>& roots,
+                  size_t parts, WorkerPool& pool) {
+  Forest forest;
+  const uint32_t t = static_cast<uint32_t>(tree.size()), arcs = 2 * t;
+  // Arc 2e runs from tree[e].A to tree[e].B, 2e + 1 back.
+  const auto from = [&](uint32_t arc) { return arc & 1 ? tree[arc >> 1].B : tree[arc >> 1].A; };
+  const auto to = [&](uint32_t arc) { return arc & 1 ? tree[arc >> 1].A : tree[arc >> 1].B; };
+  UnsetVector<uint32_t> place;       // of each arc in the tour
+  std::vector<uint32_t> tour_start;  // of each tree's tour
+  {
+    // The arcs leaving each station: out[start[v]] to out[start[v + 1] - 1]; at, each arc's
+    // place there. Consecutive pairs mostly share a station, whose count is raised once.
+    UnsetVector<uint32_t> start = Filled<uint32_t>(n + 1, 0, pool), out(arcs), at(arcs);
+    const auto by_runs = [&](uint32_t begin, uint32_t end, auto station, auto run) {
+      for (uint32_t e = begin; e < end;) {
+        uint32_t stop = e + 1;
+        while (stop < end && station(stop) == station(e)) ++stop;
+        run(station(e), e, stop);
+        e = stop;
+      }
+    };
+    const auto end_a = [&](uint32_t e) { return tree[e].A; };
+    const auto end_b = [&](uint32_t e) { return tree[e].B; };
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t begin = RangeStart(t, part, parts), end = RangeStart(t, part + 1, parts);
+      const auto count = [&](uint32_t v, uint32_t e, uint32_t stop) {
+        AddTo(start[v + 1], stop - e);
+      };
+      by_runs(begin, end, end_a, count);
+      by_runs(begin, end, end_b, count);
+    });
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    UnsetVector<uint32_t> next(start.begin(), start.end() - 1);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t begin = RangeStart(t, part, parts), end = RangeStart(t, part + 1, parts);
+      for (uint32_t side = 0; side < 2; ++side) {
+        const auto place_run = [&](uint32_t v, uint32_t e, uint32_t stop) {
+          uint32_t i = std::atomic_ref(next[v]).fetch_add(stop - e, std::memory_order_relaxed);
+          for (; e < stop; ++e, ++i) {
+            out[i] = 2 * e + side;
+            at[2 * e + side] = i;
+          }
+        };
+        if (side == 0) {
+          by_runs(begin, end, end_a, place_run);
+        } else {
+          by_runs(begin, end, end_b, place_run);
+        }
+      }
+    });
+    next = {};
+    // After an arc into w comes the arc out of w that follows the way back in w's list.
+    UnsetVector<uint32_t> after(arcs);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(arcs, part + 1, parts);
+      for (uint32_t arc = RangeStart(arcs, part, parts); arc < end; ++arc) {
+        const uint32_t w = to(arc);
+        uint32_t i = at[arc ^ 1] + 1;
+        if (i == start[w + 1]) i = start[w];
+        after[arc] = out[i];
+      }
+    });
+    at = {};
+    // Each tour begins with its root's first arc; the last arc into the root leads on to the
+    // next tree's tour.
+    const uint32_t trees = static_cast<uint32_t>(roots.size());
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(trees, part + 1, parts);
+      for (uint32_t j = RangeStart(trees, part, parts); j < end; ++j) {
+        const uint32_t last = out[start[roots[j] + 1] - 1] ^ 1;
+        after[last] = j + 1 < trees ? out[start[roots[j + 1]]] : kListEnd;
+      }
+    });
+    place = RankList(after, out[start[roots[0]]], pool);
+    tour_start.resize(trees);
+    for (uint32_t j = 0; j < trees; ++j) tour_start[j] = place[out[start[roots[j]]]];
+  }
+  UnsetVector<uint32_t> tour(arcs);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(arcs, part + 1, parts);
+    for (uint32_t arc = RangeStart(arcs, part, parts); arc < end; ++arc) tour[place[arc]] = arc;
+  });
+  // An arc goes down the tree when it comes before its way back; each arc down reaches a
+  // station, numbered after the stations reached before it and the roots of the trees so far.
+  std::vector<uint32_t> downs(parts + 1, 0);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(arcs, part + 1, parts);
+    uint32_t count = 0;
+    for (uint32_t i = RangeStart(arcs, part, parts); i < end; ++i) {
+      count += i < place[tour[i] ^ 1];
+    }
+    downs[part + 1] = count;
+  });
+  std::partial_sum(downs.begin(), downs.end(), downs.begin());
+  forest.Stations = Filled(n, TreeStation{0, kNone, 1, 0}, pool);
+  const uint32_t trees = static_cast<uint32_t>(roots.size());
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t begin = RangeStart(arcs, part, parts), end = RangeStart(arcs, part + 1, parts);
+    uint32_t j = static_cast<uint32_t>(
+        std::upper_bound(tour_start.begin(), tour_start.end(), begin) - tour_start.begin() - 1);
+    uint32_t reached = downs[part];
+    for (uint32_t i = begin; i < end; ++i) {
+      while (j + 1 < trees && tour_start[j + 1] <= i) ++j;
+      const uint32_t arc = tour[i], back = place[arc ^ 1];
+      if (back < i) continue;
+      const uint32_t c = to(arc);
+      forest.Stations[c] = {++reached + j, from(arc), (back - i + 1) / 2, tree[arc >> 1].Pair};
+    }
+  });
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(trees, part + 1, parts);
+    for (uint32_t j = RangeStart(trees, part, parts); j < end; ++j) {
+      const uint32_t length = (j + 1 < trees ? tour_start[j + 1] : arcs) - tour_start[j];
+      forest.Stations[roots[j]].Order = tour_start[j] / 2 + j;
+      forest.Stations[roots[j]].Size = length / 2 + 1;
+    }
+  });
+  forest.Numbered = t + trees;
+  return forest;
+}
+
+NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, WorkerPool& pool) {
+  const size_t parts = PartsFor(pool);
+  const uint32_t m = static_cast<uint32_t>(pairs.size());
+  NetworkShape shape;
+  shape.Island.resize(n);
+  // Islands, numbered in the order of their first stations, and a spanning forest.
+  UnsetVector<uint8_t> in_tree(m);
+  std::vector<TreePair> tree;
+  std::vector<uint32_t> roots;  // of the trees of more than one station, in order
+  {
+    ConcurrentUnionFind islands(n, pool);
+    std::vector<std::vector<TreePair>> found(parts);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(m, part + 1, parts);
+      for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
+        in_tree[k] = islands.Union(pairs[k].A, pairs[k].B);
+        if (in_tree[k]) found[part].push_back({pairs[k].A, pairs[k].B, k});
+      }
+    });
+    tree = Joined(found);
+    std::vector<uint32_t> firsts(parts + 1, 0);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(n, part + 1, parts);
+      uint32_t count = 0;
+      for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) count += islands.Find(v) == v;
+      firsts[part + 1] = count;
+    });
+    std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
+    shape.IslandSize.assign(firsts[parts], 1);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(n, part + 1, parts);
+      uint32_t island = firsts[part];
+      for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+        if (islands.Find(v) == v) shape.Island[v] = island++;
+      }
+    });
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(n, part + 1, parts);
+      for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+        const uint32_t r = islands.Find(v);
+        if (r != v) shape.Island[v] = shape.Island[r];
+      }
+    });
+    // Roots of trees: the first stations of islands of more than one.
+    std::vector<std::vector<uint32_t>> found_roots(parts);
+    UnsetVector<uint8_t> has_tree = Filled<uint8_t>(n, 0, pool);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(tree.size(), part + 1, parts);
+      for (uint32_t e = RangeStart(tree.size(), part, parts); e < end; ++e) {
+        std::atomic_ref(has_tree[islands.Find(tree[e].A)]).store(1, std::memory_order_relaxed);
+      }
+    });
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(n, part + 1, parts);
+      for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+        if (has_tree[v]) found_roots[part].push_back(v);
+      }
+    });
+    roots = Joined(found_roots);
+  }
+  if (tree.empty()) return shape;
+  const Forest forest = TourForest(n, tree, roots, parts, pool);
+  tree = {};
+  const UnsetVector<TreeStation>& at = forest.Stations;
+  const auto in_forest = [&](uint32_t v) { return at[v].Parent != kNone || at[v].Size > 1; };
+  for (uint32_t r : roots) shape.IslandSize[shape.Island[r]] = at[r].Size;
+
+  std::optional<RunBounds> bounds;
+  {
+    UnsetVector<uint32_t> low(forest.Numbered), high(forest.Numbered);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(n, part + 1, parts);
+      for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+        if (in_forest(v)) low[at[v].Order] = high[at[v].Order] = at[v].Order;
+      }
+    });
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(m, part + 1, parts);
+      for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
+        if (in_tree[k]) continue;
+        const uint32_t a = at[pairs[k].A].Order, b = at[pairs[k].B].Order;
+        LowerTo(low[a], b);
+        RaiseTo(high[a], b);
+        LowerTo(low[b], a);
+        RaiseTo(high[b], a);
+      }
+    });
+    bounds.emplace(std::move(low), std::move(high), parts, pool);
+  }
+
+  // Bridges, and the groups: joined across fences' other pairs to parents and cross links.
+  ConcurrentUnionFind groups(n, pool);
+  std::vector<std::vector<Bridge>> found_bridges(parts);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      const uint32_t p = at[v].Parent;
+      if (p == kNone) continue;
+      const uint32_t first = at[v].Order, last = first + at[v].Size - 1;
+      const RunBounds::Range reached = bounds->Of(first, last);
+      if (reached.Within(first, last)) {
+        const uint32_t rest = shape.IslandSize[shape.Island[v]] - at[v].Size;
+        const uint32_t pair = at[v].ParentPair;
+        found_bridges[part].push_back(pairs[pair].A == v ? Bridge{pair, at[v].Size, rest}
+                                                         : Bridge{pair, rest, at[v].Size});
+      } else if (!reached.Within(at[p].Order, at[p].Order + at[p].Size - 1)) {
+        groups.Union(v, p);
+      }
+    }
+  });
+  shape.Bridges = Joined(found_bridges);
+  bounds.reset();
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(m, part + 1, parts);
+    for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
+      if (in_tree[k]) continue;
+      const uint32_t a = pairs[k].A, b = pairs[k].B;
+      const auto within = [&](uint32_t x, uint32_t tree_of) {
+        return at[x].Order >= at[tree_of].Order &&
+               at[x].Order < at[tree_of].Order + at[tree_of].Size;
+      };
+      if (!within(a, b) && !within(b, a)) groups.Union(a, b);
+    }
+  });
+
+  // The stations of each group under its head, and the groups of each head.
+  UnsetVector<uint32_t> group_size = Filled<uint32_t>(n, 0, pool), head = Filled(n, kNone, pool);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    uint32_t group = kNone, pending = 0;  // added at once where neighbours share a group
+    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      const uint32_t p = at[v].Parent;
+      if (p == kNone) continue;
+      const uint32_t g = groups.Find(v);
+      if (g == groups.Find(p)) continue;
+      if (g != group) {
+        if (pending > 0) AddTo(group_size[group], pending);
+        group = g;
+        pending = 0;
+      }
+      pending += at[v].Size;
+      std::atomic_ref(head[g]).store(p, std::memory_order_relaxed);
+    }
+    if (pending > 0) AddTo(group_size[group], pending);
+  });
+  UnsetVector<uint32_t> heads_start = Filled<uint32_t>(n + 1, 0, pool);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    uint32_t h = kNone, pending = 0;
+    for (uint32_t g = RangeStart(n, part, parts); g < end; ++g) {
+      if (head[g] == kNone) continue;
+      if (head[g] != h) {
+        if (pending > 0) AddTo(heads_start[h + 1], pending);
+        h = head[g];
+        pending = 0;
+      }
+      ++pending;
+    }
+    if (pending > 0) AddTo(heads_start[h + 1], pending);
+  });
+  std::partial_sum(heads_start.begin(), heads_start.end(), heads_start.begin());
+  std::vector<uint32_t> headed(heads_start[n]);
+  {
+    UnsetVector<uint32_t> next(heads_start.begin(), heads_start.end() - 1);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(n, part + 1, parts);
+      std::vector<uint32_t> sizes;  // of the groups of head h found in a row
+      uint32_t h = kNone;
+      const auto flush = [&] {
+        if (sizes.empty()) return;
+        const uint32_t slot =
+            std::atomic_ref(next[h]).fetch_add(sizes.size(), std::memory_order_relaxed);
+        std::copy(sizes.begin(), sizes.end(), headed.begin() + slot);
+        sizes.clear();
+      };
+      for (uint32_t g = RangeStart(n, part, parts); g < end; ++g) {
+        if (head[g] == kNone) continue;
+        if (head[g] != h) {
+          flush();
+          h = head[g];
+        }
+        sizes.push_back(group_size[g]);
+      }
+      flush();
+    });
+  }
+
+  // Relays: stations whose loss leaves more than one part.
+  std::vector<std::vector<CutStation>> found_cuts(parts);
+  std::vector<std::vector<uint32_t>> found_sizes(parts);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    std::vector<uint32_t>& sizes = found_sizes[part];
+    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      const uint32_t first = static_cast<uint32_t>(sizes.size());
+      sizes.insert(sizes.end(), headed.begin() + heads_start[v],
+                   headed.begin() + heads_start[v + 1]);
+      if (at[v].Parent != kNone) {  // the rest of the island, on the side of the parent
+        uint32_t rest = shape.IslandSize[shape.Island[v]] - 1;
+        for (uint32_t k = first; k < sizes.size(); ++k) rest -= sizes[k];
+        sizes.push_back(rest);
+      }
+      const uint32_t count = static_cast<uint32_t>(sizes.size()) - first;
+      if (count < 2) {
+        sizes.resize(first);
+        continue;
+      }
+      std::sort(sizes.begin() + first, sizes.end(), std::greater<>());
+      found_cuts[part].push_back({v, first, count});
+    }
+  });
+  std::vector<uint32_t> firsts;
+  shape.PartSizes = Joined(found_sizes, &firsts);
+  for (size_t part = 0; part < parts; ++part) {
+    for (CutStation& c : found_cuts[part]) c.FirstPart += firsts[part];
+  }
+  shape.Cuts = Joined(found_cuts);
+  return shape;
+}
+
+}  // namespace
+
+NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>& pairs,
+                            WorkerPool& pool) {
+  if (pool.Threads() == 0) return Search(station_count, FindNeighbours(station_count, pairs));
+  return SearchInParallel(station_count, pairs, pool);
 }
 
 }  // namespace zorcheck

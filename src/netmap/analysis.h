@@ -3,8 +3,11 @@
 // (articulation points) and the links whose loss does (bridges), each with the sizes of the
 // parts the island falls into.
 //
-// One depth-first search with low links over all stations, kept on an explicit stack, so
-// that a chain of ten million stations needs no deeper call stack than one of three.
+// On one thread, one depth-first search with low links over all stations, kept on an explicit
+// stack, so that a chain of ten million stations needs no deeper call stack than one of three.
+// On several, the same from a spanning forest, its Euler tours and two rounds of joining sets,
+// each step cut into parts side by side (analysis.cc says how); it needs no search that goes
+// as deep as the network, which one thread would walk alone.
 #ifndef ZORCHECK_NETMAP_ANALYSIS_H_
 #define ZORCHECK_NETMAP_ANALYSIS_H_
 
@@ -31,18 +34,19 @@ struct Bridge {
 };
 
 struct NetworkShape {
-  std::vector<uint32_t> Island;      // island number of each station
+  // Island number of each station; islands are numbered in the order of their first stations.
+  std::vector<uint32_t> Island;
   std::vector<uint32_t> IslandSize;  // stations of each island
-  std::vector<CutStation> Cuts;      // in the order the search found them
+  std::vector<CutStation> Cuts;      // each relay once, in no set order
   std::vector<uint32_t> PartSizes;
-  std::vector<Bridge> Bridges;  // in the order the search found them
+  std::vector<Bridge> Bridges;  // each bridge once, in no set order
 };
 
-NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>& pairs);
-// The same shape, the neighbour lists the search walks found in parts side by side on the
-// pool's workers and this thread; the search itself runs on this thread.
-NetworkShape AnalyseNetworkInParallel(uint32_t station_count, const std::vector<LinkPair>& pairs,
-                                      WorkerPool& pool);
+// The pool's workers and this thread find the shape; a pool without workers runs the search.
+// Either way the shape holds the same islands, relays, parts and bridges; only the order of
+// Cuts and Bridges may differ.
+NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>& pairs,
+                            WorkerPool& pool);
 
 }  // namespace zorcheck
 

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "netmap/net_report.h"
 #include "netmap/test_network.h"
@@ -61,9 +65,9 @@ std::string Join(std::vector<std::string> words) {
   return list;
 }
 
-Shape Describe(const Network& network) {
+Shape Describe(const Network& network, WorkerPool& pool) {
   const std::vector<LinkPair> pairs = LinkPairs(network);
-  const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs);
+  const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
   const auto call = [&](uint32_t s) { return std::string(network.At(s).Call.View()); };
   std::vector<uint32_t> sizes = shape.IslandSize;
   std::sort(sizes.rbegin(), sizes.rend());
@@ -128,10 +132,14 @@ TEST(AnalyseNetwork, SmallGraphsWithKnownAnswers) {
     SCOPED_TRACE(c.name);
     TestNetwork network;
     MakeNetwork(network, c.records, c.links);
-    const Shape d = Describe(network.Get());
-    EXPECT_EQ(d.islands, c.expected.islands);
-    EXPECT_EQ(d.cuts, c.expected.cuts);
-    EXPECT_EQ(d.bridges, c.expected.bridges);
+    for (int threads : {0, 2}) {
+      SCOPED_TRACE(threads);
+      WorkerPool pool(threads);
+      const Shape d = Describe(network.Get(), pool);
+      EXPECT_EQ(d.islands, c.expected.islands);
+      EXPECT_EQ(d.cuts, c.expected.cuts);
+      EXPECT_EQ(d.bridges, c.expected.bridges);
+    }
   }
 }
 
@@ -141,22 +149,222 @@ std::string Numbered(uint32_t k) {
   return std::string(6 - call.size(), '0') + call;
 }
 
-// A chain as long as a large file's is walked without recursion.
+// A chain as long as a large file's is walked without recursion, on one thread and several.
 TEST(AnalyseNetwork, LongChain) {
   constexpr uint32_t n = 300000;
   TestNetwork network;
   for (uint32_t k = 0; k < n; ++k) network.Add(TextView(Numbered(k)), k + 1);
   for (uint32_t k = 0; k + 1 < n; ++k) network.Link(k, k + 1, ' ');
   const std::vector<LinkPair> pairs = LinkPairs(network.Get());
-  const NetworkShape shape = AnalyseNetwork(n, pairs);
-  ASSERT_EQ(shape.IslandSize.size(), 1u);
-  EXPECT_EQ(shape.IslandSize[0], n);
-  EXPECT_EQ(shape.Cuts.size(), n - 2);
-  EXPECT_EQ(shape.Bridges.size(), n - 1);
-  for (const Bridge& b : shape.Bridges) {
-    // The pair k, k + 1 leaves k + 1 stations on the side of k.
-    ASSERT_EQ(b.SizeA, pairs[b.Pair].A + 1);
-    ASSERT_EQ(b.SizeB, n - b.SizeA);
+  for (int threads : {0, 3}) {
+    SCOPED_TRACE(threads);
+    WorkerPool pool(threads);
+    const NetworkShape shape = AnalyseNetwork(n, pairs, pool);
+    ASSERT_EQ(shape.IslandSize.size(), 1u);
+    EXPECT_EQ(shape.IslandSize[0], n);
+    EXPECT_EQ(shape.Cuts.size(), n - 2);
+    EXPECT_EQ(shape.Bridges.size(), n - 1);
+    for (const Bridge& b : shape.Bridges) {
+      // The pair k, k + 1 leaves k + 1 stations on the side of k.
+      ASSERT_EQ(b.SizeA, pairs[b.Pair].A + 1);
+      ASSERT_EQ(b.SizeB, n - b.SizeA);
+    }
+  }
+}
+
+// A shape with its relays and bridges put in order, their part sizes beside them.
+struct OrderedShape {
+  std::vector<uint32_t> island, island_size;
+  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> cuts;
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> bridges;
+  bool operator==(const OrderedShape&) const = default;
+};
+OrderedShape Ordered(const NetworkShape& shape) {
+  OrderedShape o{shape.Island, shape.IslandSize, {}, {}};
+  for (const CutStation& c : shape.Cuts) {
+    o.cuts.push_back({c.Station,
+                      {shape.PartSizes.begin() + c.FirstPart,
+                       shape.PartSizes.begin() + c.FirstPart + c.PartCount}});
+  }
+  for (const Bridge& b : shape.Bridges) o.bridges.push_back({b.Pair, b.SizeA, b.SizeB});
+  std::sort(o.cuts.begin(), o.cuts.end());
+  std::sort(o.bridges.begin(), o.bridges.end());
+  return o;
+}
+
+// The pairs of links between stations 0 to n - 1 given as ends in any order: each once, the
+// smaller end first, in order; links of a station to itself dropped.
+std::vector<LinkPair> PairsOf(std::vector<std::pair<uint32_t, uint32_t>> links) {
+  for (auto& [a, b] : links) {
+    if (a > b) std::swap(a, b);
+  }
+  std::sort(links.begin(), links.end());
+  links.erase(std::unique(links.begin(), links.end()), links.end());
+  std::vector<LinkPair> pairs;
+  for (auto [a, b] : links) {
+    if (a != b) pairs.push_back({a, b, ' ', ' ', true, true, PairState::kOk});
+  }
+  return pairs;
+}
+
+// Checks that every thread count finds the shape the search finds.
+void ExpectSameShapeOnEveryThreadCount(uint32_t n, const std::vector<LinkPair>& pairs,
+                                       std::initializer_list<int> thread_counts = {1, 3, 8}) {
+  WorkerPool none(0);
+  const OrderedShape expected = Ordered(AnalyseNetwork(n, pairs, none));
+  for (int threads : thread_counts) {
+    SCOPED_TRACE(threads);
+    WorkerPool pool(threads);
+    const OrderedShape found = Ordered(AnalyseNetwork(n, pairs, pool));
+    EXPECT_EQ(found.island, expected.island);
+    EXPECT_EQ(found.island_size, expected.island_size);
+    EXPECT_TRUE(found.cuts == expected.cuts)
+        << found.cuts.size() << " relays, not " << expected.cuts.size();
+    EXPECT_TRUE(found.bridges == expected.bridges)
+        << found.bridges.size() << " bridges, not " << expected.bridges.size();
+  }
+}
+
+// Networks of each shape the search may meet: long chains, large stars and wheels, cycles,
+// grids, many small islands, stations without links and links to themselves, numbered in
+// order and against it.
+TEST(AnalyseNetwork, SameShapeOnEveryThreadCount) {
+  using Links = std::vector<std::pair<uint32_t, uint32_t>>;
+  struct Case {
+    const char* name;
+    uint32_t n;
+    Links links;
+  };
+  const auto make = [](uint32_t n, auto link) {
+    Links links;
+    for (uint32_t k = 0; k < n; ++k) link(k, links);
+    return links;
+  };
+  constexpr uint32_t kLarge = 100000;
+  std::mt19937 random(7);
+  const auto any = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  // Station k of a network numbered against the order it was made in.
+  const auto against = [](uint32_t n, Links links) {
+    for (auto& [a, b] : links) a = n - 1 - a, b = n - 1 - b;
+    return links;
+  };
+  const Links chain = make(kLarge, [](uint32_t k, Links& l) {
+    if (k > 0) l.push_back({k - 1, k});
+  });
+  const Case cases[] = {
+      {"empty", 0, {}},
+      {"stations without links", 50, {}},
+      {"links to themselves only", 3, {{0, 0}, {2, 2}}},
+      {"chain", kLarge, chain},
+      {"chain numbered backwards", kLarge, against(kLarge, chain)},
+      {"chain in random order", kLarge,
+       [&] {
+         std::vector<uint32_t> at(kLarge);
+         std::iota(at.begin(), at.end(), 0);
+         std::shuffle(at.begin(), at.end(), random);
+         Links l;
+         for (uint32_t k = 1; k < kLarge; ++k) l.push_back({at[k - 1], at[k]});
+         return l;
+       }()},
+      {"cycle", kLarge,
+       make(kLarge,
+            [](uint32_t k, Links& l) {
+              l.push_back({k, (k + 1) % kLarge});
+            })},
+      {"star", kLarge,
+       make(kLarge,
+            [](uint32_t k, Links& l) {
+              if (k > 0) l.push_back({0, k});
+            })},
+      {"star whose hub comes last", kLarge,
+       make(kLarge,
+            [](uint32_t k, Links& l) {
+              if (k + 1 < kLarge) l.push_back({k, kLarge - 1});
+            })},
+      {"wheel", kLarge,
+       make(kLarge,
+            [](uint32_t k, Links& l) {
+              if (k > 0) l.push_back({0, k}), l.push_back({k, k + 1 < kLarge ? k + 1 : 1});
+            })},
+      {"stars in a chain", 30000,
+       make(30000,
+            [](uint32_t k, Links& l) {
+              if (k % 100 != 0)
+                l.push_back({k - k % 100, k});
+              else if (k > 0)
+                l.push_back({k - 100, k});
+            })},
+      {"cycles in a chain", 30000,
+       make(30000,
+            [](uint32_t k, Links& l) {
+              if (k % 5 != 4) l.push_back({k, k + 1});
+              if (k % 5 == 4) l.push_back({k - 4, k});
+              if (k % 5 == 2 && k + 3 < 30000) l.push_back({k, k + 3});
+            })},
+      {"grid", 300 * 300,
+       make(300 * 300,
+            [](uint32_t k, Links& l) {
+              if (k % 300 + 1 < 300) l.push_back({k, k + 1});
+              if (k + 300 < 300 * 300) l.push_back({k, k + 300});
+            })},
+      {"grid with a tail at each corner", 100 * 100 + 40,
+       make(100 * 100 + 40,
+            [](uint32_t k, Links& l) {
+              if (k < 100 * 100) {
+                if (k % 100 + 1 < 100) l.push_back({k, k + 1});
+                if (k + 100 < 100 * 100) l.push_back({k, k + 100});
+              } else {
+                const uint32_t corners[] = {0, 99, 9900, 9999}, t = k - 10000;
+                l.push_back({t % 10 == 0 ? corners[t / 10] : k - 1, k});
+              }
+            })},
+      {"many small islands", kLarge,
+       make(kLarge,
+            [](uint32_t k, Links& l) {
+              if (k % 4 != 0) l.push_back({k - 1, k});
+              if (k % 8 == 3) l.push_back({k - 3, k});
+            })},
+      {"random, sparse", kLarge,
+       make(kLarge,
+            [&](uint32_t k, Links& l) {
+              if (k % 10 < 7) l.push_back({k, any(kLarge)});
+            })},
+      {"random, near and far as the bench files", kLarge,
+       make(kLarge,
+            [&](uint32_t k, Links& l) {
+              for (uint32_t w = any(4); w > 0; --w) {
+                l.push_back({k, random() % 2 ? (k + 1 + any(50)) % kLarge : any(kLarge)});
+              }
+            })},
+      {"random, dense", 3000,
+       make(3000,
+            [&](uint32_t k, Links& l) {
+              for (int w = 0; w < 12; ++w) l.push_back({k, any(3000)});
+            })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectSameShapeOnEveryThreadCount(c.n, PairsOf(c.links));
+  }
+}
+
+// Many small random networks, from trees with a few links more to dense ones, each once for
+// every thread count.
+TEST(AnalyseNetwork, SameShapeOnRandomNetworks) {
+  std::mt19937 random(2027);
+  for (int round = 0; round < 400; ++round) {
+    const uint32_t n = 1 + random() % 60;
+    std::vector<std::pair<uint32_t, uint32_t>> links;
+    const uint32_t extra = random() % (round % 4 == 0 ? 2 * n : n / 4 + 1);
+    for (uint32_t k = 1; k < n; ++k) {
+      if (random() % 8 != 0) links.push_back({static_cast<uint32_t>(random() % k), k});
+    }
+    for (uint32_t k = 0; k < extra; ++k) {
+      links.push_back({static_cast<uint32_t>(random() % n), static_cast<uint32_t>(random() % n)});
+    }
+    SCOPED_TRACE(round);
+    ExpectSameShapeOnEveryThreadCount(n, PairsOf(links), {2});
+    if (HasFailure()) break;
   }
 }
 
@@ -267,26 +475,11 @@ TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
                       a.HasA == b.HasA && a.HasB == b.HasB && a.State == b.State)
               << "pair " << k << " of " << a.A << " and " << a.B;
         }
-        // The search finds the same shape in the same order from neighbour lists found in
-        // parts.
-        const NetworkShape expected = AnalyseNetwork(view.StationCount(), plain);
-        const NetworkShape shape = AnalyseNetworkInParallel(view.StationCount(), plain, pool);
-        EXPECT_EQ(shape.Island, expected.Island);
-        EXPECT_EQ(shape.IslandSize, expected.IslandSize);
-        EXPECT_EQ(shape.PartSizes, expected.PartSizes);
-        ASSERT_EQ(shape.Cuts.size(), expected.Cuts.size());
-        for (size_t k = 0; k < shape.Cuts.size(); ++k) {
-          const CutStation &a = shape.Cuts[k], &b = expected.Cuts[k];
-          ASSERT_TRUE(a.Station == b.Station && a.FirstPart == b.FirstPart &&
-                      a.PartCount == b.PartCount)
-              << "cut " << k;
-        }
-        ASSERT_EQ(shape.Bridges.size(), expected.Bridges.size());
-        for (size_t k = 0; k < shape.Bridges.size(); ++k) {
-          const Bridge &a = shape.Bridges[k], &b = expected.Bridges[k];
-          ASSERT_TRUE(a.Pair == b.Pair && a.SizeA == b.SizeA && a.SizeB == b.SizeB)
-              << "bridge " << k;
-        }
+        // The same shape on the pool as found by the search, and the same report.
+        WorkerPool none(0);
+        const NetworkShape expected = AnalyseNetwork(view.StationCount(), plain, none);
+        const NetworkShape shape = AnalyseNetwork(view.StationCount(), plain, pool);
+        EXPECT_TRUE(Ordered(shape) == Ordered(expected));
         EXPECT_EQ(NetworkReportInParallel(view, plain, shape, TextEncoding::kUtf8, pool),
                   NetworkReport(view, plain, expected, TextEncoding::kUtf8));
       }
@@ -306,7 +499,8 @@ TEST(NetworkReport, Text) {
   test.AddFault(FaultKind::kNoRecord, 5, 5);
   const Network network = test.Get();
   const std::vector<LinkPair> pairs = LinkPairs(network);
-  const NetworkShape shape = AnalyseNetwork(6, pairs);
+  WorkerPool none(0);
+  const NetworkShape shape = AnalyseNetwork(6, pairs, none);
   EXPECT_EQ(NetworkReport(network, pairs, shape, TextEncoding::kCodePage437),
             "Network report\r\n"
             "Stations: 5 with a record, 1 without\r\n"
@@ -345,7 +539,8 @@ TEST(NetworkReport, LongListsInCallsignOrder) {
   test.Add("S00", n + 3);
   const Network network = test.Get();
   const std::vector<LinkPair> pairs = LinkPairs(network);
-  const NetworkShape shape = AnalyseNetwork(n + 3, pairs);
+  WorkerPool none(0);
+  const NetworkShape shape = AnalyseNetwork(n + 3, pairs, none);
   std::string expected =
       "Network report\r\n"
       "Stations: 43 with a record, 0 without\r\n"
