@@ -1,5 +1,9 @@
 #include "netmap/locator.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace zorcheck {
 namespace {
 
@@ -34,6 +38,17 @@ std::optional<Position> DecodeLocator(TextView locator) {
     latitude += y * width / 2;
   }
   return Position{longitude + width / 2, latitude + width / 4};
+}
+
+double DistanceKm(Position a, Position b) {
+  // The haversine form, exact for short distances as for long ones.
+  constexpr double kEarthRadiusKm = 6371.0, kRadians = std::numbers::pi / 180;
+  const double sin_latitude = std::sin((b.Latitude - a.Latitude) * kRadians / 2);
+  const double sin_longitude = std::sin((b.Longitude - a.Longitude) * kRadians / 2);
+  const double h = sin_latitude * sin_latitude + std::cos(a.Latitude * kRadians) *
+                                                     std::cos(b.Latitude * kRadians) *
+                                                     sin_longitude * sin_longitude;
+  return 2 * kEarthRadiusKm * std::asin(std::sqrt(std::min(h, 1.0)));
 }
 
 }  // namespace zorcheck

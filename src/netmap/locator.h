@@ -22,6 +22,10 @@ struct Position {
 // character out of its range, blanks around it).
 std::optional<Position> DecodeLocator(TextView locator);
 
+// The great-circle distance between two positions in km, on a sphere of the Earth's mean
+// radius (6371 km).
+double DistanceKm(Position a, Position b);
+
 }  // namespace zorcheck
 
 #endif  // ZORCHECK_NETMAP_LOCATOR_H_

@@ -1,0 +1,9 @@
+#include "netmap/cut_off.h"
+
+#include <gtest/gtest.h>
+
+namespace zorcheck {
+namespace {
+
+}  // namespace
+}  // namespace zorcheck
