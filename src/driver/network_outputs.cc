@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "netmap/analysis.h"
+#include "netmap/cut_off.h"
 #include "netmap/geojson.h"
 #include "netmap/map_page.h"
 #include "netmap/net_report.h"
@@ -63,12 +64,22 @@ void WriteNetworkOutputs(const Options& options, int threads, const DirectorySha
   platform.PollInterrupt();
   std::string report;
   const auto make_report = [&](WorkerPool* pool) {
+    const uint32_t n = network.StationCount();
     if (pool) {
-      const NetworkShape shape = AnalyseNetworkInParallel(network.StationCount(), pairs, *pool);
-      report = NetworkReportInParallel(network, pairs, shape, encoding, *pool);
+      // The two searches, each on one thread, run side by side.
+      NetworkShape shape;
+      CutOffs cut_offs;
+      pool->ParallelFor(2, [&](size_t k) {
+        if (k == 0) {
+          shape = AnalyseNetworkInParallel(n, pairs, *pool);
+        } else {
+          cut_offs = FindCutOffs(n, pairs);
+        }
+      });
+      report = NetworkReportInParallel(network, pairs, shape, cut_offs, encoding, *pool);
     } else {
-      const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs);
-      report = NetworkReport(network, pairs, shape, encoding);
+      const NetworkShape shape = AnalyseNetwork(n, pairs);
+      report = NetworkReport(network, pairs, shape, FindCutOffs(n, pairs), encoding);
     }
   };
   // The GeoJSON is written first; the report, which only reads the network too, is made

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "netmap/cut_off.h"
 #include "netmap/net_report.h"
 #include "netmap/test_network.h"
 
@@ -204,7 +205,10 @@ TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
     TestNetwork network;
     for (uint32_t k = 0; k < c.stations; ++k) {
       const uint32_t s = network.Add(TextView(std::to_string(k)), k % 11 == 0 ? 0 : k + 1);
-      network.At(s).Fields.Locator = TextView(k % 3 == 0 ? "JN58TD" : k % 3 == 1 ? "JN5" : "");
+      // Few places, so that links of the same length, the longest among them, lie in
+      // several parts.
+      const char* const places[] = {"JN58TD", "JN5", "", "IO91WM", "JN58", "RR99XX"};
+      network.At(s).Fields.Locator = TextView(places[random() % 6]);
     }
     const auto any = [&] { return static_cast<uint32_t>(random() % c.stations); };
     const auto mark = [&] { return " !#$%&@"[random() % 7]; };
@@ -253,8 +257,9 @@ TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
           ASSERT_TRUE(a.Pair == b.Pair && a.SizeA == b.SizeA && a.SizeB == b.SizeB)
               << "bridge " << k;
         }
-        EXPECT_EQ(NetworkReportInParallel(view, plain, shape, TextEncoding::kUtf8, pool),
-                  NetworkReport(view, plain, expected, TextEncoding::kUtf8));
+        const CutOffs cut_offs = FindCutOffs(view.StationCount(), plain);
+        EXPECT_EQ(NetworkReportInParallel(view, plain, shape, cut_offs, TextEncoding::kUtf8, pool),
+                  NetworkReport(view, plain, expected, cut_offs, TextEncoding::kUtf8));
       }
     }
   }

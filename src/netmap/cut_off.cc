@@ -38,11 +38,15 @@ FirstStations One(uint32_t station) {
   return set;
 }
 
-// Neighbours of each station with the pair that joins them: those of station v are
-// List[Start[v]] to List[Start[v + 1] - 1], in the order of their pairs.
+// Neighbours of each station, with the pair that joins them and where the neighbour's own
+// neighbours lie: those of station v are List[Start[v]] to List[Start[v + 1] - 1], in the
+// order of their pairs. A station reached is searched at once, so its neighbours are asked
+// for ahead, found in the entry that leads to it.
 struct Neighbour {
   uint32_t Station;
   uint32_t Pair;
+  uint32_t Begin;  // of the neighbour's neighbours
+  uint32_t End;
 };
 struct Neighbours {
   std::vector<uint32_t> Start;
@@ -51,14 +55,16 @@ struct Neighbours {
 
 Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs) {
   Neighbours found;
-  found.Start.assign(n + 1, 0);
-  for (const LinkPair& p : pairs) ++found.Start[p.A + 1], ++found.Start[p.B + 1];
-  std::partial_sum(found.Start.begin(), found.Start.end(), found.Start.begin());
-  found.List.resize(found.Start[n]);
-  std::vector<uint32_t> next(found.Start.begin(), found.Start.end() - 1);
+  std::vector<uint32_t>& start = found.Start;
+  start.assign(n + 1, 0);
+  for (const LinkPair& p : pairs) ++start[p.A + 1], ++start[p.B + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  found.List.resize(start[n]);
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
   for (uint32_t k = 0; k < pairs.size(); ++k) {
-    found.List[next[pairs[k].A]++] = {pairs[k].B, k};
-    found.List[next[pairs[k].B]++] = {pairs[k].A, k};
+    const uint32_t a = pairs[k].A, b = pairs[k].B;
+    found.List[next[a]++] = {b, k, start[b], start[b + 1]};
+    found.List[next[b]++] = {a, k, start[a], start[a + 1]};
   }
   return found;
 }
@@ -122,13 +128,20 @@ CutOffs FindCutOffs(uint32_t n, const std::vector<LinkPair>& pairs) {
     uint32_t Station, Order;
     uint32_t Low;  // lowest discovery time reachable from its subtree by one link back
     uint32_t Size, TreePair, Next, End;
-    uint32_t Parts, PartsSize, LargestSize;  // its children's subtrees cut off, as Relay's
-    FirstStations Largest, Others, Joined;
+    uint32_t Children;  // its children left so far, on top of children
   };
   // A search may go as deep as the network is large: room for that much is taken at once,
   // which costs no memory where it is not used.
   std::vector<Frame> stack;
   stack.reserve(n);
+  // The subtrees of the children left so far of the stations on the stack: a station's own
+  // lie on top when it is left, as its children's were taken off when they were left.
+  struct Child {
+    uint32_t Size;
+    bool CutOff;  // nothing in it reaches above its parent
+    FirstStations Stations;
+  };
+  std::vector<Child> children;
   CutOffs cut_offs;
   std::vector<Relay> relays;  // of the current island
   std::vector<Link> links;
@@ -141,24 +154,26 @@ CutOffs FindCutOffs(uint32_t n, const std::vector<LinkPair>& pairs) {
     relays.clear();
     links.clear();
     outside.clear();
-    const auto enter = [&](uint32_t v, uint32_t pair) {
+    const auto enter = [&](uint32_t v, uint32_t pair, uint32_t begin, uint32_t end) {
       by_order[time] = v;
       order[v] = time;
-      stack.push_back({v, time, time, 1, pair, found.Start[v], found.Start[v + 1], 0, 0, 0, {},
-                       {}, {}});
+      stack.push_back({v, time, time, 1, pair, begin, end, 0});
       ++time;
-      for (uint32_t i = found.Start[v]; i < found.Start[v + 1]; ++i) {
+      // Its neighbours are looked at next, and those not yet reached are searched: their
+      // times and neighbours are asked for at once.
+      for (uint32_t i = begin; i < end; ++i) {
         Prefetch(&order[neighbours[i].Station]);
+        Prefetch(&neighbours[neighbours[i].Begin]);
       }
     };
-    enter(root, kNone);
+    enter(root, kNone, found.Start[root], found.Start[root + 1]);
     while (!stack.empty()) {
       Frame& s = stack.back();
       if (s.Next < s.End) {
         const Neighbour w = neighbours[s.Next++];
         if (w.Pair == s.TreePair) continue;
         if (order[w.Station] == kNone) {
-          enter(w.Station, w.Pair);  // s is no longer valid
+          enter(w.Station, w.Pair, w.Begin, w.End);  // s is no longer valid
         } else {
           s.Low = std::min(s.Low, order[w.Station]);
         }
@@ -166,29 +181,35 @@ CutOffs FindCutOffs(uint32_t n, const std::vector<LinkPair>& pairs) {
       }
       const Frame f = stack.back();
       stack.pop_back();
-      if (f.Parts > 0) {
-        relays.push_back({f.Station, f.Order, f.Size, f.Parts, f.PartsSize, f.LargestSize,
-                          f.Largest, f.Others, f.Joined});
+      FirstStations subtree = One(f.Station);
+      if (f.Children > 0) {
+        Relay r{f.Station, f.Order, f.Size, 0, 0, 0, {}, {}, {}};
+        for (auto c = children.end() - f.Children; c != children.end(); ++c) {
+          subtree = Merge(subtree, c->Stations);
+          if (!c->CutOff) {
+            r.Joined = Merge(r.Joined, c->Stations);
+            continue;
+          }
+          ++r.Parts;
+          r.PartsSize += c->Size;
+          if (c->Size > r.LargestSize ||
+              (c->Size == r.LargestSize && c->Stations.First[0] < r.Largest.First[0])) {
+            r.Others = Merge(r.Others, r.Largest);
+            r.Largest = c->Stations;
+            r.LargestSize = c->Size;
+          } else {
+            r.Others = Merge(r.Others, c->Stations);
+          }
+        }
+        children.resize(children.size() - f.Children);
+        if (r.Parts > 0) relays.push_back(r);
       }
       if (stack.empty()) break;
-      const FirstStations subtree = Merge(One(f.Station), Merge(f.Largest, Merge(f.Others, f.Joined)));
       Frame& u = stack.back();
       u.Low = std::min(u.Low, f.Low);
       u.Size += f.Size;
-      if (f.Low >= u.Order) {  // nothing below f reaches above u: f's subtree is cut off
-        ++u.Parts;
-        u.PartsSize += f.Size;
-        if (f.Size > u.LargestSize ||
-            (f.Size == u.LargestSize && subtree.First[0] < u.Largest.First[0])) {
-          u.Others = Merge(u.Others, u.Largest);
-          u.Largest = subtree;
-          u.LargestSize = f.Size;
-        } else {
-          u.Others = Merge(u.Others, subtree);
-        }
-      } else {
-        u.Joined = Merge(u.Joined, subtree);
-      }
+      ++u.Children;
+      children.push_back({f.Size, f.Low >= u.Order, subtree});
       if (f.Low > u.Order) links.push_back({f.TreePair, f.Order, f.Size, subtree});
     }
 

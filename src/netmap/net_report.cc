@@ -159,8 +159,8 @@ PairFacts JoinPairFacts(const std::vector<PairFacts>& parts) {
 }
 
 std::string MakeReport(const Network& network, const std::vector<LinkPair>& pairs,
-                       const NetworkShape& shape, TextEncoding encoding, size_t parts,
-                       WorkerPool& pool) {
+                       const NetworkShape& shape, const CutOffs& cut_offs, TextEncoding encoding,
+                       size_t parts, WorkerPool& pool) {
   const uint32_t station_count = network.StationCount();
   const auto station = [&](uint32_t s) -> const Station& { return network.At(s); };
   const auto call = [&](uint32_t s) { return station(s).Call.View(); };
@@ -215,7 +215,6 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   });
   const PairFacts facts = JoinPairFacts(part_facts);
   part_facts = {};
-  const CutOffs cut_offs = FindCutOffs(station_count, pairs);
   // Each list line of the report is shorter than kLineRoom, but for those that name
   // stations, shorter than kNamedRoom, and for the sizes of a relay's parts, which take at
   // most kSizeRoom each.
@@ -395,15 +394,16 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
 }  // namespace
 
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
-                          const NetworkShape& shape, TextEncoding encoding) {
+                          const NetworkShape& shape, const CutOffs& cut_offs,
+                          TextEncoding encoding) {
   WorkerPool none(0);  // every part on this thread
-  return MakeReport(network, pairs, shape, encoding, 1, none);
+  return MakeReport(network, pairs, shape, cut_offs, encoding, 1, none);
 }
 
 std::string NetworkReportInParallel(const Network& network, const std::vector<LinkPair>& pairs,
-                                    const NetworkShape& shape, TextEncoding encoding,
-                                    WorkerPool& pool) {
-  return MakeReport(network, pairs, shape, encoding, PartsFor(pool), pool);
+                                    const NetworkShape& shape, const CutOffs& cut_offs,
+                                    TextEncoding encoding, WorkerPool& pool) {
+  return MakeReport(network, pairs, shape, cut_offs, encoding, PartsFor(pool), pool);
 }
 
 }  // namespace zorcheck
