@@ -76,6 +76,11 @@ TEST(FindCutOffs, SmallGraphsWithKnownAnswers) {
        "A B C D E",
        "A>B A>C A>D A>E",
        {"A:3:C,D,E", "A-B:1:B A-C:1:C A-D:1:D A-E:1:E"}},
+      // Of A's two parts of two, the one searched first holds neither A nor B.
+      {"parts as large, the first callsign in the one found last",
+       "A B C D E",
+       "A>C C>E A>D D>B",
+       {"A:2:C,E C:1:E D:1:B", "A-C:2:C,E A-D:2:B,D B-D:1:B C-E:1:E"}},
       {"two islands",
        "A B C D E",
        "A>B B>C D>E",
