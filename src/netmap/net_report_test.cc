@@ -24,8 +24,10 @@ std::string Report(const Network& network) {
 // begins with to, each ended with "|" instead of CR LF.
 std::string Lines(const std::string& report, const std::string& from, const std::string& to) {
   const size_t begin = report.find("\r\n" + from) + 2, end = report.find("\r\n" + to, begin);
-  std::string lines = report.substr(begin, end + 2 - begin);
-  for (size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.replace(at, 2, "|");
+  std::string lines;
+  for (size_t at = begin; at < end + 2; ++at) {
+    if (report[at] != '\r') lines += report[at] == '\n' ? '|' : report[at];
+  }
   return lines;
 }
 
