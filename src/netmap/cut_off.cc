@@ -74,13 +74,13 @@ Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs) {
 // subtree: the stations discovered from Order to Order + Size - 1.
 struct Relay {
   uint32_t Station, Order, Size;
-  uint32_t Parts;              // its children whose subtrees are cut off from above it
-  uint32_t PartsSize;          // their stations
-  uint32_t LargestSize;        // the largest of those subtrees
-  FirstStations Largest;       // its stations
-  FirstStations Others;        // those of the other subtrees cut off
-  FirstStations Joined;        // those of its children's subtrees joined to what is above it
-  uint32_t Outside = kNone;    // where the stations outside its subtree are asked for
+  uint32_t Parts;            // its children whose subtrees are cut off from above it
+  uint32_t PartsSize;        // their stations
+  uint32_t LargestSize;      // the largest of those subtrees
+  FirstStations Largest;     // its stations
+  FirstStations Others;      // those of the other subtrees cut off
+  FirstStations Joined;      // those of its children's subtrees joined to what is above it
+  uint32_t Outside = kNone;  // where the stations outside its subtree are asked for
 };
 struct Link {
   uint32_t Pair, Order, Size;  // Order and Size: the subtree below the link
@@ -236,10 +236,9 @@ CutOffs FindCutOffs(uint32_t n, const std::vector<LinkPair>& pairs) {
       cut_offs.ByLinks.push_back({l.Pair, l.Outside == kNone ? l.Below : outside_of(l.Outside)});
     }
     for (const Relay& r : relays) {
-      cut_offs.ByRelays.push_back(
-          {r.Station, r.Outside == kNone
-                          ? Merge(r.Largest, r.Others)
-                          : Merge(Merge(r.Others, r.Joined), outside_of(r.Outside))});
+      cut_offs.ByRelays.push_back({r.Station, r.Outside == kNone ? Merge(r.Largest, r.Others)
+                                                                 : Merge(Merge(r.Others, r.Joined),
+                                                                         outside_of(r.Outside))});
     }
   }
   std::ranges::sort(cut_offs.ByRelays, {}, &CutOff::Key);

@@ -33,9 +33,10 @@ struct CutOff {
   FirstStations Stations;
 };
 
+// Those of the relays and links of the pairs' NetworkShape, one for each.
 struct CutOffs {
-  std::vector<CutOff> ByRelays;  // each station whose loss splits an island, ordered by station
-  std::vector<CutOff> ByLinks;   // each pair whose loss splits an island, ordered by pair
+  std::vector<CutOff> ByRelays;  // ordered by station
+  std::vector<CutOff> ByLinks;   // ordered by pair
 };
 
 CutOffs FindCutOffs(uint32_t station_count, const std::vector<LinkPair>& pairs);

@@ -59,10 +59,7 @@ TEST(FindCutOffs, SmallGraphsWithKnownAnswers) {
   };
   const Case cases[] = {
       {"one station", "A", "", {"", ""}},
-      {"chain",
-       "A B C D",
-       "A>B B>A B>C C>B C>D D>C",
-       {"B:1:A C:1:D", "A-B:1:A B-C:2:C,D C-D:1:D"}},
+      {"chain", "A B C D", "A>B B>A B>C C>B C>D D>C", {"B:1:A C:1:D", "A-B:1:A B-C:2:C,D C-D:1:D"}},
       {"chain of one-way links, its middle splitting it in halves",
        "A B C D E",
        "A>B B>C C>D D>E",
@@ -81,10 +78,7 @@ TEST(FindCutOffs, SmallGraphsWithKnownAnswers) {
        "A B C D E",
        "A>C C>E A>D D>B",
        {"A:2:C,E C:1:E D:1:B", "A-C:2:C,E A-D:2:B,D B-D:1:B C-E:1:E"}},
-      {"two islands",
-       "A B C D E",
-       "A>B B>C D>E",
-       {"B:1:C", "A-B:1:A B-C:1:C D-E:1:E"}},
+      {"two islands", "A B C D E", "A>B B>C D>E", {"B:1:C", "A-B:1:A B-C:1:C D-E:1:E"}},
       {"link to a station without a record", "A B", "A>B B>X", {"B:1:X", "A-B:1:A B-X:1:X"}},
       // C's loss leaves A and Y (Y links to A), D to I, and X: the first two and X are cut
       // off. Lower down the chain the first stations lie outside the subtree below a relay.

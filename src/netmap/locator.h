@@ -22,9 +22,15 @@ struct Position {
 // character out of its range, blanks around it).
 std::optional<Position> DecodeLocator(TextView locator);
 
-// The great-circle distance between two positions in km, on a sphere of the Earth's mean
-// radius (6371 km).
-double DistanceKm(Position a, Position b);
+// The haversine of the angle between two positions seen from the Earth's centre: it grows
+// with their distance, so the longer of two distances has the greater haversine.
+double Haversine(Position a, Position b);
+// The great-circle distance in km of a haversine, on a sphere of the Earth's mean radius
+// (6371 km).
+double HaversineKm(double haversine);
+inline double DistanceKm(Position a, Position b) {
+  return HaversineKm(Haversine(a, b));
+}
 
 }  // namespace zorcheck
 

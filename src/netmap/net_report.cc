@@ -69,7 +69,9 @@ void PutNames(Lines& lines, const FirstStations& set, Call call) {
 }
 
 // A link's length as the report writes it: the nearest whole km, a half up.
-uint64_t RoundedKm(double km) { return static_cast<uint64_t>(km + 0.5); }
+uint64_t RoundedKm(double km) {
+  return static_cast<uint64_t>(km + 0.5);
+}
 
 // A link's mark as the report writes it.
 TextView MarkText(char mark, char* text) {
@@ -98,7 +100,7 @@ void PutList(Lines& lines, size_t count, TextEncoding encoding, size_t parts, Wo
 struct PairFacts {
   uint64_t Answered = 0, OneWay = 0, Mismatched = 0;
   std::vector<uint32_t> FirstOneWay, FirstMismatched;  // the first kMostListed
-  // The longest links between placed stations: their length, how many, the first few.
+  // The longest links between placed stations: their haversine, how many, the first few.
   double Longest = -1;
   uint64_t LongestCount = 0;
   std::vector<uint32_t> FirstLongest;  // the first kMostNamed
@@ -120,11 +122,12 @@ PairFacts FindPairFacts(const std::vector<LinkPair>& pairs, const std::vector<Po
     if (p.State == PairState::kWrongType && facts.Mismatched++ < kMostListed) {
       facts.FirstMismatched.push_back(k);
     }
+    if (k + kPrefetchAhead < end) Prefetch(&place[pairs[k + kPrefetchAhead].B]);
     if (!placed[p.A] || !placed[p.B]) continue;
-    const double km = DistanceKm(place[p.A], place[p.B]);
-    if (km < facts.Longest) continue;
-    if (km > facts.Longest) {
-      facts.Longest = km;
+    const double h = Haversine(place[p.A], place[p.B]);
+    if (h < facts.Longest) continue;
+    if (h > facts.Longest) {
+      facts.Longest = h;
       facts.LongestCount = 0;
       facts.FirstLongest.clear();
     }
@@ -241,7 +244,7 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
     lines << "Longest link: none between placed stations";
   } else {
     lines << (facts.LongestCount == 1 ? "Longest link, " : "Longest links, ")
-          << RoundedKm(facts.Longest) << " km: ";
+          << RoundedKm(HaversineKm(facts.Longest)) << " km: ";
     for (size_t k = 0; k < facts.FirstLongest.size(); ++k) {
       const LinkPair& p = pairs[facts.FirstLongest[k]];
       if (k > 0) lines << (k + 1 == facts.LongestCount ? " and " : ", ");
@@ -304,9 +307,23 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   });
   lines << "Islands: " << uint64_t{islands};
   lines.End();
+  // The stations a list line names lie anywhere: those of the lines ahead are asked for, their
+  // ids first.
+  const auto prefetch_names = [&](const FirstStations& set, bool ids) {
+    for (uint32_t k = 0; k < set.Named; ++k) {
+      if (ids) {
+        network.PrefetchId(set.First[k]);
+      } else {
+        Prefetch(&station(set.First[k]));
+      }
+    }
+  };
   PutList(lines, islands, encoding, parts, pool, [&](Lines& out, size_t k) {
+    if (k + 2 * kPrefetchAhead < islands) {
+      prefetch_names(island_stations[island_order[k + 2 * kPrefetchAhead]], true);
+    }
     if (k + kPrefetchAhead < islands) {
-      Prefetch(&station(island_stations[island_order[k + kPrefetchAhead]].First[0]));
+      prefetch_names(island_stations[island_order[k + kPrefetchAhead]], false);
     }
     const FirstStations& set = island_stations[island_order[k]];
     out << "  ";
@@ -316,13 +333,21 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
     out.End();
   });
 
-  // What a relay's or a link's loss cuts off.
-  const auto put_cut_off = [&](Lines& out, const std::vector<CutOff>& list, uint32_t key) {
-    const auto at = std::ranges::lower_bound(list, key, {}, &CutOff::Key);
+  // What a relay's or a link's loss cuts off. The cut-offs are those of the same relays and
+  // links, in the same order as the lists: the k-th line's are list[k]'s.
+  const auto put_cut_off = [&](Lines& out, const std::vector<CutOff>& list, size_t k) {
     out << "cuts off ";
-    PutStations(out, at->Stations.Count);
+    PutStations(out, list[k].Stations.Count);
     out << ": ";
-    PutNames(out, at->Stations, call);
+    PutNames(out, list[k].Stations, call);
+  };
+  const auto prefetch_cut_off = [&](const std::vector<CutOff>& list, size_t k) {
+    if (k + 2 * kPrefetchAhead < list.size()) {
+      prefetch_names(list[k + 2 * kPrefetchAhead].Stations, true);
+    }
+    if (k + kPrefetchAhead < list.size()) {
+      prefetch_names(list[k + kPrefetchAhead].Stations, false);
+    }
   };
   std::vector<CutStation> cuts = shape.Cuts;
   std::ranges::sort(cuts, {}, &CutStation::Station);
@@ -333,11 +358,12 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
       network.PrefetchId(cuts[k + 2 * kPrefetchAhead].Station);
     }
     if (k + kPrefetchAhead < cuts.size()) Prefetch(&station(cuts[k + kPrefetchAhead].Station));
+    prefetch_cut_off(cut_offs.ByRelays, k);
     const CutStation& cut = cuts[k];
     out << "  " << call(cut.Station) << ": ";
     PutSizes(out, std::span(shape.PartSizes).subspan(cut.FirstPart, cut.PartCount));
     out << "; ";
-    put_cut_off(out, cut_offs.ByRelays, cut.Station);
+    put_cut_off(out, cut_offs.ByRelays, k);
     out.End();
   });
 
@@ -359,11 +385,12 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
       Prefetch(&station(ahead.A));
       Prefetch(&station(ahead.B));
     }
+    prefetch_cut_off(cut_offs.ByLinks, k);
     const LinkPair& p = pairs[bridges[k].Pair];
     out << "  " << call(p.A) << " - " << call(p.B);
     put_km(out, p);
     out << ": ";
-    put_cut_off(out, cut_offs.ByLinks, bridges[k].Pair);
+    put_cut_off(out, cut_offs.ByLinks, k);
     out.End();
   });
 

@@ -139,7 +139,6 @@ TEST(NetworkReport, ListsOfSmallNetworks) {
   }
 }
 
-
 TEST(NetworkReport, Text) {
   TestNetwork test;
   MakeNetwork(test, "A B C D E", "A>B B>A B>C C>B C>D D>C E>C C>X");
@@ -150,10 +149,7 @@ TEST(NetworkReport, Text) {
   test.AddFault(FaultKind::kOneWay, 2, 5);
   test.AddFault(FaultKind::kOneWay, 4, 2);
   test.AddFault(FaultKind::kNoRecord, 5, 5);
-  const Network network = test.Get();
-  const std::vector<LinkPair> pairs = LinkPairs(network);
-  const NetworkShape shape = AnalyseNetwork(6, pairs);
-  EXPECT_EQ(NetworkReport(network, pairs, shape, FindCutOffs(network.StationCount(), pairs), TextEncoding::kCodePage437),
+  EXPECT_EQ(Report(test.Get()),
             "Network report\r\n"
             "Stations: 5 with a record, 1 without\r\n"
             "Links: 8 in the link lists, 5 linked pairs, 3 answered\r\n"

@@ -58,7 +58,8 @@ class TestNetwork {
 // A network from "A>B A>C B>A ...": each word a link entry, with the mark that may follow it
 // ("A>B!"); the stations with a record are those named in records, the others are only
 // linked to. Stations are numbered in callsign order.
-inline void MakeNetwork(TestNetwork& network, const std::string& records, const std::string& links) {
+inline void MakeNetwork(TestNetwork& network, const std::string& records,
+                        const std::string& links) {
   std::map<std::string, uint32_t> index;
   std::istringstream r(records), l(links);
   std::string word;
