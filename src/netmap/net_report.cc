@@ -221,7 +221,7 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
   // Each list line of the report is shorter than kLineRoom, but for those that name
   // stations, shorter than kNamedRoom, and for the sizes of a relay's parts, which take at
   // most kSizeRoom each.
-  constexpr size_t kLineRoom = 80, kNamedRoom = 80 + kMostNamed * 12, kSizeRoom = 12;
+  constexpr size_t kLineRoom = 80, kNamedRoom = 100 + kMostNamed * 12, kSizeRoom = 12;
   lines.Reserve(kLineRoom * (32 + 2 * kMostListed + unplaced.size() + unrecorded.size()) +
                 kNamedRoom * (shape.IslandSize.size() + shape.Cuts.size() + shape.Bridges.size()) +
                 kSizeRoom * shape.PartSizes.size());
