@@ -188,8 +188,8 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
 }
 
 // Random networks with self-links, links written twice with other marks and hubs of large
-// groups give the same pairs, the same shape and the same report in parts on any number of
-// threads as in one part.
+// groups give the same pairs, the same shape and the same report (its fault lists, lengths
+// and longest links found in parts) in parts on any number of threads as in one part.
 TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
   struct Case {
     const char* name;
@@ -205,10 +205,15 @@ TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
     TestNetwork network;
     for (uint32_t k = 0; k < c.stations; ++k) {
       const uint32_t s = network.Add(TextView(std::to_string(k)), k % 11 == 0 ? 0 : k + 1);
-      // Few places, so that links of the same length, the longest among them, lie in
-      // several parts.
-      const char* const places[] = {"JN58TD", "JN5", "", "IO91WM", "JN58", "RR99XX"};
-      network.At(s).Fields.Locator = TextView(places[random() % 6]);
+      // Two far corners, so that the longest links are of one length and lie in some parts
+      // but not all; squares between them; stations not placed.
+      const uint32_t r = random() % 100;
+      const std::string square = "JN" + std::to_string(10 + random() % 90);
+      network.At(s).Fields.Locator = TextView(r < 2    ? "AA00aa"
+                                              : r < 4  ? "RR99xx"
+                                              : r < 20 ? "JN5"
+                                              : r < 30 ? ""
+                                                       : square.c_str());
     }
     const auto any = [&] { return static_cast<uint32_t>(random() % c.stations); };
     const auto mark = [&] { return " !#$%&@"[random() % 7]; };
