@@ -1,0 +1,128 @@
+// A whole run, both passes, over an in-memory data file: the error file is well formed and
+// agrees with the screen's counts. The run on several threads, in reads of a few bytes so
+// that chunk edges fall everywhere, writes the same screen and error file as on one, also
+// when a read fails halfway. The same bytes then go through the parser and the cross-check
+// by hand, to check the directory: every callsign in it once, and every link entry with a
+// target after a first pass without faults; and the cross-check gives the same list as
+// searching every link list from its start, in callsign order.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/memory_report.h"
+#include "directory/directory.h"
+#include "driver/fake_platform.h"
+#include "driver/line_reader.h"
+#include "driver/run_check.h"
+#include "fuzz_support.h"
+#include "linkcheck/link_check.h"
+#include "parse/record_parser.h"
+#include "report/report.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zorcheck;
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+
+  auto platform = std::make_unique<FakePlatform>();
+  platform->read_size = 5;
+  platform->files["ZORBELT.DAT"] = bytes;
+  if (RunCommandLine({}, *platform) != 0) Fail("status", bytes);
+  std::string screen = platform->ScreenText();
+  std::string file = platform->files["ZORBELT.ERR"];
+  long lines = CheckErrorFile(file, "ZORBELT.DAT");
+  bool general = StartsWith(file, "General");
+  std::string summary = lines == 0 ? "No errors found\r\n"
+                                   : std::to_string(lines) +
+                                         (general ? " errors found" : " linklist errors found") +
+                                         "\r\n  (See ZORBELT.ERR for Details)\r\n";
+  if (!EndsWith(screen, summary)) Fail("screen summary", screen);
+  if (general && lines == 0) Fail("empty general list", file);
+
+  for (size_t read_size : {1, 3, 8}) {
+    if (bytes.size() < 4 * read_size) continue;  // checked on one thread
+    auto parallel = std::make_unique<FakePlatform>();
+    parallel->read_size = read_size;
+    parallel->cores = 3;
+    parallel->files["ZORBELT.DAT"] = bytes;
+    if (RunCommandLine({}, *parallel) != 0) Fail("status on several threads", bytes);
+    if (parallel->ScreenText() != screen) Fail("screen differs on several threads", bytes);
+    if (parallel->files["ZORBELT.ERR"] != file) Fail("errors differ on several threads", bytes);
+  }
+  // A read failing halfway: what the stop leaves.
+  auto stopped = [&](int cores, size_t read_size) {
+    auto p = std::make_unique<FakePlatform>();
+    p->read_size = read_size;
+    p->cores = cores;
+    p->fail_reads_at = bytes.size() / 2;
+    p->files["ZORBELT.DAT"] = bytes;
+    try {
+      RunCommandLine({}, *p);
+    } catch (const FakePlatform::Stopped& stop) {
+      return p->ScreenText() + "|" + p->ErrorText() + "|" + std::to_string(stop.number);
+    }
+    return std::string("no stop");
+  };
+  if (bytes.size() >= 8 && stopped(3, 2) != stopped(1, 5)) Fail("read failure differs", bytes);
+
+  // The directory, built as the run builds it.
+  MemoryReport report;
+  Directory directory;
+  directory.InitDirectory(0);
+  RecordParser parser(report.run, directory);
+  LineReader reader(*platform, platform->ReadSize());
+  platform->OpenInput("ZORBELT.DAT");
+  for (int64_t line_no = 1; !reader.AtEnd(); ++line_no) {
+    bool is_comment_line = false;
+    TextView line = PrepareLine(reader.ReadLine(), is_comment_line);
+    parser.ParseRecord(line, line_no, is_comment_line);
+  }
+  parser.Flush();
+  bool clean = report.run.ErrorCount == 0;
+  if (clean == general) Fail("first pass disagrees with the run", file);
+  std::vector<StationId> order;
+  for (StationId id = 1; id < directory.StationCount(); ++id) {
+    for (const LinkEntry& link : directory.LinksOf(directory.At(id))) {
+      if (clean && link.Target == kNoRecord) Fail("link without target", bytes);
+    }
+    order.push_back(id);
+  }
+  std::sort(order.begin(), order.end(), [&](StationId a, StationId b) {
+    return directory.At(a).Call.View() < directory.At(b).Call.View();
+  });
+  for (size_t i = 1; i < order.size(); ++i) {
+    if (!(directory.At(order[i - 1]).Call.View() < directory.At(order[i]).Call.View())) {
+      Fail("a callsign twice in the directory", bytes);
+    }
+  }
+  if (!clean) return 0;
+
+  // The cross-check done the plain way: every list searched from its start.
+  MemoryReport plain;
+  for (StationId p : order) {
+    const Station& s = directory.At(p);
+    if (s.EntryLine == 0) {
+      ReportError(plain.run, 0, ErrorCode::NoEntry, s.Call);
+      continue;
+    }
+    for (LinkId l = s.Links; l != s.Links + s.LinkCount; ++l) {
+      const Station& t = directory.At(directory.Link(l).Target);
+      if (t.EntryLine == 0) continue;
+      const LinkId end = t.Links + t.LinkCount;
+      LinkId q = t.Links;
+      while (q != end && directory.Link(q).Target != p) ++q;
+      if (q == end) {
+        ReportError(plain.run, s.EntryLine, ErrorCode::NotInLinklist, s.Call, t.Call);
+      } else if (directory.Link(l).LinkType != directory.Link(q).LinkType) {
+        ReportError(plain.run, s.EntryLine, ErrorCode::WrongLinkType, s.Call, t.Call);
+      }
+    }
+  }
+  ReportLinkFaults(FindLinkFaults(directory), directory, report.run);
+  if (report.Text() != plain.Text()) Fail("cross-check differs from the plain search", bytes);
+  if (file.substr(file.find("\r\n\r\n") + 4) != plain.Text()) {
+    Fail("run's linklist differs from the plain search", bytes);
+  }
+  return 0;
+}

@@ -1,0 +1,36 @@
+// LargeMemory: the memory resource for the few large blocks that hold the directory. Blocks
+// are mapped directly and marked for huge pages, because the checker reaches into them at
+// random and ordinary pages would cost a TLB miss on nearly every access.
+//
+// Exhaustion behaves like operator new: the new-handler runs (the driver's ends the run with
+// a run-time error stop), and without one std::bad_alloc is thrown.
+#ifndef ZORCHECK_COMMON_LARGE_MEMORY_H_
+#define ZORCHECK_COMMON_LARGE_MEMORY_H_
+
+#include <cstddef>
+#include <memory_resource>
+
+namespace zorcheck {
+
+// Memory is exhausted: runs the new-handler, as a failed operator new would, and throws
+// std::bad_alloc if there is none or it returns.
+[[noreturn]] void OutOfMemory();
+
+class LargeMemory : public std::pmr::memory_resource {
+ public:
+  // The one instance; it holds no state of its own.
+  static LargeMemory* Get();
+  // Whether a block of this size comes fresh from the system, every byte zero.
+  static bool ComesZeroed(size_t bytes);
+
+ private:
+  void* do_allocate(size_t bytes, size_t alignment) override;
+  void do_deallocate(void* p, size_t bytes, size_t alignment) override;
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+};
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_COMMON_LARGE_MEMORY_H_

@@ -1,0 +1,19 @@
+// A ByteSink that keeps what it is given, for tests and fuzzers.
+#ifndef ZORCHECK_COMMON_STRING_SINK_H_
+#define ZORCHECK_COMMON_STRING_SINK_H_
+
+#include <string>
+
+#include "common/output.h"
+
+namespace zorcheck {
+
+class StringSink : public ByteSink {
+ public:
+  void Write(const char* data, size_t size) override { text.append(data, size); }
+  std::string text;
+};
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_COMMON_STRING_SINK_H_

@@ -1,0 +1,205 @@
+// The station directory: every station the data file names, as the subject of a record or
+// inside a link list, exactly once, each with its fields and its links in the order written.
+//
+// The parser fills it through FindOrAddStation, AppendLinks and StoreComment; the cross-check
+// reads it. Stations are found through a hash table, so a lookup costs O(1) on average, and
+// are kept in the order they were made: ids 1 to StationCount() - 1, id 0 being the sentinel,
+// which is never looked up. Whoever needs callsign order sorts (by Call, unsigned codes, a
+// prefix first). A callsign is stored in the table slot itself, so a lookup touches one slot
+// and no station.
+//
+// All records come from one arena owned by the directory and are released together by
+// Release or the destructor; none is freed alone. Records refer to each other by 32-bit ids,
+// which keeps a link entry at 6 bytes on files of millions of records.
+#ifndef ZORCHECK_DIRECTORY_DIRECTORY_H_
+#define ZORCHECK_DIRECTORY_DIRECTORY_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory_resource>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "common/large_memory.h"
+#include "common/prefetch.h"
+#include "common/short_text.h"
+
+namespace zorcheck {
+
+using StationId = uint32_t;
+using LinkId = uint32_t;
+inline constexpr uint32_t kNoRecord = UINT32_MAX;  // "none" for a StationId or LinkId
+
+using Callsign = ShortText<9>;
+inline constexpr int kMaxLocatorLength = 6;
+inline constexpr int kMaxCommentLength = 70;
+
+// The link type marks; a link without one has the blank.
+inline constexpr TextView LinkTypeChars = "!#$%&@";
+
+// The marks all lie within "!" to "@", so one mask of that range answers.
+inline constexpr uint32_t kLinkTypeMask = [] {
+  uint32_t mask = 0;
+  for (char c : LinkTypeChars) mask |= uint32_t{1} << (c - '!');
+  return mask;
+}();
+
+constexpr bool IsLinkTypeChar(char c) {
+  const unsigned offset = static_cast<unsigned char>(c) - static_cast<unsigned>('!');
+  return offset < 32 && (kLinkTypeMask >> offset & 1) != 0;
+}
+
+// A station's link list is a run of consecutive entries, in the order written: ids Links to
+// Links + LinkCount - 1, which also lie one after the other in memory. A list that must grow
+// where the next ids are taken moves to the end, with room to spare, so that appending stays
+// cheap; entries keep their order. Entries are packed, 6 bytes each: large files hold tens of
+// millions of them.
+struct [[gnu::packed]] LinkEntry {
+  StationId Target = kNoRecord;  // none while the linked callsign was invalid
+  char LinkType = ' ';
+  // The cross-check's cache, no field of the data: once it has found that this entry answers
+  // a link, the mark of that link, so that the entry needs no search of its own; 0 until then.
+  // What it notes holds as long as the lists do; ClearAnswerNotes forgets it all. Walks on
+  // several threads read and write it whole (as an atomic).
+  mutable char AnswerNote = 0;
+};
+static_assert(sizeof(LinkEntry) == 6, "no padding between entries");
+
+// What a record stores besides its callsign and links.
+struct StationFields {
+  const uint8_t* Comment = nullptr;  // length byte and characters in the arena; none if empty
+  int32_t Frequency = 0;             // the frequency field times 1000
+  int16_t Radius = 0;                // the low 16 bits of the radius field's whole number
+  uint8_t StationType = 0;           // 1 to 4; 0 for none
+  ShortText<kMaxLocatorLength> Locator;
+};
+
+struct Station {
+  int64_t EntryLine = 0;     // line of the record naming this station; 0: known from links only
+  LinkId Links = kNoRecord;  // first entry of the link list
+  uint32_t LinkCount = 0;
+  StationFields Fields;
+  Callsign Call;
+  // Entries the list has where it lies: LinkCount, and those after them kept spare for it when
+  // it last moved. The directory's own.
+  uint32_t LinkRoom = 0;
+};
+static_assert(sizeof(Station) == 56, "the room lies in what would be padding");
+
+class Directory {
+ public:
+  Directory();
+  ~Directory();
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  // Creates the sentinel: a blank station whose Call is six blanks. Any earlier content is
+  // released first. expected_stations sizes the lookup table ahead (it grows past it).
+  void InitDirectory(uint64_t expected_stations);
+  // The station whose Call is the first 9 characters of call, added blank if there is none.
+  StationId FindOrAddStation(TextView call) { return FindOrAddStation(Callsign(call)); }
+  StationId FindOrAddStation(const Callsign& call) { return FindOrAddStation(call, HashOf(call)); }
+
+  // For a caller that asks for a lookup's memory ahead, so that several lookups overlap: the
+  // hash is worked out once, for PrefetchLookup and then FindOrAddStation.
+  static uint64_t HashOf(const Callsign& call) { return HashOf(SlotOf(call)); }
+  void PrefetchLookup(uint64_t hash) const { Prefetch(&table_[HomeSlot(hash)]); }
+  StationId FindOrAddStation(const Callsign& call, uint64_t hash) {
+    const Slot wanted = SlotOf(call);
+    const size_t mask = table_slots_ - 1;
+    for (size_t i = HomeSlot(hash);; i = (i + 1) & mask) {
+      const Slot& s = table_[i];
+      if (s.id == 0) return AddStation(call, wanted, i);
+      if (s.head == wanted.head && s.tail == wanted.tail) return s.id;
+    }
+  }
+  // count new blank entries at the end of the list, ids first to first + count - 1; none for
+  // a count of 0. Ids of the station's earlier entries may change; their order does not.
+  LinkId AppendLinks(StationId station, uint32_t count);
+  // Releases every record at once; the directory is empty until InitDirectory.
+  void Release();
+
+  Station& At(StationId id) { return stations_[id >> kChunkBits][id & kChunkMask]; }
+  const Station& At(StationId id) const { return stations_[id >> kChunkBits][id & kChunkMask]; }
+  LinkEntry& Link(LinkId id) { return links_[id >> kChunkBits][id & kChunkMask]; }
+  const LinkEntry& Link(LinkId id) const { return links_[id >> kChunkBits][id & kChunkMask]; }
+
+  // The entries of a station's link list, in the order written, consecutive in memory.
+  std::span<const LinkEntry> LinksOf(const Station& s) const {
+    if (s.LinkCount == 0) return {};
+    return {&Link(s.Links), s.LinkCount};
+  }
+  // Forgets every note of the cross-check (LinkEntry::AnswerNote), for a walk from scratch.
+  void ClearAnswerNotes();
+
+  // The comment a station's Fields.Comment points to.
+  TextView CommentOf(const Station& s) const;
+  // Stores a comment in the arena, cut to kMaxCommentLength characters, for a station's
+  // Fields.Comment: a length byte and the characters; none for the empty comment.
+  const uint8_t* StoreComment(TextView comment);
+
+  uint32_t StationCount() const { return station_count_; }  // the sentinel included
+
+ private:
+  static constexpr int kChunkBits = 12;
+  static constexpr uint32_t kChunkSize = 1u << kChunkBits;
+  static constexpr uint32_t kChunkMask = kChunkSize - 1;
+
+  // A slot of the lookup table holds a callsign's own ten bytes, length and characters, which
+  // are unique to it; id 0 (the sentinel, never looked up) marks it empty.
+  struct Slot {
+    uint64_t head;  // the length and the first 7 characters
+    uint16_t tail;  // the 8th and 9th characters
+    uint16_t unused;
+    uint32_t id;
+  };
+
+  StationId NewStation(const Callsign& call);
+  // Probes start at the first slot of a cache line of four, so that the line asked for ahead
+  // of a lookup usually holds the whole probe.
+  static constexpr size_t kLineSlots = 4;
+
+  static Slot SlotOf(const Callsign& call) {  // without its id
+    static_assert(sizeof(Callsign) == 10 && std::is_trivially_copyable_v<Callsign>,
+                  "a callsign is a length byte and 9 characters");
+    static_assert(offsetof(Slot, tail) == sizeof(Slot::head), "head, then tail, as the bytes lie");
+    Slot slot{};
+    std::memcpy(&slot, &call, sizeof(Callsign));
+    return slot;
+  }
+  static uint64_t HashOf(const Slot& slot) {
+    uint64_t key = slot.head ^ (uint64_t{slot.tail} * 0x9E3779B97F4A7C15ull);
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDull;
+    key ^= key >> 33;
+    key *= 0xC4CEB9FE1A85EC53ull;
+    return key ^ (key >> 33);
+  }
+  // Both counts are powers of two: the mask keeps the bits that number a line.
+  size_t HomeSlot(uint64_t hash) const { return hash & (table_slots_ - kLineSlots); }
+  // Enters a station for a callsign not found, whose slot is slot and whose search ended at
+  // the free slot i.
+  StationId AddStation(const Callsign& call, Slot slot, size_t i);
+  void Insert(const Slot& slot);
+  LinkId NewLinks(uint32_t count);  // count blank entries, consecutive in ids and memory
+  uint64_t LinksRoom() const;       // ids that can follow the last without a new block
+  void BuildTable(uint64_t expected_stations);
+  void ResizeTable(size_t slots);
+  void FreeTable();
+
+  std::pmr::monotonic_buffer_resource arena_;
+  std::vector<Station*> stations_;  // chunks of kChunkSize stations
+  std::vector<LinkEntry*> links_;   // chunks of kChunkSize link entries
+  uint32_t station_count_ = 0;
+  uint32_t link_count_ = 0;
+  // Open addressing with linear probing, at most 70% full.
+  Slot* table_ = nullptr;
+  size_t table_slots_ = 0;  // a power of two
+  size_t table_used_ = 0;
+};
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_DIRECTORY_DIRECTORY_H_

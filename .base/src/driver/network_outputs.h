@@ -1,0 +1,37 @@
+// What a run writes about the network when asked: the network report on the screen
+// (--report), the map page (--map FILE) and the GeoJSON (--geojson FILE).
+#ifndef ZORCHECK_DRIVER_NETWORK_OUTPUTS_H_
+#define ZORCHECK_DRIVER_NETWORK_OUTPUTS_H_
+
+#include <vector>
+
+#include "common/run_state.h"
+#include "common/short_text.h"
+#include "directory/directory_shards.h"
+#include "driver/options.h"
+#include "driver/platform.h"
+#include "linkcheck/link_check.h"
+#include "netmap/text.h"
+
+namespace zorcheck {
+
+// True if the options ask for any of them.
+inline bool WantsNetworkOutputs(const Options& options) {
+  return options.report || options.map || options.geojson;
+}
+
+// Before anything is created: an output file that would overwrite the data file or the error
+// file is refused as the error file is refused (the screen says which, status 80). Returns
+// true if the run may go on.
+bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform& platform);
+
+// After the summary: the GeoJSON, the report on the screen, then the map page, made on at most
+// threads threads. faults: the cross-check's, none when the first pass found format errors.
+// error_file: the error file as written.
+void WriteNetworkOutputs(const Options& options, int threads, const DirectoryShards& directory,
+                         const std::vector<LinkFault>* faults, const RunState& run,
+                         TextEncoding encoding, TextView error_file, Platform& platform);
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_DRIVER_NETWORK_OUTPUTS_H_

@@ -1,0 +1,14 @@
+// zorcheck: checks the station data file of a packet-radio relay map.
+//   zorcheck [OPTION]... [DATAFILE]    (default ZORBELT.DAT; findings go to the same name
+//                                       with .ERR; zorcheck --help lists the options)
+#include <vector>
+
+#include "driver/posix_platform.h"
+#include "driver/run_check.h"
+
+int main(int argc, char** argv) {
+  zorcheck::PosixPlatform platform;
+  platform.InstallHandlers();
+  std::vector<zorcheck::TextView> arguments(argv + 1, argv + argc);
+  return zorcheck::RunCommandLine(arguments, platform);
+}

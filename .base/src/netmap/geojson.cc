@@ -1,0 +1,275 @@
+#include "netmap/geojson.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "common/prefetch.h"
+#include "netmap/locator.h"
+#include "parallel/in_order.h"
+
+namespace zorcheck {
+namespace {
+
+// The positions of the placed stations as GeoJSON writes them, "[lon,lat]", each made once:
+// a pair's line repeats its stations' positions.
+class PositionTexts {
+ public:
+  explicit PositionTexts(size_t stations) : texts_(stations * kStride), length_(stations, 0) {}
+  void Set(size_t station, const Position& p) {
+    std::string text;
+    text += '[';
+    AppendFixed(text, std::llround(p.Longitude * 1e6), 6);
+    text += ',';
+    AppendFixed(text, std::llround(p.Latitude * 1e6), 6);
+    text += ']';
+    std::memcpy(&texts_[station * kStride], text.data(), text.size());
+    length_[station] = static_cast<uint8_t>(text.size());
+  }
+  bool Placed(size_t station) const { return length_[station] != 0; }
+  TextView Of(size_t station) const {
+    return TextView(&texts_[station * kStride], length_[station]);
+  }
+  void Prefetch(size_t station) const {
+    zorcheck::Prefetch(&texts_[station * kStride]);
+    zorcheck::Prefetch(&length_[station]);
+  }
+
+ private:
+  static constexpr size_t kStride = 24;  // "[-180.000000,-90.000000]"
+  std::vector<char> texts_;
+  std::vector<uint8_t> length_;  // 0 where not placed
+};
+
+void AppendNumber(std::string& out, int64_t n) {
+  char digits[kMaxNumberLength];
+  out.append(digits, FormatNumber(n, digits));
+}
+
+void AppendMark(std::string& out, bool has, char mark) {
+  if (!has) {
+    out += "null";
+  } else if (mark == ' ') {
+    out += "\"\"";
+  } else {
+    AppendJsonString(out, TextView(&mark, 1));
+  }
+}
+
+// The collection's features in pieces that can be made side by side: those of a slice of the
+// stations each, in the network's order, then those of a slice of the pairs, in theirs. Each
+// feature in a piece begins with ",\n". A pair's line needs the positions of its stations, so
+// every slice of the stations is placed before any piece is made.
+class GeoJsonPieces {
+ public:
+  // Borrows the network and the pairs for its life.
+  GeoJsonPieces(const Network& network, const std::vector<LinkPair>& pairs, TextEncoding encoding);
+  GeoJsonPieces(const GeoJsonPieces&) = delete;
+  GeoJsonPieces& operator=(const GeoJsonPieces&) = delete;
+
+  // Slices of the stations; different slices may be placed at the same time.
+  size_t PlaceSlices() const;
+  void Place(size_t slice);
+  // Pieces, the stations' first; any number may be made at the same time.
+  size_t Count() const;
+  void Make(size_t piece, std::string& text) const;  // appends to text
+
+ private:
+  // About 5 MB of text a piece, 550 bytes a station and 200 a pair.
+  static constexpr size_t kStationsEach = 8192;
+  static constexpr size_t kPairsEach = 24576;
+
+  const Network& network_;
+  const std::vector<LinkPair>& pairs_;
+  TextEncoding encoding_;
+  PositionTexts positions_;
+};
+
+// Writes the collection around its features, given piece by piece in order.
+class GeoJsonOutput {
+ public:
+  explicit GeoJsonOutput(Output& out);  // writes what comes before the features
+  void Put(TextView piece);
+  void Finish();  // writes what comes after them
+
+ private:
+  Output& out_;
+  bool first_ = true;  // no feature written yet
+};
+
+}  // namespace
+
+TextView PairStateName(PairState state) {
+  switch (state) {
+    case PairState::kOk:
+      return "ok";
+    case PairState::kOneWay:
+      return "one-way";
+    case PairState::kWrongType:
+      return "wrong-type";
+    case PairState::kNoRecord:
+      return "no-record";
+    case PairState::kUnchecked:
+      break;
+  }
+  return "unchecked";
+}
+
+void AppendFixed(std::string& out, int64_t units, int decimals) {
+  char digits[24];
+  const uint64_t magnitude = units < 0 ? 0 - static_cast<uint64_t>(units) : units;
+  // The digits from the last on, at least one before the point.
+  char* end = digits + sizeof(digits);
+  char* p = end;
+  uint64_t rest = magnitude;
+  for (int k = 0; k < decimals; ++k) {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest > 0);
+  if (units < 0) *--p = '-';
+  out.append(p, end - p);
+}
+
+namespace {
+
+GeoJsonPieces::GeoJsonPieces(const Network& network, const std::vector<LinkPair>& pairs,
+                             TextEncoding encoding)
+    : network_(network), pairs_(pairs), encoding_(encoding), positions_(network.StationCount()) {}
+
+size_t GeoJsonPieces::PlaceSlices() const {
+  return (size_t{network_.StationCount()} + kStationsEach - 1) / kStationsEach;
+}
+
+void GeoJsonPieces::Place(size_t slice) {
+  const size_t end = std::min(size_t{network_.StationCount()}, (slice + 1) * kStationsEach);
+  network_.ForEachStored(static_cast<uint32_t>(slice * kStationsEach), static_cast<uint32_t>(end),
+                         [&](uint32_t k, const Station& s) {
+                           if (s.EntryLine == 0) return;
+                           if (const std::optional<Position> p = DecodeLocator(s.Fields.Locator))
+                             positions_.Set(k, *p);
+                         });
+}
+
+size_t GeoJsonPieces::Count() const {
+  return PlaceSlices() + (pairs_.size() + kPairsEach - 1) / kPairsEach;
+}
+
+void GeoJsonPieces::Make(size_t piece, std::string& text) const {
+  const auto data = [&](TextView s) { AppendJsonData(text, s, encoding_); };
+  const PositionTexts& positions = positions_;
+  if (piece < PlaceSlices()) {
+    const size_t end = std::min(size_t{network_.StationCount()}, (piece + 1) * kStationsEach);
+    // Stations lie anywhere in memory, in no order of their numbers: those ahead and their
+    // comments are asked for meanwhile.
+    for (size_t k = piece * kStationsEach; k < end; ++k) {
+      if (k + 2 * kPrefetchAhead < end) Prefetch(&network_.At(k + 2 * kPrefetchAhead));
+      if (k + kPrefetchAhead < end && network_.At(k + kPrefetchAhead).Fields.Comment != nullptr) {
+        Prefetch(network_.At(k + kPrefetchAhead).Fields.Comment);
+      }
+      if (!positions.Placed(k)) continue;
+      const Station& s = network_.At(k);
+      text += ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
+      text += positions.Of(k);
+      text += "},\"properties\":{\"callsign\":";
+      data(s.Call);
+      text += ",\"line\":";
+      AppendNumber(text, s.EntryLine);
+      text += ",\"locator\":";
+      data(s.Fields.Locator);
+      text += ",\"type\":";
+      AppendNumber(text, s.Fields.StationType);
+      text += ",\"frequency_mhz\":";
+      AppendFixed(text, s.Fields.Frequency, 3);
+      text += ",\"radius\":";
+      AppendNumber(text, s.Fields.Radius);
+      text += ",\"comment\":";
+      data(network_.CommentOf(k));
+      text += "}}";
+    }
+    return;
+  }
+  const size_t first = (piece - PlaceSlices()) * kPairsEach;
+  const size_t end = std::min(pairs_.size(), first + kPairsEach);
+  // The far ends of the pairs lie anywhere in memory: asked for ahead, their ids first.
+  for (size_t k = first; k < end; ++k) {
+    if (k + 2 * kPrefetchAhead < end) {
+      positions.Prefetch(pairs_[k + 2 * kPrefetchAhead].B);
+      network_.PrefetchId(pairs_[k + 2 * kPrefetchAhead].B);
+    }
+    if (k + kPrefetchAhead < end) {
+      Prefetch(&network_.At(pairs_[k + kPrefetchAhead].A));
+      Prefetch(&network_.At(pairs_[k + kPrefetchAhead].B));
+    }
+    const LinkPair& p = pairs_[k];
+    if (!positions.Placed(p.A) || !positions.Placed(p.B)) continue;
+    text += ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
+    text += positions.Of(p.A);
+    text += ',';
+    text += positions.Of(p.B);
+    text += "]},\"properties\":{\"from\":";
+    data(network_.At(p.A).Call);
+    text += ",\"to\":";
+    data(network_.At(p.B).Call);
+    text += ",\"from_mark\":";
+    AppendMark(text, p.HasA, p.MarkA);
+    text += ",\"to_mark\":";
+    AppendMark(text, p.HasB, p.MarkB);
+    text += ",\"state\":\"";
+    text += PairStateName(p.State);
+    text += "\"}}";
+  }
+}
+
+GeoJsonOutput::GeoJsonOutput(Output& out) : out_(out) {
+  out_.Put("{\"type\":\"FeatureCollection\",\"features\":[");
+}
+
+void GeoJsonOutput::Put(TextView piece) {
+  // Each feature follows a comma but the first.
+  if (first_ && !piece.empty()) {
+    piece.remove_prefix(1);
+    first_ = false;
+  }
+  out_.Put(piece);
+}
+
+void GeoJsonOutput::Finish() {
+  out_.Put("\n]}\n");
+}
+
+}  // namespace
+
+void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
+                  TextEncoding encoding) {
+  GeoJsonPieces pieces(network, pairs, encoding);
+  for (size_t k = 0; k < pieces.PlaceSlices(); ++k) pieces.Place(k);
+  GeoJsonOutput geojson(out);
+  std::string text;
+  for (size_t k = 0; k < pieces.Count(); ++k) {
+    text.clear();
+    pieces.Make(k, text);
+    geojson.Put(text);
+  }
+  geojson.Finish();
+}
+
+void WriteGeoJsonInParallel(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
+                            TextEncoding encoding, WorkerPool& pool) {
+  GeoJsonPieces pieces(network, pairs, encoding);
+  pool.ParallelFor(pieces.PlaceSlices(), [&](size_t k) { pieces.Place(k); });
+  GeoJsonOutput geojson(out);
+  // Two pieces a worker: one being made while the other waits for the writer.
+  MakeInOrder(
+      pool, pieces.Count(), 2 * static_cast<size_t>(pool.Threads()),
+      [&](size_t k, std::string& text) { pieces.Make(k, text); },
+      [&](size_t, const std::string& text) { geojson.Put(text); });
+  geojson.Finish();
+}
+
+}  // namespace zorcheck

@@ -1,0 +1,36 @@
+// The network as RFC 7946 GeoJSON, for desktop and web maps: one FeatureCollection of a Point
+// per placed station, with its record's fields as properties, and a LineString per linked
+// pair of placed stations, with both marks and the pair's state. Positions are
+// [longitude, latitude] with 6 decimals.
+#ifndef ZORCHECK_NETMAP_GEOJSON_H_
+#define ZORCHECK_NETMAP_GEOJSON_H_
+
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "netmap/network.h"
+#include "netmap/text.h"
+#include "parallel/worker_pool.h"
+
+namespace zorcheck {
+
+// The state of a pair as the outputs name it: "ok", "one-way", "wrong-type", "no-record",
+// "unchecked".
+TextView PairStateName(PairState state);
+
+// Appends a value of degrees (or MHz) in thousandths or millionths as a JSON number: units
+// times 10^-decimals, "-" first when negative, all decimals written.
+void AppendFixed(std::string& out, int64_t units, int decimals);
+
+// The GeoJSON of the network, its pieces made one after the other.
+void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
+                  TextEncoding encoding);
+// The same bytes, the pieces made side by side on the pool's workers while this thread writes
+// them.
+void WriteGeoJsonInParallel(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
+                            TextEncoding encoding, WorkerPool& pool);
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_NETMAP_GEOJSON_H_

@@ -1,0 +1,146 @@
+#include "netmap/geojson.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/string_sink.h"
+#include "netmap/test_network.h"
+
+namespace zorcheck {
+namespace {
+
+// A network of count stations linked at random; every unplaced-th station has no locator
+// and every unrecorded-th no record of its own.
+void Fill(TestNetwork& t, uint32_t count, uint32_t unplaced, uint32_t unrecorded, uint32_t links) {
+  std::mt19937 random(count);
+  for (uint32_t k = 0; k < count; ++k) {
+    std::string call = "S";
+    call += std::to_string(k);
+    t.Add(TextView(call), k % unrecorded == 0 ? 0 : k + 2);
+    Station& s = t.At(k);
+    if (k % unplaced != 0) {
+      const char locator[] = {char('A' + random() % 18), char('A' + random() % 18),
+                              char('0' + random() % 10), char('0' + random() % 10), 0};
+      s.Fields.Locator = TextView(locator);
+    }
+    s.Fields.Frequency = static_cast<int32_t>(random() % 500000);
+    s.Fields.Radius = static_cast<int16_t>(random() % 100);
+    s.Fields.StationType = static_cast<uint8_t>(1 + random() % 4);
+    std::string comment = k % 7 == 0 ? "caf\x82 \"<&>\"" : "relay ";
+    if (k % 7 != 0) comment += std::to_string(k);
+    t.SetComment(k, TextView(comment));
+  }
+  for (uint32_t k = 0; k < links && count > 1; ++k) {
+    const uint32_t from = random() % count, to = random() % count;
+    t.Link(from, to, LinkTypeChars[random() % LinkTypeChars.size()]);
+  }
+}
+
+std::string Plain(const Network& network, const std::vector<LinkPair>& pairs,
+                  TextEncoding encoding) {
+  StringSink sink;
+  Output out(&sink);
+  WriteGeoJson(out, network, pairs, encoding);
+  out.Flush();
+  return sink.text;
+}
+
+TEST(AppendFixed, AllDecimalsAndTheSign) {
+  struct Case {
+    int64_t units;
+    int decimals;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, 6, "0.000000"},
+      {1, 6, "0.000001"},
+      {-1, 6, "-0.000001"},
+      {-179958333, 6, "-179.958333"},
+      {144800, 3, "144.800"},
+      {-5, 1, "-0.5"},
+      {7, 0, "7"},
+      {INT64_MIN, 3, "-9223372036854775.808"},
+      {INT64_MAX, 0, "9223372036854775807"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    AppendFixed(out, c.units, c.decimals);
+    EXPECT_EQ(out, std::string("x") + c.expected) << c.units << " " << c.decimals;
+  }
+}
+
+// A Point for every placed station and a LineString for every pair, however the stations
+// fall into slices: a chain of placed stations one past a slice.
+TEST(WriteGeoJson, EveryStationAndPairOnce) {
+  constexpr uint32_t n = 8193;
+  TestNetwork t;
+  for (uint32_t k = 0; k < n; ++k) {
+    std::string call(1, 'S');
+    call += std::to_string(k);
+    t.Add(TextView(call), k + 1);
+    t.At(k).Fields.Locator = TextView("JN58TD");
+    if (k > 0) t.Link(k - 1, k, ' ');
+  }
+  const Network network = t.Get();
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const auto count = [](const std::string& text, const std::string& word) {
+    size_t found = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  const std::string plain = Plain(network, pairs, TextEncoding::kUtf8);
+  EXPECT_EQ(count(plain, "\"Point\""), n);
+  EXPECT_EQ(count(plain, "\"LineString\""), n - 1);
+  EXPECT_EQ(count(plain, "\"callsign\":\"S8192\""), 1u);
+}
+
+// Networks of several pieces each, and of none, give the same bytes on any number of workers
+// as made one piece after the other.
+TEST(WriteGeoJsonInParallel, SameBytesAsThePlainForm) {
+  struct Case {
+    const char* name;
+    uint32_t count, unplaced, unrecorded, links;
+  };
+  const Case cases[] = {
+      {"empty", 0, 5, 9, 0},
+      {"small", 40, 5, 9, 60},
+      {"many pieces", 70000, 11, 13, 90000},
+      {"first pieces without a placed station", 30000, 1, 1, 40000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestNetwork t;
+    Fill(t, c.count, c.unplaced, c.unrecorded, c.links);
+    if (c.unplaced == 1) {
+      // Only the last stations are placed, at the same spot.
+      for (uint32_t k = c.count - c.count / 4; k < c.count; ++k) {
+        t.At(k).Fields.Locator = TextView("JN58TD");
+        t.At(k).EntryLine = k + 2;
+      }
+    }
+    const Network network = t.Get();
+    const std::vector<LinkPair> pairs = LinkPairs(network);
+    for (TextEncoding encoding : {TextEncoding::kUtf8, TextEncoding::kCodePage437}) {
+      const std::string plain = Plain(network, pairs, encoding);
+      ASSERT_EQ(plain.compare(0, 40, "{\"type\":\"FeatureCollection\",\"features\":["), 0);
+      for (int threads : {0, 1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        WorkerPool pool(threads);
+        StringSink sink;
+        Output out(&sink);
+        WriteGeoJsonInParallel(out, network, pairs, encoding, pool);
+        out.Flush();
+        EXPECT_TRUE(sink.text == plain) << sink.text.size() << " bytes, not " << plain.size();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorcheck

@@ -1,0 +1,27 @@
+// The network report: counts of stations, links and link faults, the islands, the single
+// points of failure and the stations not placed, as CR LF lines for the screen (and, in the
+// map page, the same text). Lists are in callsign order, islands largest first.
+#ifndef ZORCHECK_NETMAP_NET_REPORT_H_
+#define ZORCHECK_NETMAP_NET_REPORT_H_
+
+#include <string>
+#include <vector>
+
+#include "netmap/analysis.h"
+#include "netmap/network.h"
+#include "netmap/text.h"
+#include "parallel/worker_pool.h"
+
+namespace zorcheck {
+
+std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
+                          const NetworkShape& shape, TextEncoding encoding);
+// The same text, its scans and long lists made in parts side by side on the pool's workers
+// and this thread.
+std::string NetworkReportInParallel(const Network& network, const std::vector<LinkPair>& pairs,
+                                    const NetworkShape& shape, TextEncoding encoding,
+                                    WorkerPool& pool);
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_NETMAP_NET_REPORT_H_

@@ -1,0 +1,310 @@
+#include "netmap/network.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <numeric>
+#include <tuple>
+#include <utility>
+
+#include "common/group_sort.h"
+#include "parallel/parts.h"
+
+namespace zorcheck {
+namespace {
+
+// A callsign as a key that sorts as its text does: its first 8 characters, the first in the
+// highest byte and zeros past the text, then the 9th character and the length, so that a
+// prefix comes before the texts it begins.
+struct CallKey {
+  uint64_t Head;
+  uint8_t Ninth;
+  uint8_t Length;
+  StationId Id;
+};
+
+CallKey KeyOf(const Callsign& call, StationId id) {
+  const TextView text = call.View();
+  unsigned char chars[9] = {};  // the most a callsign holds
+  std::memcpy(chars, text.data(), std::min(text.size(), sizeof(chars)));
+  uint64_t head;
+  std::memcpy(&head, chars, sizeof(head));
+  static_assert(std::endian::native == std::endian::little, "the first character lowest");
+  return {__builtin_bswap64(head), chars[8], static_cast<uint8_t>(text.size()), id};
+}
+
+bool operator<(const CallKey& a, const CallKey& b) {
+  return std::tie(a.Head, a.Ninth, a.Length) < std::tie(b.Head, b.Ninth, b.Length);
+}
+
+// The keys of the stations of shard k from local id first to end - 1, written from at on.
+void MakeKeys(const DirectoryShards& directory, int k, StationId first, StationId end,
+              CallKey* at) {
+  const Directory& shard = directory.Shard(k);
+  for (StationId local = first; local < end; ++local) {
+    *at++ = KeyOf(shard.At(local).Call, directory.GlobalId(k, local));
+  }
+}
+
+// Where each shard's stations begin among all, the sentinels left out, as the directory
+// keeps them; the last entry is the station count.
+std::vector<uint32_t> ShardStarts(const DirectoryShards& directory) {
+  std::vector<uint32_t> starts(directory.Count() + 1, 0);
+  for (int k = 0; k < directory.Count(); ++k) {
+    starts[k + 1] = starts[k] + directory.Shard(k).StationCount() - 1;
+  }
+  return starts;
+}
+
+size_t IdCount(const DirectoryShards& directory) {
+  StationId last = 0;
+  for (int k = 0; k < directory.Count(); ++k) {
+    last = std::max(last, directory.GlobalId(k, directory.Shard(k).StationCount() - 1));
+  }
+  return size_t{last} + 1;
+}
+
+}  // namespace
+
+StationOrder OrderStations(const DirectoryShards& directory) {
+  const std::vector<uint32_t> starts = ShardStarts(directory);
+  std::vector<CallKey> keys(starts.back());
+  for (int k = 0; k < directory.Count(); ++k) {
+    MakeKeys(directory, k, 1, directory.Shard(k).StationCount(), keys.data() + starts[k]);
+  }
+  std::sort(keys.begin(), keys.end());
+  StationOrder order{std::vector<StationId>(keys.size()),
+                     std::vector<uint32_t>(IdCount(directory), kNoRecord)};
+  for (size_t s = 0; s < keys.size(); ++s) {
+    order.Ids[s] = keys[s].Id;
+    order.Numbers[keys[s].Id] = static_cast<uint32_t>(s);
+  }
+  return order;
+}
+
+StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPool& pool) {
+  // A sample sort: the keys go into buckets between splitters drawn from them, in parts side
+  // by side, and each bucket is sorted on its own.
+  const size_t parts = PartsFor(pool);
+  const std::vector<uint32_t> starts = ShardStarts(directory);
+  const size_t n = starts.back();
+  std::vector<CallKey> keys(n);
+  pool.ParallelFor(directory.Count() * parts, [&](size_t i) {
+    const int k = static_cast<int>(i / parts);
+    const uint64_t count = directory.Shard(k).StationCount() - 1;
+    const size_t part = i % parts;
+    const StationId first = RangeStart(count, part, parts);
+    const StationId end = RangeStart(count, part + 1, parts);
+    MakeKeys(directory, k, first + 1, end + 1, keys.data() + starts[k] + first);
+  });
+  // Splitters: every kOversample-th of a sample spread evenly over the keys, for a bucket
+  // for each part, 256 at most (a key's bucket is kept in a byte).
+  constexpr size_t kOversample = 32;
+  const size_t most_buckets = std::min<size_t>(parts, 256);
+  std::vector<CallKey> sample;
+  const size_t sample_size = std::min(n, most_buckets * kOversample);
+  for (size_t s = 0; s < sample_size; ++s) sample.push_back(keys[n * s / sample_size]);
+  std::sort(sample.begin(), sample.end());
+  std::vector<CallKey> splitters;
+  for (size_t b = 1; b * kOversample < sample.size(); ++b) {
+    splitters.push_back(sample[b * kOversample]);
+  }
+  const size_t buckets = splitters.size() + 1;
+  // Each part of the keys counts its keys of each bucket, then places them after those of
+  // the buckets before and of the parts before in the same bucket.
+  std::vector<uint8_t> bucket_of(n);
+  std::vector<size_t> place(parts * buckets + 1, 0);  // by bucket, then part
+  pool.ParallelFor(parts, [&](size_t part) {
+    for (size_t i = RangeStart(n, part, parts); i < RangeStart(n, part + 1, parts); ++i) {
+      const auto b = static_cast<uint8_t>(
+          std::upper_bound(splitters.begin(), splitters.end(), keys[i]) - splitters.begin());
+      bucket_of[i] = b;
+      ++place[b * parts + part + 1];
+    }
+  });
+  std::partial_sum(place.begin(), place.end(), place.begin());
+  std::vector<CallKey> sorted(n);
+  pool.ParallelFor(parts, [&](size_t part) {
+    std::vector<size_t> next(buckets);
+    for (size_t b = 0; b < buckets; ++b) next[b] = place[b * parts + part];
+    for (size_t i = RangeStart(n, part, parts); i < RangeStart(n, part + 1, parts); ++i) {
+      sorted[next[bucket_of[i]]++] = keys[i];
+    }
+  });
+  keys = {};
+  StationOrder order{std::vector<StationId>(n),
+                     std::vector<uint32_t>(IdCount(directory), kNoRecord)};
+  pool.ParallelFor(buckets, [&](size_t b) {
+    const size_t first = place[b * parts], end = place[(b + 1) * parts];
+    std::sort(sorted.begin() + first, sorted.begin() + end);
+    for (size_t s = first; s < end; ++s) {
+      order.Ids[s] = sorted[s].Id;
+      order.Numbers[sorted[s].Id] = static_cast<uint32_t>(s);
+    }
+  });
+  return order;
+}
+
+Network::Network(const DirectoryShards& directory, StationOrder order,
+                 const std::vector<LinkFault>* faults)
+    : directory_(directory),
+      order_(std::move(order)),
+      stored_starts_(ShardStarts(directory)),
+      cross_checked_(faults != nullptr) {
+  if (faults == nullptr) return;
+  faults_.reserve(faults->size());
+  for (const LinkFault& f : *faults) {
+    FaultKind kind = f.code == ErrorCode::NoEntry         ? FaultKind::kNoRecord
+                     : f.code == ErrorCode::NotInLinklist ? FaultKind::kOneWay
+                                                          : FaultKind::kWrongType;
+    const StationId target = kind == FaultKind::kNoRecord ? f.station : f.target;
+    faults_.push_back({kind, order_.Numbers[f.station], order_.Numbers[target]});
+  }
+}
+
+namespace {
+
+// Runs body(part) for each part in [0, parts), in any order, and returns when all have run.
+using PartRunner = std::function<void(size_t parts, const std::function<void(size_t)>& body)>;
+
+// A link as the pair of its two stations sees it, from the lower-numbered one.
+struct End {
+  uint32_t High;
+  uint32_t Position;  // in the link list it is written in
+  char Mark;
+  bool FromLow;  // written in the lower-numbered station's list
+};
+
+// The pairs, each step in parts of the stations, of the links or of the pairs, run by run.
+std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const PartRunner& run) {
+  const uint32_t n = network.StationCount();
+  const auto range = [&](uint64_t count, size_t part) {
+    return std::pair(RangeStart(count, part, parts), RangeStart(count, part + 1, parts));
+  };
+  // Parts that run side by side count into the same counters.
+  const bool shared = parts > 1;
+  const auto count_up = [shared](uint32_t& counter) {
+    return shared ? std::atomic_ref(counter).fetch_add(1, std::memory_order_relaxed) : counter++;
+  };
+  // The links grouped by their lower end in a counting sort. Parts that run side by side
+  // count and place into the same groups, so a group's order is that of the placing: each
+  // group is then sorted by the higher end, and the links of one side by their position, so
+  // that the first link of each side of a pair comes first. The stations the entries name
+  // are looked up once, as they are counted, and kept for the placing, in the entries' order.
+  std::vector<uint32_t> start(n + 1, 0);
+  std::vector<std::vector<uint32_t>> targets(parts);
+  run(parts, [&](size_t part) {
+    const auto [first, end] = range(n, part);
+    std::vector<uint32_t> looked_up;  // apart from the other parts' until it is whole
+    network.ForEachLink(first, end, [&](uint32_t from, uint32_t, const LinkEntry& entry) {
+      const uint32_t to = network.TargetOf(entry);
+      looked_up.push_back(to);
+      if (to != kNoRecord && to != from) count_up(start[std::min(from, to) + 1]);
+    });
+    targets[part] = std::move(looked_up);
+  });
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<End> ends(start[n]);
+  {
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    run(parts, [&](size_t part) {
+      const auto [first, end] = range(n, part);
+      const uint32_t* target = targets[part].data();
+      network.ForEachLink(
+          first, end, [&](uint32_t from, uint32_t position, const LinkEntry& entry) {
+            const uint32_t to = *target++;
+            if (to == kNoRecord || to == from) return;
+            const uint32_t low = std::min(from, to);
+            ends[count_up(next[low])] = {std::max(from, to), position, entry.LinkType, from == low};
+          });
+      targets[part] = {};
+    });
+  }
+  // The pairs of each part's groups are counted, then written after those of the parts
+  // before.
+  std::vector<uint64_t> first_pair(parts + 1, 0);
+  run(parts, [&](size_t part) {
+    const auto [first_low, end_low] = range(n, part);
+    uint64_t count = 0;
+    for (uint32_t low = first_low; low < end_low; ++low) {
+      const auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
+      const auto before = [](const End& a, const End& b) {
+        return std::pair(a.High, a.Position) < std::pair(b.High, b.Position);
+      };
+      SortGroup(first, last, before);
+      for (auto e = first; e != last; ++e) count += e == first || e->High != (e - 1)->High;
+    }
+    first_pair[part + 1] = count;
+  });
+  std::partial_sum(first_pair.begin(), first_pair.end(), first_pair.begin());
+  std::vector<LinkPair> pairs(first_pair[parts]);
+  const PairState unknown = network.CrossChecked() ? PairState::kOk : PairState::kUnchecked;
+  run(parts, [&](size_t part) {
+    const auto [first_low, end_low] = range(n, part);
+    size_t at = first_pair[part];
+    for (uint32_t low = first_low; low < end_low; ++low) {
+      const auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
+      for (auto e = first; e != last; ++e) {
+        if (e == first || e->High != (e - 1)->High) {
+          pairs[at++] = {low, e->High, ' ', ' ', false, false, unknown};
+        }
+        LinkPair& p = pairs[at - 1];
+        bool& has = e->FromLow ? p.HasA : p.HasB;
+        if (!has) {
+          has = true;
+          (e->FromLow ? p.MarkA : p.MarkB) = e->Mark;
+        }
+      }
+    }
+  });
+  if (!network.CrossChecked()) return pairs;
+  const auto find = [&](uint32_t a, uint32_t b) {
+    const LinkPair key{std::min(a, b), std::max(a, b), ' ', ' ', false, false, PairState::kOk};
+    return std::lower_bound(pairs.begin(), pairs.end(), key,
+                            [](const LinkPair& x, const LinkPair& y) {
+                              return std::pair(x.A, x.B) < std::pair(y.A, y.B);
+                            });
+  };
+  // Every fault of a link but one to itself is about a pair: one of the two links to the other.
+  for (const NetFault& f : network.Faults()) {
+    if (f.Kind == FaultKind::kNoRecord || f.Station == f.Target) continue;
+    find(f.Station, f.Target)->State =
+        f.Kind == FaultKind::kOneWay ? PairState::kOneWay : PairState::kWrongType;
+  }
+  // Whether each station has a record, a byte apiece: the far ends of the pairs lie anywhere
+  // among the stations, whose records are much larger.
+  std::vector<uint8_t> recorded(n);
+  run(parts, [&](size_t part) {
+    const auto [first, end] = range(n, part);
+    network.ForEachStored(first, end, [&](uint32_t station, const Station& s) {
+      recorded[station] = s.EntryLine != 0;
+    });
+  });
+  run(parts, [&](size_t part) {
+    const auto [first, end] = range(pairs.size(), part);
+    for (uint32_t k = first; k < end; ++k) {
+      LinkPair& p = pairs[k];
+      if (!recorded[p.A] || !recorded[p.B]) p.State = PairState::kNoRecord;
+    }
+  });
+  return pairs;
+}
+
+}  // namespace
+
+std::vector<LinkPair> LinkPairs(const Network& network) {
+  return MakeLinkPairs(network, 1, [](size_t parts, const std::function<void(size_t)>& body) {
+    for (size_t part = 0; part < parts; ++part) body(part);
+  });
+}
+
+std::vector<LinkPair> LinkPairsInParallel(const Network& network, WorkerPool& pool) {
+  return MakeLinkPairs(network, PartsFor(pool),
+                       [&pool](size_t count, const std::function<void(size_t)>& body) {
+                         pool.ParallelFor(count, body);
+                       });
+}
+
+}  // namespace zorcheck

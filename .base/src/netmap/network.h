@@ -1,0 +1,143 @@
+// The network a data file describes, as the map, the GeoJSON and the network report see it:
+// the directory's stations with their fields and link lists, read where they lie, and the
+// link faults the cross-check found. Stations are numbered from 0 in callsign order
+// (unsigned codes, a prefix first), so that what is written of them depends on what the file
+// says, not on the order of its lines or the threads that read it.
+#ifndef ZORCHECK_NETMAP_NETWORK_H_
+#define ZORCHECK_NETMAP_NETWORK_H_
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "common/prefetch.h"
+#include "common/short_text.h"
+#include "directory/directory.h"
+#include "directory/directory_shards.h"
+#include "linkcheck/link_check.h"
+#include "parallel/worker_pool.h"
+
+namespace zorcheck {
+
+enum class FaultKind : uint8_t {
+  kOneWay,     // Station links to Target, which has a record but does not link back
+  kWrongType,  // Target links back with another mark
+  kNoRecord,   // Station is linked to but has no record; Target is Station
+};
+
+struct NetFault {
+  FaultKind Kind;
+  uint32_t Station;
+  uint32_t Target;
+};
+
+// The numbers of the stations of a directory: every station but the shards' sentinels, in
+// callsign order.
+struct StationOrder {
+  std::vector<StationId> Ids;     // of each station, its id
+  std::vector<uint32_t> Numbers;  // of each id, its station (kNoRecord for a sentinel)
+};
+StationOrder OrderStations(const DirectoryShards& directory);
+// The same, sorted in parts side by side on the pool's workers and this thread.
+StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPool& pool);
+
+class Network {
+ public:
+  // The network of the directory, which it borrows for its life: its stations numbered as
+  // order (OrderStations') says, and, when the cross-check ran (faults given), its faults.
+  Network(const DirectoryShards& directory, StationOrder order,
+          const std::vector<LinkFault>* faults);
+
+  uint32_t StationCount() const { return static_cast<uint32_t>(order_.Ids.size()); }
+  const Station& At(uint32_t station) const { return directory_.At(order_.Ids[station]); }
+  // What At(station) reads first, its id: a loop that reads stations in no order of their
+  // numbers asks for the id ahead, then, once it has come, for the station.
+  void PrefetchId(uint32_t station) const { Prefetch(&order_.Ids[station]); }
+  TextView CommentOf(uint32_t station) const {
+    return directory_.Shard(directory_.ShardOfId(order_.Ids[station])).CommentOf(At(station));
+  }
+  // The station a link entry names; none (kNoRecord) for an entry without a target.
+  uint32_t TargetOf(const LinkEntry& entry) const {
+    return entry.Target == kNoRecord ? kNoRecord : order_.Numbers[entry.Target];
+  }
+  // Calls body(station, s) for the stations stored at first to end - 1: a range of
+  // [0, StationCount()) in the order the directory keeps them, which the numbers do not
+  // follow; walked so, the stations are read in the order they lie in memory.
+  template <typename Body>
+  void ForEachStored(uint32_t first, uint32_t end, Body&& body) const {
+    ForEachStoredId(first, end,
+                    [&](StationId id, const Station& s) { body(order_.Numbers[id], s); });
+  }
+  // Calls body(station, position, entry) for each entry of the link lists of the stations
+  // stored at first to end - 1 (as ForEachStored), each list in the order written (position
+  // counts from 0 in each); entries without a target are part of them.
+  template <typename Body>
+  void ForEachLink(uint32_t first, uint32_t end, Body&& body) const {
+    ForEachStoredId(first, end, [&](StationId id, const Station& s) {
+      const uint32_t station = order_.Numbers[id];
+      uint32_t position = 0;
+      for (const LinkEntry& entry : directory_.LinksOf(id, s)) body(station, position++, entry);
+    });
+  }
+
+  const std::vector<NetFault>& Faults() const { return faults_; }  // in the error file's order
+  bool CrossChecked() const { return cross_checked_; }  // false: the file has format errors
+
+ private:
+  // body(id, s) for the stations stored at first to end - 1.
+  template <typename Body>
+  void ForEachStoredId(uint32_t first, uint32_t end, Body&& body) const {
+    // Link lists lie anywhere once they have moved: those ahead are asked for meanwhile.
+    for (int k = 0; k < directory_.Count(); ++k) {
+      const Directory& shard = directory_.Shard(k);
+      // Shard k's stations (local ids from 1) are stored from stored_starts_[k] on.
+      const uint32_t from = stored_starts_[k], to = stored_starts_[k + 1];
+      const StationId begin = std::clamp(first, from, to) - from + 1;
+      const StationId stop = std::clamp(end, from, to) - from + 1;
+      for (StationId local = begin; local < stop; ++local) {
+        if (local + kPrefetchAhead < stop) {
+          const Station& ahead = shard.At(local + kPrefetchAhead);
+          if (ahead.LinkCount > 0) Prefetch(&shard.Link(ahead.Links));
+        }
+        body(directory_.GlobalId(k, local), shard.At(local));
+      }
+    }
+  }
+
+  const DirectoryShards& directory_;
+  StationOrder order_;
+  std::vector<uint32_t> stored_starts_;  // of each shard's stations; the count last
+  std::vector<NetFault> faults_;
+  bool cross_checked_;
+};
+
+enum class PairState : uint8_t {
+  kOk,         // answered with the same mark
+  kOneWay,     // one of them does not link back
+  kWrongType,  // answered with another mark
+  kNoRecord,   // one of them has no record
+  kUnchecked,  // the cross-check did not run
+};
+
+// Two stations that link to each other in either direction or both, A numbered before B; a
+// station's link to itself makes no pair. The mark of a side is that of its first link to the
+// other.
+struct LinkPair {
+  uint32_t A;
+  uint32_t B;
+  char MarkA;  // of A's link to B
+  char MarkB;
+  bool HasA;  // A links to B
+  bool HasB;
+  PairState State;
+};
+
+// Every pair of the network once, ordered by A, then B. Their states come from the faults.
+std::vector<LinkPair> LinkPairs(const Network& network);
+// The same pairs, found in parts of the network side by side on the pool's workers and this
+// thread.
+std::vector<LinkPair> LinkPairsInParallel(const Network& network, WorkerPool& pool);
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_NETMAP_NETWORK_H_

@@ -1,0 +1,56 @@
+// TestNetwork: a directory filled by hand and the faults of a cross-check, for tests of what
+// reads a Network.
+#ifndef ZORCHECK_NETMAP_TEST_NETWORK_H_
+#define ZORCHECK_NETMAP_TEST_NETWORK_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "directory/directory.h"
+#include "directory/directory_shards.h"
+#include "linkcheck/link_check.h"
+#include "netmap/network.h"
+
+namespace zorcheck {
+
+class TestNetwork {
+ public:
+  // A new station (numbered in the order added, from 0; the network numbers stations in
+  // callsign order), with a record at entry_line or, for 0, only linked to.
+  uint32_t Add(TextView call, int64_t entry_line) {
+    const StationId id = directory_.FindOrAddStation(call);
+    directory_.At(id).EntryLine = entry_line;
+    return id - 1;
+  }
+  Station& At(uint32_t station) { return directory_.At(station + 1); }
+  void SetComment(uint32_t station, TextView comment) {
+    At(station).Fields.Comment = directory_.StoreComment(comment);
+  }
+  // Appends to the link list of from.
+  void Link(uint32_t from, uint32_t to, char mark) {
+    LinkEntry& entry = directory_.Link(directory_.AppendLinks(from + 1, 1));
+    entry.Target = to + 1;
+    entry.LinkType = mark;
+  }
+  // A fault of the cross-check, as it reports them: for kNoRecord, target is station.
+  void AddFault(FaultKind kind, uint32_t station, uint32_t target) {
+    const ErrorCode code = kind == FaultKind::kNoRecord ? ErrorCode::NoEntry
+                           : kind == FaultKind::kOneWay ? ErrorCode::NotInLinklist
+                                                        : ErrorCode::WrongLinkType;
+    faults_.push_back({At(station).Call, code, station + 1,
+                       kind == FaultKind::kNoRecord ? kNoRecord : target + 1});
+  }
+  // The network as a run that cross-checked it sees it, or as one that found format errors.
+  Network Get(bool cross_checked = true) const {
+    return Network(shards_, OrderStations(shards_), cross_checked ? &faults_ : nullptr);
+  }
+
+ private:
+  DirectoryShards shards_{0, 16};
+  Directory& directory_ = shards_.Shard(0);
+  std::vector<LinkFault> faults_;
+};
+
+}  // namespace zorcheck
+
+#endif  // ZORCHECK_NETMAP_TEST_NETWORK_H_

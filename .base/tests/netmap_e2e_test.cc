@@ -1,0 +1,514 @@
+// Whole runs with the network outputs: the report on the screen, the map page and GeoJSON
+// files written whole or not at all, and the files they must never replace.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace zorcheck {
+namespace {
+
+const char kNet[] =
+    "AAA1,JO40AB,1,144.800,25,(BBB2!,CCC3),first\r\n"
+    "BBB2,JO40AC,2,438.1,,(AAA1!,DDD4),second\r\n"
+    "DDD4,XX99,3, ,,(BBB2#),not placed\r\n"
+    "EEE5,JN58TD,4,439.9,10,(),alone\r\n";
+
+const char kSummary[] =
+    "Processing NET.DAT\r\n"
+    "1\r2\r3\r4\r4 records in 4 lines\r\n"
+    "3 linklist errors found\r\n"
+    "  (See NET.ERR for Details)\r\n";
+
+TEST(NetworkOutputs, ReportAfterTheSummary) {
+  TempDir dir;
+  dir.Write("NET.DAT", kNet);
+  RunResult r = RunZorcheck(dir, {"--report", "NET.DAT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(kSummary) +
+                       "Network report\r\n"
+                       "Stations: 4 with a record, 1 without\r\n"
+                       "Links: 5 in the link lists, 3 linked pairs, 2 answered\r\n"
+                       "One-way links: 0\r\n"
+                       "Mismatched pairs: 1\r\n"
+                       "Islands: 2\r\n"
+                       "  4 stations: AAA1 ...\r\n"
+                       "  1 station: EEE5\r\n"
+                       "Relays whose loss splits an island: 2\r\n"
+                       "  AAA1: parts of 2, 1 stations\r\n"
+                       "  BBB2: parts of 2, 1 stations\r\n"
+                       "Links whose loss splits an island: 3\r\n"
+                       "  AAA1 - BBB2: parts of 2, 2 stations\r\n"
+                       "  AAA1 - CCC3: parts of 3, 1 stations\r\n"
+                       "  BBB2 - DDD4: parts of 3, 1 stations\r\n"
+                       "Stations not placed: 1\r\n"
+                       "  DDD4 (line 3): locator XX99\r\n"
+                       "Stations without a record: 1\r\n"
+                       "  CCC3\r\n");
+  // The error file is the one a run without the option writes.
+  EXPECT_EQ(dir.Read("NET.ERR"),
+            "Linklist error list for NET.DAT\r\n\r\n"
+            "   2: BBB2: wrong linktyp to DDD4\r\n"
+            "   0: CCC3: no entry\r\n"
+            "   3: DDD4: wrong linktyp to BBB2\r\n");
+}
+
+TEST(NetworkOutputs, ReportWhenTheFirstPassFoundErrors) {
+  TempDir dir;
+  dir.Write("NET.DAT", std::string(kNet) + "FFF6,JN58,9,,,(),bad type\r\n");
+  RunResult r = RunZorcheck(dir, {"--report", "NET.DAT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("errors found\r\n  (See NET.ERR for Details)\r\nNetwork report\r\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("One-way links and mismatched pairs: not checked, the file has format "
+                       "errors\r\n"),
+            std::string::npos);
+}
+
+TEST(NetworkOutputs, FilesWrittenWholeUnderTheirNames) {
+  TempDir dir;
+  dir.Write("NET.DAT", kNet);
+  RunResult r = RunZorcheck(dir, {"--map", "net.html", "--geojson", "net.geojson", "NET.DAT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kSummary);  // the files are not announced
+  EXPECT_EQ(dir.Entries(),
+            (std::vector<std::string>{"NET.DAT", "NET.ERR", "net.geojson", "net.html"}));
+  const std::string page = dir.Read("net.html");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("</html>\n"), std::string::npos);
+  EXPECT_EQ(page.find("http://", 0), page.find("http://www.w3.org/2000/svg"));  // nothing fetched
+  EXPECT_EQ(dir.Read("net.geojson").rfind("{\"type\":\"FeatureCollection\"", 0), 0u);
+}
+
+// Coordinates below 1 and below 0, a frequency of none, both marks and a pair's state, byte
+// for byte; the map page names the list its faults come from.
+TEST(NetworkOutputs, GeoJsonBytesAndTheMapsFaultList) {
+  TempDir dir;
+  dir.Write("NET.DAT",
+            "AAA1,JJ00AA,1, ,25,(BBB2),x\r\n"
+            "BBB2,AA00AA,2,144.8,,(AAA1!),y\r\n");
+  RunResult r = RunZorcheck(dir, {"--geojson", "net.geojson", "--map", "net.html", "NET.DAT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(
+      dir.Read("net.geojson"),
+      "{\"type\":\"FeatureCollection\",\"features\":[\n"
+      "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[0.041667,0.020833]},"
+      "\"properties\":{\"callsign\":\"AAA1\",\"line\":1,\"locator\":\"JJ00AA\",\"type\":1,"
+      "\"frequency_mhz\":0.000,\"radius\":25,\"comment\":\"x\"}},\n"
+      "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[-179.958333,"
+      "-89.979167]},\"properties\":{\"callsign\":\"BBB2\",\"line\":2,\"locator\":\"AA00AA\","
+      "\"type\":2,\"frequency_mhz\":144.800,\"radius\":0,\"comment\":\"y\"}},\n"
+      "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0.041667,"
+      "0.020833],[-179.958333,-89.979167]]},\"properties\":{\"from\":\"AAA1\",\"to\":\"BBB2\","
+      "\"from_mark\":\"\",\"to_mark\":\"!\",\"state\":\"wrong-type\"}}\n"
+      "]}\n");
+  EXPECT_NE(dir.Read("net.html").find("\"faultHeader\":\"Linklist error list for NET.DAT\""),
+            std::string::npos);
+}
+
+// The network the map page's script draws, byte for byte: each station with its position
+// where it is placed, each pair with its marks, each fault with the stations it is about (from
+// the cross-check, or the one whose record is on the fault's line); and the report beside it,
+// with the page's line ends.
+TEST(NetworkOutputs, MapPageNetworkAndReport) {
+  struct Case {
+    const char* name;
+    std::string data, screen, network;
+  };
+  // Fault lines numbered past 999 begin with a digit.
+  std::string comments, counter;
+  for (int k = 0; k < 1000; ++k) comments += "# a comment\r\n";
+  for (int k = 1; k <= 1003; ++k) counter += std::to_string(k) + "\r";
+  const Case cases[] = {
+      {"cross-checked",
+       "AAA1,JJ00AA,1, ,25,(BBB2),x\r\n"
+       "BBB2,AA00AA,2,144.8,,(AAA1!,CCC3),y\r\n",
+       "Processing NET.DAT\r\n1\r2\r2 records in 2 lines\r\n3 linklist errors found\r\n"
+       "  (See NET.ERR for Details)\r\n",
+       "{\"file\":\"NET.DAT\",\"checked\":true,\n"
+       "\"stations\":[\n"
+       "[\"AAA1\",1,\"JJ00AA\",1,0,25,\"x\",0.041667,0.020833],\n"
+       "[\"BBB2\",2,\"AA00AA\",2,144800,0,\"y\",-179.958333,-89.979167],\n"
+       "[\"CCC3\",0,\"\",0,0,0,\"\"]],\n"
+       "\"pairs\":[\n"
+       "[0,1,\" \",\"!\",\"wrong-type\"],\n"
+       "[1,2,\" \",null,\"no-record\"]],\n"
+       "\"faultHeader\":\"Linklist error list for NET.DAT\",\n"
+       "\"faults\":[\n"
+       "[1,\"   1: AAA1: wrong linktyp to BBB2\",[0,1]],\n"
+       "[2,\"   2: BBB2: wrong linktyp to AAA1\",[1,0]],\n"
+       "[0,\"   0: CCC3: no entry\",[2]]]}"},
+      {"format errors",
+       "AAA1,JJ00AA,9, ,25,(BBB2),x\r\n"
+       "BBB2,AA00AA,2,144.8,,(AAA1!),y\r\n" +
+           comments + "DDD4,AA00,7,144.8,,(),z\r\n",
+       "Processing NET.DAT\r\n" + counter +
+           "1003 records in 1003 lines\r\n2 errors found\r\n  (See NET.ERR for Details)\r\n",
+       "{\"file\":\"NET.DAT\",\"checked\":false,\n"
+       "\"stations\":[\n"
+       "[\"AAA1\",1,\"JJ00AA\",0,0,0,\"\",0.041667,0.020833],\n"
+       "[\"BBB2\",2,\"AA00AA\",2,144800,0,\"y\",-179.958333,-89.979167],\n"
+       "[\"DDD4\",1003,\"AA00\",0,0,0,\"\",-179.000000,-89.500000]],\n"
+       "\"pairs\":[\n"
+       "[0,1,null,\"!\",\"unchecked\"]],\n"
+       "\"faultHeader\":\"General error list for NET.DAT\",\n"
+       "\"faults\":[\n"
+       "[1,\"   1: Wrong type value 9\",[0]],\n"
+       "[1003,\"1003: Wrong type value 7\",[2]]]}"},
+      // The fault of a station's own two marks is about none of its pairs.
+      {"a self-link with two marks",
+       "AAA1,JN58,1, ,,(AAA1!,AAA1#,BBB2),x\r\n"
+       "BBB2,JN58,1, ,,(AAA1),y\r\n",
+       "Processing NET.DAT\r\n1\r2\r2 records in 2 lines\r\n1 linklist errors found\r\n"
+       "  (See NET.ERR for Details)\r\n",
+       "{\"file\":\"NET.DAT\",\"checked\":true,\n"
+       "\"stations\":[\n"
+       "[\"AAA1\",1,\"JN58\",1,0,0,\"x\",11.000000,48.500000],\n"
+       "[\"BBB2\",2,\"JN58\",1,0,0,\"y\",11.000000,48.500000]],\n"
+       "\"pairs\":[\n"
+       "[0,1,\" \",\" \",\"ok\"]],\n"
+       "\"faultHeader\":\"Linklist error list for NET.DAT\",\n"
+       "\"faults\":[\n"
+       "[1,\"   1: AAA1: wrong linktyp to AAA1\",[0]]]}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("NET.DAT", c.data);
+    RunResult r = RunZorcheck(dir, {"--map", "net.html", "NET.DAT"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.screen);
+    const std::string page = dir.Read("net.html");
+    const std::string begin = "<script type=\"application/json\" id=\"network\">\n";
+    const size_t at = page.find(begin) + begin.size();
+    EXPECT_EQ(page.substr(at, page.find("\n</script>", at) - at), c.network);
+    EXPECT_NE(page.find("<pre id=\"report\">Network report\nStations: "), std::string::npos);
+    EXPECT_EQ(page.find('\r'), std::string::npos);
+  }
+}
+
+TEST(NetworkOutputs, NeverTheDataFileOrTheErrorFile) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string screen;
+  };
+  const Case cases[] = {
+      {{"--map", "NET.DAT", "NET.DAT"}, "Map file NET.DAT would overwrite the data file\r\n"},
+      {{"--geojson", "./NET.DAT", "NET.DAT"},
+       "GeoJSON file ./NET.DAT would overwrite the data file\r\n"},
+      {{"--map", "LINK.DAT", "NET.DAT"}, "Map file LINK.DAT would overwrite the data file\r\n"},
+      {{"--map", "NET.ERR", "NET.DAT"}, "Map file NET.ERR would overwrite the error file\r\n"},
+      {{"--geojson", "net.err", "net.dat"},
+       "GeoJSON file net.err would overwrite the error file\r\n"},
+      {{"--report", "--geojson", "x.geojson", "--map", "./NET.ERR", "NET.DAT"},
+       "Map file ./NET.ERR would overwrite the error file\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    TempDir dir;
+    dir.Write("NET.DAT", kNet);
+    ASSERT_EQ(symlink("NET.DAT", (dir.path + "/LINK.DAT").c_str()), 0);
+    RunResult r = RunZorcheck(dir, c.arguments);
+    EXPECT_EQ(r.out, c.screen);
+    EXPECT_EQ(r.status, 80);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"LINK.DAT", "NET.DAT"}));
+    EXPECT_EQ(dir.Read("NET.DAT"), kNet);
+  }
+  // An existing error file is refused as well, under its name or another that leads to it,
+  // and left as it was.
+  for (const char* map : {"./net.ERR", "ERRLINK.HTML"}) {
+    SCOPED_TRACE(map);
+    TempDir dir;
+    dir.Write("NET.DAT", kNet);
+    dir.Write("NET.ERR", "old");
+    ASSERT_EQ(symlink("NET.ERR", (dir.path + "/ERRLINK.HTML").c_str()), 0);
+    RunResult r = RunZorcheck(dir, {"--map", map, "NET.DAT"});
+    EXPECT_EQ(r.out, std::string("Map file ") + map + " would overwrite the error file\r\n");
+    EXPECT_EQ(r.status, 80);
+    EXPECT_EQ(dir.Read("NET.ERR"), "old");
+  }
+}
+
+TEST(NetworkOutputs, WriteFailuresStopTheRun) {
+  TempDir dir;
+  dir.Write("NET.DAT", kNet);
+  dir.Write("old.html", "old page");
+  dir.MakeDir("ro");
+  chmod((dir.path + "/ro").c_str(), 0555);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string stop;
+    int status;
+  };
+  const bool root = geteuid() == 0;  // root writes into a read-only directory
+  std::vector<Case> cases = {
+      {{"--map", "missing/map.html", "NET.DAT"},
+       "Runtime error 003 at create missing/map.html.\r\n",
+       3},
+      {{"--geojson", "/dev/full", "NET.DAT"}, "Runtime error 101 at write /dev/full.\r\n", 101},
+      {{"--map", "ro", "NET.DAT"}, "Runtime error 005 at create ro.\r\n", 5},  // a directory
+  };
+  if (!root)
+    cases.push_back(
+        {{"--map", "ro/map.html", "NET.DAT"}, "Runtime error 005 at create ro/map.html.\r\n", 5});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    RunResult r = RunZorcheck(dir, c.arguments);
+    EXPECT_EQ(r.out, std::string(kSummary) + c.stop);
+    EXPECT_EQ(r.status, c.status);
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR", "old.html", "ro"}));
+  EXPECT_EQ(dir.Read("old.html"), "old page");
+}
+
+// A file that cannot be written whole leaves nothing behind: neither a part of it nor its
+// temporary file.
+TEST(NetworkOutputs, HalfWrittenFileRemoved) {
+  TempDir dir;
+  std::string data;
+  for (int i = 0; i < 300; ++i) {
+    data += "ST" + std::to_string(1000 + i) + ",JN58TD,1,438.3,60,(),a station with a comment\r\n";
+  }
+  dir.Write("NET.DAT", data);
+  RunResult r = RunZorcheck(dir, {"--geojson", "net.geojson", "NET.DAT"}, [] {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    const rlimit limit{16384, 16384};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.status, 162);
+  EXPECT_NE(r.out.find("No errors found\r\nRuntime error 162 at write net.geojson.\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR"}));
+}
+
+// A Ctrl-C ends the run at once while an output file waits: for a pipe's reader to come, or
+// for a full pipe to be read.
+// The report is made beside the GeoJSON's writing only where the run may use more than one
+// thread: counted while the run waits for a full pipe to take more of the GeoJSON, early in a
+// network whose report takes a while (a chain of 60,000 stations).
+TEST(NetworkOutputs, ThreadsWhileTheGeoJsonIsWritten) {
+#ifdef ZORCHECK_SMALL_READS
+  GTEST_SKIP() << "reads of two bytes: the file takes too long to read";
+#endif
+  constexpr int kStations = 60000;
+  const auto call = [](int i) { return "ST" + std::to_string(100000 + i); };
+  std::string data;
+  for (int i = 0; i < kStations; ++i) {
+    data += call(i) + ",JN58TD,1,438.3,60,(";
+    if (i > 0) data += call(i - 1);
+    if (i > 0 && i + 1 < kStations) data += ",";
+    if (i + 1 < kStations) data += call(i + 1);
+    data += "),c\r\n";
+  }
+  const struct {
+    const char* threads;
+    bool several;
+  } cases[] = {{"1", false}, {"3", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.threads);
+    TempDir dir;
+    dir.Write("NET.DAT", data);
+    const std::string fifo = dir.path + "/out.geojson";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    int threads = 0;
+    const std::vector<std::string> arguments = {"--threads", c.threads,     "--report",
+                                                "--geojson", "out.geojson", "NET.DAT"};
+    std::string screen;
+    RunResult r = RunZorcheck(dir, arguments, nullptr, [&](pid_t pid, int screen_fd) {
+      // The screen is taken as it comes, so that only the GeoJSON's pipe holds the run up.
+      const int flags = fcntl(screen_fd, F_GETFL);
+      fcntl(screen_fd, F_SETFL, flags | O_NONBLOCK);
+      char buffer[65536];
+      const auto take_screen = [&] {
+        for (ssize_t n; (n = read(screen_fd, buffer, sizeof buffer)) > 0;) screen.append(buffer, n);
+      };
+      const int capacity = fcntl(fd, F_GETPIPE_SZ);
+      int queued = 0;
+      while (ioctl(fd, FIONREAD, &queued) == 0 && queued < capacity && ThreadsOf(pid) != 0) {
+        take_screen();
+      }
+      threads = ThreadsOf(pid);
+      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {  // until the run closes it
+        take_screen();
+        if (n < 0) usleep(1000);
+      }
+      fcntl(screen_fd, F_SETFL, flags);
+    });
+    screen += r.out;
+    close(fd);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GT(threads, 0) << "the run must have waited for the GeoJSON pipe";
+    EXPECT_EQ(threads > 1, c.several) << threads << " threads";
+    EXPECT_NE(screen.find("No errors found\r\n"), std::string::npos);
+  }
+}
+
+TEST(NetworkOutputs, CtrlCWhileWriting) {
+  std::string data;
+  for (int i = 0; i < 2000; ++i) {
+    data += "ST" + std::to_string(10000 + i) + ",JN58TD,1,438.3,60,(),a station with a comment\r\n";
+  }
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "full pipe" : "no reader");
+    TempDir dir;
+    dir.Write("NET.DAT", data);
+    const std::string fifo = dir.path + "/out.geojson";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int fd = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    RunResult r =
+        RunZorcheck(dir, {"--geojson", "out.geojson", "NET.DAT"}, nullptr, [](pid_t pid, int) {
+          WaitUntilIdle(pid);  // the run is done checking and waits on the pipe
+          kill(pid, SIGINT);
+          usleep(1000 * 1000);
+          kill(pid, SIGKILL);  // a run that did not end is killed: status 137
+        });
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("No errors found\r\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Runtime error"), std::string::npos);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR", "out.geojson"}));
+  }
+}
+
+TEST(NetworkOutputs, OptionWithoutItsFile) {
+  TempDir dir;
+  dir.Write("NET.DAT", kNet);
+  RunResult r = RunZorcheck(dir, {"--map"});
+  EXPECT_EQ(r.out, "Option --map needs a file name (try zorcheck --help)\r\n");
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT"}));
+}
+
+// A network spread over a file that is checked on several threads: stations written against
+// callsign order, their callsigns of 2 to 9 characters and some the beginning of others;
+// links answered with their marks, one-way links, wrong marks and links to stations without
+// a record; comments in UTF-8; each record followed by comment lines, so that the records
+// lie in every chunk. change(i, record) may alter record i.
+std::string ParallelNetwork(const std::function<void(int, std::string&)>& change) {
+  constexpr int kStations = 1200;
+#ifdef ZORCHECK_SMALL_READS
+  const size_t padding = 0;  // reads of two bytes: several threads from 32 bytes on
+#else
+  const size_t padding = 3600;  // after each record: 16 reads of 256 KiB in all, and more
+#endif
+  const auto call = [](int i) {
+    const std::string n = std::to_string(i);
+    return i % 3 == 0 ? "D" + n : i % 3 == 1 ? "DB" + n : "DL" + std::string(7 - n.size(), '0') + n;
+  };
+  const auto mark = [](int i) {  // of the link from i to i + 1; none for every 7th
+    return i % 7 == 0 ? std::string() : std::string(1, "!#$%&@"[i % 7 - 1]);
+  };
+  std::string data;
+  for (int k = 0; k < kStations; ++k) {
+    const int i = k * 7 % kStations;  // 7 and the count have no common factor
+    std::string links;
+    const auto link = [&](const std::string& to, const std::string& m) {
+      links += (links.empty() ? "" : ",") + to + m;
+    };
+    if (i + 1 < kStations) link(call(i + 1), mark(i));
+    if (i > 0) link(call(i - 1), (i - 1) % 13 == 0 ? "@" : mark(i - 1));  // 13th: wrong mark
+    if (i % 10 == 0 && i + 5 < kStations) link(call(i + 5), "");          // one way
+    if (i % 50 == 7) link("NR" + std::to_string(i), "#");                 // no record
+    std::string record = call(i) + ",JN" + std::to_string(10 + i % 90) + "TD," +
+                         std::to_string(1 + i % 4) + ",438." + std::to_string(100 + i % 900) + "," +
+                         std::to_string(i % 60) + ",(" + links + ")," +
+                         (i % 5 == 0 ? "caf\xC3\xA9 \xE2\x82\xAC" : "station") + "\r\n";
+    change(i, record);
+    data += record;
+    for (size_t p = 0; p < padding; p += 100) data += "#" + std::string(97, 'x') + "\r\n";
+  }
+  return data;
+}
+
+// The same file checked on one thread and on four writes the same screen, error file, map
+// page and GeoJSON, and ends with the same status; the GeoJSON lists the stations in callsign
+// order, their comments as the file's encoding says.
+TEST(NetworkOutputs, SameOutputsOnOneThreadAndOnFour) {
+  const struct {
+    const char* name;
+    std::string data;
+    const char* screen_end;
+    std::vector<std::string> in_geojson;
+  } cases[] = {
+      {"cross-checked",
+       ParallelNetwork([](int, std::string&) {}),
+       " lines\r\n302 linklist errors found\r\n  (See NET.ERR for Details)\r\n",
+       {"\"comment\":\"caf\xC3\xA9 \xE2\x82\xAC\""}},
+      {"format errors",
+       ParallelNetwork([](int i, std::string& record) {
+         if (i == 600) record.replace(record.find("TD,") + 3, 1, "9");
+       }),
+       " lines\r\n1 errors found\r\n  (See NET.ERR for Details)\r\n",
+       {"\"comment\":\"caf\xC3\xA9 \xE2\x82\xAC\""}},
+      // Only a byte near the end is not UTF-8: the file is code page 437 all through.
+      {"code page 437",
+       ParallelNetwork([](int i, std::string& record) {
+         if (i == 1193) record.replace(record.rfind("station"), 7, "M\x81nchen");
+       }),
+       " lines\r\n302 linklist errors found\r\n  (See NET.ERR for Details)\r\n",
+       {"\"comment\":\"M\xC3\xBCnchen\"",
+        "\"comment\":\"caf\xE2\x94\x9C\xE2\x8C\x90 \xCE\x93\xC3\xA9\xC2\xBC\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifndef ZORCHECK_SMALL_READS
+    ASSERT_GE(c.data.size(), size_t{16} << 18) << "checked on one thread";
+#endif
+    struct Outputs {
+      RunResult run;
+      std::string errors, map, geojson;
+    } outputs[2];
+    for (int k = 0; k < 2; ++k) {
+      TempDir dir;
+      dir.Write("NET.DAT", c.data);
+      outputs[k].run = RunZorcheck(dir, {"--threads", k == 0 ? "1" : "4", "--report", "--map",
+                                         "m.html", "--geojson", "g.geojson", "NET.DAT"});
+      outputs[k].errors = dir.Read("NET.ERR");
+      outputs[k].map = dir.Read("m.html");
+      outputs[k].geojson = dir.Read("g.geojson");
+    }
+    const Outputs &one = outputs[0], &four = outputs[1];
+    EXPECT_EQ(one.run.status, 0);
+    EXPECT_EQ(four.run.status, one.run.status);
+    const size_t report = one.run.out.find("\r\nNetwork report\r\n");
+    ASSERT_NE(report, std::string::npos);
+    EXPECT_EQ(one.run.out.rfind(c.screen_end, report), report + 2 - strlen(c.screen_end))
+        << one.run.out.substr(report - 80, 82);
+    EXPECT_TRUE(four.run.out == one.run.out) << "the screens differ";
+    EXPECT_TRUE(four.errors == one.errors) << "the error files differ";
+    EXPECT_TRUE(four.map == one.map) << "the map pages differ";
+    EXPECT_TRUE(four.geojson == one.geojson) << "the GeoJSON files differ";
+    for (const std::string& text : c.in_geojson) {
+      EXPECT_NE(one.geojson.find(text), std::string::npos) << text;
+    }
+    // Every station with a record is placed, each once, in callsign order.
+    std::vector<std::string> calls;
+    const std::string key = "\"Point\"";
+    for (size_t at = one.geojson.find(key); at != std::string::npos;
+         at = one.geojson.find(key, at + 1)) {
+      const size_t begin = one.geojson.find("\"callsign\":\"", at) + 12;
+      calls.push_back(one.geojson.substr(begin, one.geojson.find('"', begin) - begin));
+    }
+    EXPECT_EQ(calls.size(), 1200u);
+    EXPECT_TRUE(std::adjacent_find(calls.begin(), calls.end(), std::greater_equal<>()) ==
+                calls.end())
+        << "stations out of callsign order";
+  }
+}
+
+}  // namespace
+}  // namespace zorcheck
