@@ -96,6 +96,20 @@ void PutList(Lines& lines, size_t count, TextEncoding encoding, size_t parts, Wo
   for (const Lines& m : made) lines << m.View();
 }
 
+// The cut-off of each of list, both ordered by key: none where the cut-offs hold none, which
+// a search that finds the same relays and links as the shape's never leaves.
+template <typename Item, typename Key>
+std::vector<const CutOff*> MatchCutOffs(const std::vector<Item>& list,
+                                        const std::vector<CutOff>& cut_offs, Key key) {
+  std::vector<const CutOff*> matched(list.size(), nullptr);
+  auto at = cut_offs.begin();
+  for (size_t k = 0; k < list.size(); ++k) {
+    while (at != cut_offs.end() && at->Key < key(list[k])) ++at;
+    if (at != cut_offs.end() && at->Key == key(list[k])) matched[k] = &*at;
+  }
+  return matched;
+}
+
 // What the report says of the pairs of one part, in the order of the pairs.
 struct PairFacts {
   uint64_t Answered = 0, OneWay = 0, Mismatched = 0;
@@ -333,24 +347,26 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
     out.End();
   });
 
-  // What a relay's or a link's loss cuts off. The cut-offs are those of the same relays and
-  // links, in the same order as the lists: the k-th line's are list[k]'s.
-  const auto put_cut_off = [&](Lines& out, const std::vector<CutOff>& list, size_t k) {
-    out << "cuts off ";
-    PutStations(out, list[k].Stations.Count);
+  // What a relay's or a link's loss cuts off, where the cut-offs hold it, after before.
+  const auto put_cut_off = [&](Lines& out, TextView before, const CutOff* cut_off) {
+    if (cut_off == nullptr) return;
+    out << before << "cuts off ";
+    PutStations(out, cut_off->Stations.Count);
     out << ": ";
-    PutNames(out, list[k].Stations, call);
+    PutNames(out, cut_off->Stations, call);
   };
-  const auto prefetch_cut_off = [&](const std::vector<CutOff>& list, size_t k) {
-    if (k + 2 * kPrefetchAhead < list.size()) {
-      prefetch_names(list[k + 2 * kPrefetchAhead].Stations, true);
+  const auto prefetch_cut_off = [&](const std::vector<const CutOff*>& list, size_t k) {
+    if (k + 2 * kPrefetchAhead < list.size() && list[k + 2 * kPrefetchAhead]) {
+      prefetch_names(list[k + 2 * kPrefetchAhead]->Stations, true);
     }
-    if (k + kPrefetchAhead < list.size()) {
-      prefetch_names(list[k + kPrefetchAhead].Stations, false);
+    if (k + kPrefetchAhead < list.size() && list[k + kPrefetchAhead]) {
+      prefetch_names(list[k + kPrefetchAhead]->Stations, false);
     }
   };
   std::vector<CutStation> cuts = shape.Cuts;
   std::ranges::sort(cuts, {}, &CutStation::Station);
+  const std::vector<const CutOff*> relay_cut_offs =
+      MatchCutOffs(cuts, cut_offs.ByRelays, [](const CutStation& c) { return c.Station; });
   lines << "Relays whose loss splits an island: " << uint64_t{cuts.size()};
   lines.End();
   PutList(lines, cuts.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
@@ -358,17 +374,18 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
       network.PrefetchId(cuts[k + 2 * kPrefetchAhead].Station);
     }
     if (k + kPrefetchAhead < cuts.size()) Prefetch(&station(cuts[k + kPrefetchAhead].Station));
-    prefetch_cut_off(cut_offs.ByRelays, k);
+    prefetch_cut_off(relay_cut_offs, k);
     const CutStation& cut = cuts[k];
     out << "  " << call(cut.Station) << ": ";
     PutSizes(out, std::span(shape.PartSizes).subspan(cut.FirstPart, cut.PartCount));
-    out << "; ";
-    put_cut_off(out, cut_offs.ByRelays, k);
+    put_cut_off(out, "; ", relay_cut_offs[k]);
     out.End();
   });
 
   std::vector<Bridge> bridges = shape.Bridges;
   std::ranges::sort(bridges, {}, &Bridge::Pair);
+  const std::vector<const CutOff*> link_cut_offs =
+      MatchCutOffs(bridges, cut_offs.ByLinks, [](const Bridge& b) { return b.Pair; });
   lines << "Links whose loss splits an island: " << uint64_t{bridges.size()};
   lines.End();
   PutList(lines, bridges.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
@@ -385,12 +402,11 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
       Prefetch(&station(ahead.A));
       Prefetch(&station(ahead.B));
     }
-    prefetch_cut_off(cut_offs.ByLinks, k);
+    prefetch_cut_off(link_cut_offs, k);
     const LinkPair& p = pairs[bridges[k].Pair];
     out << "  " << call(p.A) << " - " << call(p.B);
     put_km(out, p);
-    out << ": ";
-    put_cut_off(out, cut_offs.ByLinks, k);
+    put_cut_off(out, ": ", link_cut_offs[k]);
     out.End();
   });
 

@@ -246,5 +246,21 @@ TEST(NetworkReport, LongListsInCallsignOrder) {
   EXPECT_EQ(Report(test.Get()), expected);
 }
 
+// A relay or link the cut-offs do not hold keeps its line, without what it cuts off.
+TEST(NetworkReport, RelaysAndLinksWithoutTheirCutOffs) {
+  TestNetwork test;
+  MakeNetwork(test, "A B C", "A>B B>A B>C C>B");
+  const Network network = test.Get();
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  CutOffs cut_offs = FindCutOffs(3, pairs);
+  cut_offs.ByRelays.clear();
+  cut_offs.ByLinks.erase(cut_offs.ByLinks.begin());
+  EXPECT_EQ(Lines(NetworkReport(network, pairs, AnalyseNetwork(3, pairs), cut_offs,
+                                TextEncoding::kCodePage437),
+                  "Relays", "Stations not placed"),
+            "Relays whose loss splits an island: 1|  B: parts of 1, 1|"
+            "Links whose loss splits an island: 2|  A - B|  B - C: cuts off 1 station: C|");
+}
+
 }  // namespace
 }  // namespace zorcheck
