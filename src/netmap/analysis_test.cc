@@ -6,49 +6,17 @@
 #include <map>
 #include <numeric>
 #include <random>
-#include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "netmap/cut_off.h"
 #include "netmap/net_report.h"
 #include "netmap/test_network.h"
 
 namespace zorcheck {
 namespace {
-
-// A network from "A>B A>C B>A ...": each word a link entry, with the mark that may follow it
-// ("A>B!"); the stations with a record are those named in records, the others are only
-// linked to. Stations are numbered in callsign order.
-void MakeNetwork(TestNetwork& network, const std::string& records, const std::string& links) {
-  std::map<std::string, uint32_t> index;
-  std::istringstream r(records), l(links);
-  std::string word;
-  struct Entry {
-    std::string from, to;
-    char mark;
-  };
-  std::vector<Entry> entries;
-  std::set<std::string> with_record;
-  while (r >> word) with_record.insert(word), index[word];
-  while (l >> word) {
-    const size_t arrow = word.find('>');
-    const bool marked = IsLinkTypeChar(word.back());
-    entries.push_back({word.substr(0, arrow),
-                       word.substr(arrow + 1, word.size() - arrow - 1 - marked),
-                       marked ? word.back() : ' '});
-    index[entries.back().from];
-    index[entries.back().to];
-  }
-  uint32_t next = 0;
-  for (auto& [call, i] : index) {
-    i = network.Add(TextView(call), with_record.count(call) ? next + 1 : 0);
-    ++next;
-  }
-  for (const Entry& e : entries) network.Link(index[e.from], index[e.to], e.mark);
-}
 
 struct Shape {
   std::string islands, cuts, bridges;
@@ -429,8 +397,8 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
 }
 
 // Random networks with self-links, links written twice with other marks and hubs of large
-// groups give the same pairs, the same shape and the same report in parts on any number of
-// threads as in one part.
+// groups give the same pairs, the same shape and the same report (its fault lists, lengths
+// and longest links found in parts) in parts on any number of threads as in one part.
 TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
   struct Case {
     const char* name;
@@ -446,7 +414,15 @@ TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
     TestNetwork network;
     for (uint32_t k = 0; k < c.stations; ++k) {
       const uint32_t s = network.Add(TextView(std::to_string(k)), k % 11 == 0 ? 0 : k + 1);
-      network.At(s).Fields.Locator = TextView(k % 3 == 0 ? "JN58TD" : k % 3 == 1 ? "JN5" : "");
+      // Two far corners, so that the longest links are of one length and lie in some parts
+      // but not all; squares between them; stations not placed.
+      const uint32_t r = random() % 100;
+      const std::string square = "JN" + std::to_string(10 + random() % 90);
+      network.At(s).Fields.Locator = TextView(r < 2    ? "AA00aa"
+                                              : r < 4  ? "RR99xx"
+                                              : r < 20 ? "JN5"
+                                              : r < 30 ? ""
+                                                       : square.c_str());
     }
     const auto any = [&] { return static_cast<uint32_t>(random() % c.stations); };
     const auto mark = [&] { return " !#$%&@"[random() % 7]; };
@@ -480,99 +456,12 @@ TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
         const NetworkShape expected = AnalyseNetwork(view.StationCount(), plain, none);
         const NetworkShape shape = AnalyseNetwork(view.StationCount(), plain, pool);
         EXPECT_TRUE(Ordered(shape) == Ordered(expected));
-        EXPECT_EQ(NetworkReportInParallel(view, plain, shape, TextEncoding::kUtf8, pool),
-                  NetworkReport(view, plain, expected, TextEncoding::kUtf8));
+        const CutOffs cut_offs = FindCutOffs(view.StationCount(), plain);
+        EXPECT_EQ(NetworkReportInParallel(view, plain, shape, cut_offs, TextEncoding::kUtf8, pool),
+                  NetworkReport(view, plain, expected, cut_offs, TextEncoding::kUtf8));
       }
     }
   }
-}
-
-TEST(NetworkReport, Text) {
-  TestNetwork test;
-  MakeNetwork(test, "A B C D E", "A>B B>A B>C C>B C>D D>C E>C C>X");
-  test.At(0).Fields.Locator = TextView("JN58TD");
-  test.At(1).Fields.Locator = TextView("jn58");
-  test.At(2).Fields.Locator = TextView("JN5\x81");
-  test.At(3).Fields.Locator = TextView("JN58TD37");
-  test.AddFault(FaultKind::kOneWay, 2, 5);
-  test.AddFault(FaultKind::kOneWay, 4, 2);
-  test.AddFault(FaultKind::kNoRecord, 5, 5);
-  const Network network = test.Get();
-  const std::vector<LinkPair> pairs = LinkPairs(network);
-  WorkerPool none(0);
-  const NetworkShape shape = AnalyseNetwork(6, pairs, none);
-  EXPECT_EQ(NetworkReport(network, pairs, shape, TextEncoding::kCodePage437),
-            "Network report\r\n"
-            "Stations: 5 with a record, 1 without\r\n"
-            "Links: 8 in the link lists, 5 linked pairs, 3 answered\r\n"
-            "One-way links: 1\r\n"
-            "Mismatched pairs: 0\r\n"
-            "Islands: 1\r\n"
-            "  6 stations: A ...\r\n"
-            "Relays whose loss splits an island: 2\r\n"
-            "  B: parts of 4, 1 stations\r\n"
-            "  C: parts of 2, 1, 1, 1 stations\r\n"
-            "Links whose loss splits an island: 5\r\n"
-            "  A - B: parts of 1, 5 stations\r\n"
-            "  B - C: parts of 2, 4 stations\r\n"
-            "  C - D: parts of 5, 1 stations\r\n"
-            "  C - E: parts of 5, 1 stations\r\n"
-            "  C - X: parts of 5, 1 stations\r\n"
-            "Stations not placed: 2\r\n"
-            "  C (line 3): locator JN5\xC3\xBC\r\n"
-            "  E (line 5): no locator\r\n"
-            "Stations without a record: 1\r\n"
-            "  X\r\n");
-}
-
-// A chain of 40 stations numbered against callsign order, an island of two and a lone
-// station, none placed: the islands come largest first, the long lists in callsign order,
-// each bridge named from its end first in that order.
-TEST(NetworkReport, LongListsInCallsignOrder) {
-  constexpr int n = 40;
-  TestNetwork test;
-  const auto call = [](int k) { return std::string("S").append(std::to_string(10 + k)); };
-  for (int k = n - 1; k >= 0; --k) test.Add(TextView(call(k)), n - k);  // station n - 1 - k
-  for (int k = 0; k + 1 < n; ++k) test.Link(n - 1 - k, n - 2 - k, ' ');
-  const uint32_t s06 = test.Add("S06", n + 1), s05 = test.Add("S05", n + 2);
-  test.Link(s06, s05, ' ');
-  test.Add("S00", n + 3);
-  const Network network = test.Get();
-  const std::vector<LinkPair> pairs = LinkPairs(network);
-  WorkerPool none(0);
-  const NetworkShape shape = AnalyseNetwork(n + 3, pairs, none);
-  std::string expected =
-      "Network report\r\n"
-      "Stations: 43 with a record, 0 without\r\n"
-      "Links: 40 in the link lists, 40 linked pairs, 0 answered\r\n"
-      "One-way links: 0\r\n"
-      "Mismatched pairs: 0\r\n"
-      "Islands: 3\r\n"
-      "  40 stations: S10 ...\r\n"
-      "  2 stations: S05 ...\r\n"
-      "  1 station: S00\r\n"
-      "Relays whose loss splits an island: 38\r\n";
-  for (int k = 1; k + 1 < n; ++k) {
-    expected += "  " + call(k) + ": parts of " + std::to_string(std::max(k, n - 1 - k)) + ", " +
-                std::to_string(std::min(k, n - 1 - k)) + " stations\r\n";
-  }
-  expected +=
-      "Links whose loss splits an island: 40\r\n"
-      "  S05 - S06: parts of 1, 1 stations\r\n";
-  for (int k = 0; k + 1 < n; ++k) {
-    expected += "  " + call(k) + " - " + call(k + 1) + ": parts of " + std::to_string(k + 1) +
-                ", " + std::to_string(n - 1 - k) + " stations\r\n";
-  }
-  expected +=
-      "Stations not placed: 43\r\n"
-      "  S00 (line 43): no locator\r\n"
-      "  S05 (line 42): no locator\r\n"
-      "  S06 (line 41): no locator\r\n";
-  for (int k = 0; k < n; ++k) {
-    expected += "  " + call(k) + " (line " + std::to_string(n - k) + "): no locator\r\n";
-  }
-  expected += "Stations without a record: 0\r\n";
-  EXPECT_EQ(NetworkReport(network, pairs, shape, TextEncoding::kCodePage437), expected);
 }
 
 }  // namespace

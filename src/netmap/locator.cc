@@ -1,5 +1,9 @@
 #include "netmap/locator.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace zorcheck {
 namespace {
 
@@ -34,6 +38,24 @@ std::optional<Position> DecodeLocator(TextView locator) {
     latitude += y * width / 2;
   }
   return Position{longitude + width / 2, latitude + width / 4};
+}
+
+namespace {
+constexpr double kRadians = std::numbers::pi / 180;
+}  // namespace
+
+double Haversine(Position a, Position b) {
+  const double sin_latitude = std::sin((b.Latitude - a.Latitude) * kRadians / 2);
+  const double sin_longitude = std::sin((b.Longitude - a.Longitude) * kRadians / 2);
+  return sin_latitude * sin_latitude + std::cos(a.Latitude * kRadians) *
+                                           std::cos(b.Latitude * kRadians) * sin_longitude *
+                                           sin_longitude;
+}
+
+double HaversineKm(double haversine) {
+  // Exact for short distances as for long ones.
+  constexpr double kEarthRadiusKm = 6371.0;
+  return 2 * kEarthRadiusKm * std::asin(std::sqrt(std::min(haversine, 1.0)));
 }
 
 }  // namespace zorcheck

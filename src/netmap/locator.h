@@ -22,6 +22,16 @@ struct Position {
 // character out of its range, blanks around it).
 std::optional<Position> DecodeLocator(TextView locator);
 
+// The haversine of the angle between two positions seen from the Earth's centre: it grows
+// with their distance, so the longer of two distances has the greater haversine.
+double Haversine(Position a, Position b);
+// The great-circle distance in km of a haversine, on a sphere of the Earth's mean radius
+// (6371 km).
+double HaversineKm(double haversine);
+inline double DistanceKm(Position a, Position b) {
+  return HaversineKm(Haversine(a, b));
+}
+
 }  // namespace zorcheck
 
 #endif  // ZORCHECK_NETMAP_LOCATOR_H_

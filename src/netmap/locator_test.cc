@@ -67,5 +67,28 @@ TEST(DecodeLocator, CentreOfTheCellOfEveryLength) {
   }
 }
 
+TEST(DistanceKm, GreatCircleOnTheEarthsMeanRadius) {
+  constexpr double kDegree = 6371.0 * 3.14159265358979323846 / 180;  // km
+  struct Case {
+    const char* name;
+    Position a, b;
+    double km;
+  };
+  const Case cases[] = {
+      {"the same place", {11.0, 48.5}, {11.0, 48.5}, 0},
+      {"a degree along the equator", {0, 0}, {1, 0}, kDegree},
+      {"a degree along a meridian", {11.0, 48.0}, {11.0, 49.0}, kDegree},
+      {"across the date line", {179.5, 0}, {-179.5, 0}, kDegree},
+      {"pole to pole", {0, 90}, {120, -90}, 180 * kDegree},
+      {"half round the equator", {-90, 0}, {90, 0}, 180 * kDegree},
+      {"a degree of longitude at 60 degrees north", {0, 60}, {1, 60}, 55.596},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(DistanceKm(c.a, c.b), c.km, 1e-3);
+    EXPECT_EQ(DistanceKm(c.a, c.b), DistanceKm(c.b, c.a));
+  }
+}
+
 }  // namespace
 }  // namespace zorcheck

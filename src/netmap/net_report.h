@@ -1,6 +1,8 @@
-// The network report: counts of stations, links and link faults, the islands, the single
-// points of failure and the stations not placed, as CR LF lines for the screen (and, in the
-// map page, the same text). Lists are in callsign order, islands largest first.
+// The network report: counts of stations, links and link faults, the longest link, the
+// one-way links and mismatched pairs, the islands, the single points of failure with the
+// stations their loss cuts off, and the stations not placed, as CR LF lines for the screen
+// (and, in the map page, the same text). Lists are in callsign order, islands largest first;
+// long sets of stations and long lists of faults are cut short with "and N more".
 #ifndef ZORCHECK_NETMAP_NET_REPORT_H_
 #define ZORCHECK_NETMAP_NET_REPORT_H_
 
@@ -8,19 +10,22 @@
 #include <vector>
 
 #include "netmap/analysis.h"
+#include "netmap/cut_off.h"
 #include "netmap/network.h"
 #include "netmap/text.h"
 #include "parallel/worker_pool.h"
 
 namespace zorcheck {
 
+// shape and cut_offs: those of the pairs.
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
-                          const NetworkShape& shape, TextEncoding encoding);
+                          const NetworkShape& shape, const CutOffs& cut_offs,
+                          TextEncoding encoding);
 // The same text, its scans and long lists made in parts side by side on the pool's workers
 // and this thread.
 std::string NetworkReportInParallel(const Network& network, const std::vector<LinkPair>& pairs,
-                                    const NetworkShape& shape, TextEncoding encoding,
-                                    WorkerPool& pool);
+                                    const NetworkShape& shape, const CutOffs& cut_offs,
+                                    TextEncoding encoding, WorkerPool& pool);
 
 }  // namespace zorcheck
 

@@ -1,9 +1,13 @@
 // TestNetwork: a directory filled by hand and the faults of a cross-check, for tests of what
-// reads a Network.
+// reads a Network; MakeNetwork fills one from a line of links.
 #ifndef ZORCHECK_NETMAP_TEST_NETWORK_H_
 #define ZORCHECK_NETMAP_TEST_NETWORK_H_
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "directory/directory.h"
@@ -50,6 +54,38 @@ class TestNetwork {
   Directory& directory_ = shards_.Shard(0);
   std::vector<LinkFault> faults_;
 };
+
+// A network from "A>B A>C B>A ...": each word a link entry, with the mark that may follow it
+// ("A>B!"); the stations with a record are those named in records, the others are only
+// linked to. Stations are numbered in callsign order.
+inline void MakeNetwork(TestNetwork& network, const std::string& records,
+                        const std::string& links) {
+  std::map<std::string, uint32_t> index;
+  std::istringstream r(records), l(links);
+  std::string word;
+  struct Entry {
+    std::string from, to;
+    char mark;
+  };
+  std::vector<Entry> entries;
+  std::set<std::string> with_record;
+  while (r >> word) with_record.insert(word), index[word];
+  while (l >> word) {
+    const size_t arrow = word.find('>');
+    const bool marked = IsLinkTypeChar(word.back());
+    entries.push_back({word.substr(0, arrow),
+                       word.substr(arrow + 1, word.size() - arrow - 1 - marked),
+                       marked ? word.back() : ' '});
+    index[entries.back().from];
+    index[entries.back().to];
+  }
+  uint32_t next = 0;
+  for (auto& [call, i] : index) {
+    i = network.Add(TextView(call), with_record.count(call) ? next + 1 : 0);
+    ++next;
+  }
+  for (const Entry& e : entries) network.Link(index[e.from], index[e.to], e.mark);
+}
 
 }  // namespace zorcheck
 

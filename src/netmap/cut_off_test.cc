@@ -1,0 +1,194 @@
+#include "netmap/cut_off.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "netmap/analysis.h"
+#include "netmap/test_network.h"
+#include "parallel/worker_pool.h"
+
+namespace zorcheck {
+namespace {
+
+// "KEY:COUNT:NAMES" for each relay and link, in their order, blanks between them.
+struct Described {
+  std::string relays, links;
+};
+
+// Words joined with one blank between them.
+void Append(std::string& words, const std::string& word) {
+  if (!words.empty()) words += ' ';
+  words += word;
+}
+
+Described Describe(const Network& network) {
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const CutOffs cut_offs = FindCutOffs(network.StationCount(), pairs);
+  const auto call = [&](uint32_t s) { return std::string(network.At(s).Call.View()); };
+  const auto text = [&](std::string key, const FirstStations& set) {
+    key += ':';
+    key += std::to_string(set.Count);
+    for (uint32_t k = 0; k < set.Named; ++k) {
+      key += k == 0 ? ':' : ',';
+      key += call(set.First[k]);
+    }
+    return key;
+  };
+  Described d;
+  for (const CutOff& c : cut_offs.ByRelays) Append(d.relays, text(call(c.Key), c.Stations));
+  for (const CutOff& c : cut_offs.ByLinks) {
+    std::string key = call(pairs[c.Key].A);
+    key += '-';
+    key += call(pairs[c.Key].B);
+    Append(d.links, text(key, c.Stations));
+  }
+  return d;
+}
+
+// The part that stays is the largest; of parts as large, the one holding the first callsign
+// among them. Past kMostNamed stations only the first are named.
+TEST(FindCutOffs, SmallGraphsWithKnownAnswers) {
+  struct Case {
+    const char* name;
+    const char* records;
+    const char* links;
+    Described expected;
+  };
+  const Case cases[] = {
+      {"one station", "A", "", {"", ""}},
+      {"chain", "A B C D", "A>B B>A B>C C>B C>D D>C", {"B:1:A C:1:D", "A-B:1:A B-C:2:C,D C-D:1:D"}},
+      {"chain of one-way links, its middle splitting it in halves",
+       "A B C D E",
+       "A>B B>C C>D D>E",
+       {"B:1:A C:2:D,E D:1:E", "A-B:1:A B-C:2:A,B C-D:2:D,E D-E:1:E"}},
+      {"cycle", "A B C D", "A>B B>C C>D D>A", {"", ""}},
+      {"star, its centre not the first callsign",
+       "A B C D H",
+       "H>A H>B H>C H>D",
+       {"H:3:B,C,D", "A-H:1:A B-H:1:B C-H:1:C D-H:1:D"}},
+      {"star, its centre the first callsign",
+       "A B C D E",
+       "A>B A>C A>D A>E",
+       {"A:3:C,D,E", "A-B:1:B A-C:1:C A-D:1:D A-E:1:E"}},
+      // Of A's two parts of two, the one searched first holds neither A nor B.
+      {"parts as large, the first callsign in the one found last",
+       "A B C D E",
+       "A>C C>E A>D D>B",
+       {"A:2:C,E C:1:E D:1:B", "A-C:2:C,E A-D:2:B,D B-D:1:B C-E:1:E"}},
+      {"two islands", "A B C D E", "A>B B>C D>E", {"B:1:C", "A-B:1:A B-C:1:C D-E:1:E"}},
+      {"link to a station without a record", "A B", "A>B B>X", {"B:1:X", "A-B:1:A B-X:1:X"}},
+      // C's loss leaves A and Y (Y links to A), D to I, and X: the first two and X are cut
+      // off. Lower down the chain the first stations lie outside the subtree below a relay.
+      {"a relay's largest part below it",
+       "A C D E F G H I X Y",
+       "A>C C>D D>E E>F F>G G>H H>I C>X C>Y Y>A",
+       {"C:3:A,X,Y D:4:A,C,X,Y E:4:F,G,H,I F:3:G,H,I G:2:H,I H:1:I",
+        "C-D:4:A,C,X,Y C-X:1:X D-E:5:E,F,G,H,I E-F:4:F,G,H,I F-G:3:G,H,I G-H:2:H,I H-I:1:I"}},
+      // Six stations lead to Z on a cycle of nine: the six are cut off, the first five named.
+      {"more cut off than are named",
+       "A B C D E F Z P Q R S T U V W",
+       "A>B B>C C>D D>E E>F F>Z Z>P P>Q Q>R R>S S>T T>U U>V V>W W>Z",
+       {"B:1:A C:2:A,B D:3:A,B,C E:4:A,B,C,D F:5:A,B,C,D,E Z:6:A,B,C,D,E",
+        "A-B:1:A B-C:2:A,B C-D:3:A,B,C D-E:4:A,B,C,D E-F:5:A,B,C,D,E F-Z:6:A,B,C,D,E"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestNetwork network;
+    MakeNetwork(network, c.records, c.links);
+    const Described d = Describe(network.Get());
+    EXPECT_EQ(d.relays, c.expected.relays);
+    EXPECT_EQ(d.links, c.expected.links);
+  }
+}
+
+// The group of each station when the network has lost station lost_station and pair
+// lost_pair (UINT32_MAX for none): groups numbered in the order of their first stations.
+std::vector<uint32_t> Groups(uint32_t n, const std::vector<LinkPair>& pairs, uint32_t lost_station,
+                             uint32_t lost_pair) {
+  std::vector<std::vector<uint32_t>> next(n);
+  for (uint32_t k = 0; k < pairs.size(); ++k) {
+    const LinkPair& p = pairs[k];
+    if (k == lost_pair || p.A == lost_station || p.B == lost_station) continue;
+    next[p.A].push_back(p.B);
+    next[p.B].push_back(p.A);
+  }
+  std::vector<uint32_t> group(n, UINT32_MAX);
+  uint32_t groups = 0;
+  for (uint32_t s = 0; s < n; ++s) {
+    if (group[s] != UINT32_MAX || s == lost_station) continue;
+    std::vector<uint32_t> todo = {s};
+    group[s] = groups;
+    while (!todo.empty()) {
+      const uint32_t v = todo.back();
+      todo.pop_back();
+      for (uint32_t w : next[v]) {
+        if (group[w] == UINT32_MAX) group[w] = groups, todo.push_back(w);
+      }
+    }
+    ++groups;
+  }
+  return group;
+}
+
+// What the loss cuts off of the island of station from, found by walking the network without
+// it: every part of the island but the largest, of parts as large the one with the first
+// station staying.
+std::vector<uint32_t> CutOffByWalking(uint32_t n, const std::vector<LinkPair>& pairs,
+                                      uint32_t lost_station, uint32_t lost_pair, uint32_t from) {
+  const std::vector<uint32_t> island = Groups(n, pairs, UINT32_MAX, UINT32_MAX);
+  const std::vector<uint32_t> part = Groups(n, pairs, lost_station, lost_pair);
+  std::vector<uint32_t> size(n + 1, 0);
+  for (uint32_t s = 0; s < n; ++s) {
+    if (island[s] == island[from] && s != lost_station) ++size[part[s]];
+  }
+  // Groups are numbered in the order of their first stations: the first largest stays.
+  const auto stays = std::max_element(size.begin(), size.end()) - size.begin();
+  std::vector<uint32_t> cut_off;
+  for (uint32_t s = 0; s < n; ++s) {
+    if (island[s] == island[from] && s != lost_station && part[s] != stays) cut_off.push_back(s);
+  }
+  return cut_off;
+}
+
+// On random networks every relay and link the search finds cuts off what walking the network
+// without it finds, and they are those the shape names.
+TEST(FindCutOffs, SameAsWalkingTheNetworkWithoutThem) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const uint32_t n = 5 + random() % 40, links = random() % (n * 3 / 2);
+    TestNetwork network;
+    for (uint32_t k = 0; k < n; ++k) network.Add(TextView(std::to_string(100 + k)), k + 1);
+    for (uint32_t k = 0; k < links; ++k) network.Link(random() % n, random() % n, ' ');
+    const std::vector<LinkPair> pairs = LinkPairs(network.Get());
+    const CutOffs cut_offs = FindCutOffs(n, pairs);
+    WorkerPool none(0);
+    const NetworkShape shape = AnalyseNetwork(n, pairs, none);
+    ASSERT_EQ(cut_offs.ByRelays.size(), shape.Cuts.size());
+    ASSERT_EQ(cut_offs.ByLinks.size(), shape.Bridges.size());
+    const auto check = [&](const CutOff& c, uint32_t station, uint32_t pair, uint32_t from) {
+      const std::vector<uint32_t> expected = CutOffByWalking(n, pairs, station, pair, from);
+      ASSERT_EQ(c.Stations.Count, expected.size());
+      ASSERT_EQ(c.Stations.Named, std::min<size_t>(expected.size(), kMostNamed));
+      for (uint32_t k = 0; k < c.Stations.Named; ++k) ASSERT_EQ(c.Stations.First[k], expected[k]);
+    };
+    for (const CutStation& cut : shape.Cuts) {
+      const auto c = std::ranges::find(cut_offs.ByRelays, cut.Station, &CutOff::Key);
+      ASSERT_NE(c, cut_offs.ByRelays.end()) << cut.Station;
+      check(*c, cut.Station, UINT32_MAX, cut.Station);
+    }
+    for (const Bridge& b : shape.Bridges) {
+      const auto c = std::ranges::find(cut_offs.ByLinks, b.Pair, &CutOff::Key);
+      ASSERT_NE(c, cut_offs.ByLinks.end()) << b.Pair;
+      check(*c, UINT32_MAX, b.Pair, pairs[b.Pair].A);
+      EXPECT_EQ(c->Stations.Count, std::min(b.SizeA, b.SizeB));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorcheck

@@ -1,0 +1,269 @@
+#include "netmap/net_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "netmap/analysis.h"
+#include "netmap/cut_off.h"
+#include "netmap/test_network.h"
+#include "parallel/worker_pool.h"
+
+namespace zorcheck {
+namespace {
+
+std::string Report(const Network& network) {
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  WorkerPool none(0);
+  const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, none);
+  return NetworkReport(network, pairs, shape, FindCutOffs(network.StationCount(), pairs),
+                       TextEncoding::kCodePage437);
+}
+
+// The lines of a report from the one that begins with from to the one before that which
+// begins with to, each ended with "|" instead of CR LF.
+std::string Lines(const std::string& report, const std::string& from, const std::string& to) {
+  const size_t begin = report.find("\r\n" + from) + 2, end = report.find("\r\n" + to, begin);
+  std::string lines;
+  for (size_t at = begin; at < end + 2; ++at) {
+    if (report[at] != '\r') lines += report[at] == '\n' ? '|' : report[at];
+  }
+  return lines;
+}
+
+// The lists of the report on small networks: the longest link, the one-way links and
+// mismatched pairs, the islands named by their first stations, each relay and link whose loss
+// splits an island with what it cuts off, a link's length only where both its ends are placed.
+TEST(NetworkReport, ListsOfSmallNetworks) {
+  struct Fault {
+    FaultKind kind;
+    const char* from;
+    const char* to;
+  };
+  struct Case {
+    const char* name;
+    const char* records;
+    const char* links;
+    std::vector<std::pair<const char*, const char*>> locators;
+    std::vector<Fault> faults;
+    const char* expected;  // from "Longest link" to before "Stations not placed"
+  };
+  // A link's length is the nearest whole km: JN58AA to JN58HD is 45.507 km, to JN58LD
+  // 69.497 km, JN58TD to JN58TE 4.633 km, AA00 to RR99 19903.909 km.
+  const Case cases[] = {
+      {"chain",
+       "A B C D",
+       "A>B B>A B>C C>B C>D D>C",
+       {{"A", "JN58AA"}, {"B", "JN58HD"}, {"C", "JN58AA"}, {"D", "JN58LD"}},
+       {},
+       "Longest link, 69 km: C - D|One-way links: 0|Mismatched pairs: 0|Islands: 1|"
+       "  4 stations: A, B, C and D|Relays whose loss splits an island: 2|"
+       "  B: parts of 2, 1; cuts off 1 station: A|  C: parts of 2, 1; cuts off 1 station: D|"
+       "Links whose loss splits an island: 3|  A - B, 46 km: cuts off 1 station: A|"
+       "  B - C, 46 km: cuts off 2 stations: C and D|  C - D, 69 km: cuts off 1 station: D|"},
+      {"star",
+       "H A B C D E F",
+       "H>A A>H H>B B>H H>C C>H H>D D>H H>E E>H H>F F>H",
+       {},
+       {},
+       "Longest link: none between placed stations|One-way links: 0|Mismatched pairs: 0|"
+       "Islands: 1|  7 stations: A, B, C, D, E and 2 more|"
+       "Relays whose loss splits an island: 1|"
+       "  H: parts of 1, 1, 1, 1, 1, 1; cuts off 5 stations: B, C, D, E and F|"
+       "Links whose loss splits an island: 6|  A - H: cuts off 1 station: A|"
+       "  B - H: cuts off 1 station: B|  C - H: cuts off 1 station: C|"
+       "  D - H: cuts off 1 station: D|  E - H: cuts off 1 station: E|"
+       "  F - H: cuts off 1 station: F|"},
+      {"cycle",
+       "A B C",
+       "A>B B>A B>C C>B C>A A>C",
+       {{"A", "JN58"}, {"B", "JN58"}, {"C", "JN58"}},
+       {},
+       "Longest links, 0 km: A - B, A - C and B - C|One-way links: 0|Mismatched pairs: 0|"
+       "Islands: 1|  3 stations: A, B and C|Relays whose loss splits an island: 0|"
+       "Links whose loss splits an island: 0|"},
+      {"two islands",
+       "A B C D E",
+       "A>B B>A C>D D>C D>E E>D",
+       {{"A", "IO91WM"}, {"B", "JN58TD"}, {"D", "JN58AA"}, {"E", "JN58HD"}},
+       {},
+       "Longest link, 921 km: A - B|One-way links: 0|Mismatched pairs: 0|Islands: 2|"
+       "  3 stations: C, D and E|  2 stations: A and B|Relays whose loss splits an island: 1|"
+       "  D: parts of 1, 1; cuts off 1 station: E|Links whose loss splits an island: 3|"
+       "  A - B, 921 km: cuts off 1 station: B|  C - D: cuts off 1 station: C|"
+       "  D - E, 46 km: cuts off 1 station: E|"},
+      {"one-way",
+       "A B C",
+       "A>B! B>C C>B",
+       {{"A", "JN58TD"}, {"B", "JN58TE"}},
+       {{FaultKind::kOneWay, "A", "B"}},
+       "Longest link, 5 km: A - B|One-way links: 1|  A -> B, mark !, not linked back, 5 km|"
+       "Mismatched pairs: 0|Islands: 1|  3 stations: A, B and C|"
+       "Relays whose loss splits an island: 1|  B: parts of 1, 1; cuts off 1 station: C|"
+       "Links whose loss splits an island: 2|  A - B, 5 km: cuts off 1 station: A|"
+       "  B - C: cuts off 1 station: C|"},
+      {"mismatched marks",
+       "A B",
+       "A>B B>A#",
+       {{"A", "AA00"}, {"B", "RR99"}},
+       {{FaultKind::kWrongType, "A", "B"}, {FaultKind::kWrongType, "B", "A"}},
+       "Longest link, 19904 km: A - B|One-way links: 0|Mismatched pairs: 1|"
+       "  A -> B no mark, B -> A mark #, 19904 km|Islands: 1|  2 stations: A and B|"
+       "Relays whose loss splits an island: 0|Links whose loss splits an island: 1|"
+       "  A - B, 19904 km: cuts off 1 station: B|"},
+      {"unplaced end",
+       "A B C",
+       "A>B B>A B>C C>B",
+       {{"A", "JN58"}, {"B", "JN5"}, {"C", "JN58"}},
+       {},
+       "Longest link: none between placed stations|One-way links: 0|Mismatched pairs: 0|"
+       "Islands: 1|  3 stations: A, B and C|Relays whose loss splits an island: 1|"
+       "  B: parts of 1, 1; cuts off 1 station: C|Links whose loss splits an island: 2|"
+       "  A - B: cuts off 1 station: A|  B - C: cuts off 1 station: C|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestNetwork test;
+    MakeNetwork(test, c.records, c.links);
+    const Network plain = test.Get();
+    const auto number = [&](const char* call) {
+      uint32_t s = 0;
+      while (plain.At(s).Call.View() != TextView(call)) ++s;
+      return s;  // added in callsign order: the test's number is the network's
+    };
+    for (const auto& [call, locator] : c.locators) {
+      test.At(number(call)).Fields.Locator = TextView(locator);
+    }
+    for (const Fault& f : c.faults) test.AddFault(f.kind, number(f.from), number(f.to));
+    EXPECT_EQ(Lines(Report(test.Get()), "Longest link", "Stations not placed"), c.expected);
+  }
+}
+
+TEST(NetworkReport, Text) {
+  TestNetwork test;
+  MakeNetwork(test, "A B C D E", "A>B B>A B>C C>B C>D D>C E>C C>X");
+  test.At(0).Fields.Locator = TextView("JN58TD");
+  test.At(1).Fields.Locator = TextView("jn58");
+  test.At(2).Fields.Locator = TextView("JN5\x81");
+  test.At(3).Fields.Locator = TextView("JN58TD37");
+  test.AddFault(FaultKind::kOneWay, 2, 5);
+  test.AddFault(FaultKind::kOneWay, 4, 2);
+  test.AddFault(FaultKind::kNoRecord, 5, 5);
+  EXPECT_EQ(Report(test.Get()),
+            "Network report\r\n"
+            "Stations: 5 with a record, 1 without\r\n"
+            "Links: 8 in the link lists, 5 linked pairs, 3 answered\r\n"
+            "Longest link, 61 km: A - B\r\n"
+            "One-way links: 1\r\n"
+            "  E -> C, no mark, not linked back\r\n"
+            "Mismatched pairs: 0\r\n"
+            "Islands: 1\r\n"
+            "  6 stations: A, B, C, D, E and 1 more\r\n"
+            "Relays whose loss splits an island: 2\r\n"
+            "  B: parts of 4, 1; cuts off 1 station: A\r\n"
+            "  C: parts of 2, 1, 1, 1; cuts off 3 stations: D, E and X\r\n"
+            "Links whose loss splits an island: 5\r\n"
+            "  A - B, 61 km: cuts off 1 station: A\r\n"
+            "  B - C: cuts off 2 stations: A and B\r\n"
+            "  C - D: cuts off 1 station: D\r\n"
+            "  C - E: cuts off 1 station: E\r\n"
+            "  C - X: cuts off 1 station: X\r\n"
+            "Stations not placed: 2\r\n"
+            "  C (line 3): locator JN5\xC3\xBC\r\n"
+            "  E (line 5): no locator\r\n"
+            "Stations without a record: 1\r\n"
+            "  X\r\n");
+}
+
+// A chain of 40 one-way links between stations numbered against callsign order, an island of
+// two and a lone station, all in one place: the islands come largest first, the long lists
+// in callsign order, each link named from its end first in that order; long lists of faults,
+// of the longest links and of the stations cut off end in "and N more".
+TEST(NetworkReport, LongListsInCallsignOrder) {
+  constexpr int n = 40;
+  TestNetwork test;
+  const auto call = [](int k) { return std::string("S").append(std::to_string(10 + k)); };
+  for (int k = n - 1; k >= 0; --k) test.Add(TextView(call(k)), n - k);  // station n - 1 - k
+  for (int k = 0; k + 1 < n; ++k) {
+    test.Link(n - 1 - k, n - 2 - k, ' ');
+    test.AddFault(FaultKind::kOneWay, n - 1 - k, n - 2 - k);
+  }
+  const uint32_t s06 = test.Add("S06", n + 1), s05 = test.Add("S05", n + 2);
+  test.Link(s06, s05, ' ');
+  test.Add("S00", n + 3);
+  for (uint32_t s = 0; s < n + 3; ++s) test.At(s).Fields.Locator = TextView("JN58");
+  // The stations call(first) on, count of them.
+  const auto names = [&](int first, int count) {
+    std::string text;
+    for (int k = 0; k < std::min(count, 5); ++k) {
+      if (k > 0) text += k + 1 == count ? " and " : ", ";
+      text += call(first + k);
+    }
+    if (count > 5) text += " and " + std::to_string(count - 5) + " more";
+    return text;
+  };
+  const auto stations = [](int count) {
+    return std::to_string(count) + (count == 1 ? " station" : " stations");
+  };
+  std::string expected =
+      "Network report\r\n"
+      "Stations: 43 with a record, 0 without\r\n"
+      "Links: 40 in the link lists, 40 linked pairs, 0 answered\r\n"
+      "Longest links, 0 km: S05 - S06, S10 - S11, S11 - S12, S12 - S13, S13 - S14 and 35 more\r\n"
+      "One-way links: 39\r\n";
+  for (int k = 0; k < 20; ++k) {
+    expected += "  " + call(k) + " -> " + call(k + 1) + ", no mark, not linked back, 0 km\r\n";
+  }
+  expected +=
+      "  and 19 more\r\n"
+      "Mismatched pairs: 0\r\n"
+      "Islands: 3\r\n"
+      "  40 stations: S10, S11, S12, S13, S14 and 35 more\r\n"
+      "  2 stations: S05 and S06\r\n"
+      "  1 station: S00\r\n"
+      "Relays whose loss splits an island: 38\r\n";
+  // Station k leaves k stations on the side of the first callsign, n - 1 - k on the other.
+  for (int k = 1; k + 1 < n; ++k) {
+    const int before = k, after = n - 1 - k;
+    expected += "  " + call(k) + ": parts of " + std::to_string(std::max(before, after)) + ", " +
+                std::to_string(std::min(before, after)) + "; cuts off " +
+                stations(std::min(before, after)) + ": " +
+                (before < after ? names(0, before) : names(k + 1, after)) + "\r\n";
+  }
+  expected +=
+      "Links whose loss splits an island: 40\r\n"
+      "  S05 - S06, 0 km: cuts off 1 station: S06\r\n";
+  // The link of k and k + 1 leaves k + 1 stations on the side of the first callsign.
+  for (int k = 0; k + 1 < n; ++k) {
+    const int before = k + 1, after = n - 1 - k;
+    expected += "  " + call(k) + " - " + call(k + 1) + ", 0 km: cuts off " +
+                stations(std::min(before, after)) + ": " +
+                (before < after ? names(0, before) : names(k + 1, after)) + "\r\n";
+  }
+  expected +=
+      "Stations not placed: 0\r\n"
+      "Stations without a record: 0\r\n";
+  EXPECT_EQ(Report(test.Get()), expected);
+}
+
+// A relay or link the cut-offs do not hold keeps its line, without what it cuts off.
+TEST(NetworkReport, RelaysAndLinksWithoutTheirCutOffs) {
+  TestNetwork test;
+  MakeNetwork(test, "A B C", "A>B B>A B>C C>B");
+  const Network network = test.Get();
+  const std::vector<LinkPair> pairs = LinkPairs(network);
+  CutOffs cut_offs = FindCutOffs(3, pairs);
+  WorkerPool none(0);
+  cut_offs.ByRelays.clear();
+  cut_offs.ByLinks.erase(cut_offs.ByLinks.begin());
+  EXPECT_EQ(Lines(NetworkReport(network, pairs, AnalyseNetwork(3, pairs, none), cut_offs,
+                                TextEncoding::kCodePage437),
+                  "Relays", "Stations not placed"),
+            "Relays whose loss splits an island: 1|  B: parts of 1, 1|"
+            "Links whose loss splits an island: 2|  A - B|  B - C: cuts off 1 station: C|");
+}
+
+}  // namespace
+}  // namespace zorcheck
