@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "common/memory_report.h"
 #include "directory/directory.h"
 #include "linkcheck/link_check.h"
 #include "parse/field_checks.h"
 #include "parse/record_parser.h"
+#include "testing/memory_report.h"
 
 namespace zorcheck {
 namespace {

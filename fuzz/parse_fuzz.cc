@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/memory_report.h"
 #include "directory/directory.h"
 #include "driver/line_reader.h"
 #include "fuzz_support.h"
 #include "parse/record_parser.h"
+#include "testing/memory_report.h"
 
 namespace {
 

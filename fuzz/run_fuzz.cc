@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "common/memory_report.h"
 #include "directory/directory.h"
 #include "driver/fake_platform.h"
 #include "driver/line_reader.h"
@@ -21,6 +20,7 @@
 #include "linkcheck/link_check.h"
 #include "parse/record_parser.h"
 #include "report/report.h"
+#include "testing/memory_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zorcheck;

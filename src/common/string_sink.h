@@ -1,4 +1,4 @@
-// A ByteSink that keeps what it is given, for tests and fuzzers.
+// A ByteSink that keeps what it is given in a string: text gathered before it is written on.
 #ifndef ZORCHECK_COMMON_STRING_SINK_H_
 #define ZORCHECK_COMMON_STRING_SINK_H_
 

@@ -48,12 +48,6 @@ class Room {
   size_t capacity_ = 0;
 };
 
-class TextSink : public ByteSink {
- public:
-  void Write(const char* data, size_t size) override { text.append(data, size); }
-  std::string text;
-};
-
 // A chunk on its way: read, checked, entered into the shards and written.
 struct Slot {
   explicit Slot(int shards) : shard_records(shards), shard_links(shards) {}
@@ -67,7 +61,7 @@ struct Slot {
     int64_t line;
     size_t end;
   };
-  TextSink error_sink;
+  StringSink error_sink;
   Output error_out{&error_sink};
   std::vector<ErrorLines> error_lines;
   int64_t error_count = 0;

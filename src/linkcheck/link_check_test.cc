@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/memory_report.h"
 #include "directory/directory.h"
 #include "directory/directory_shards.h"
 #include "parse/record_parser.h"
+#include "testing/memory_report.h"
 
 namespace zorcheck {
 namespace {

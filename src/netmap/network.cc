@@ -9,7 +9,7 @@
 #include <tuple>
 #include <utility>
 
-#include "common/group_sort.h"
+#include "netmap/group_sort.h"
 #include "parallel/parts.h"
 
 namespace zorcheck {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/memory_report.h"
+#include "testing/memory_report.h"
 
 namespace zorcheck {
 namespace {

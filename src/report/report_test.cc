@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/memory_report.h"
+#include "testing/memory_report.h"
 
 namespace zorcheck {
 namespace {

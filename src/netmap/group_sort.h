@@ -1,7 +1,7 @@
 // SortGroup: sorts one group of a counting sort. Most groups are a few entries (a station has
 // a few links), which an insertion sort puts in order for less than std::sort costs.
-#ifndef ZORCHECK_COMMON_GROUP_SORT_H_
-#define ZORCHECK_COMMON_GROUP_SORT_H_
+#ifndef ZORCHECK_NETMAP_GROUP_SORT_H_
+#define ZORCHECK_NETMAP_GROUP_SORT_H_
 
 #include <algorithm>
 
@@ -23,4 +23,4 @@ void SortGroup(Iterator first, Iterator last, Less less) {
 
 }  // namespace zorcheck
 
-#endif  // ZORCHECK_COMMON_GROUP_SORT_H_
+#endif  // ZORCHECK_NETMAP_GROUP_SORT_H_

@@ -1,7 +1,7 @@
 // An error list kept in memory, for tests, fuzzers and benchmarks: a run state whose error
 // file is an Output over a StringSink.
-#ifndef ZORCHECK_COMMON_MEMORY_REPORT_H_
-#define ZORCHECK_COMMON_MEMORY_REPORT_H_
+#ifndef ZORCHECK_TESTING_MEMORY_REPORT_H_
+#define ZORCHECK_TESTING_MEMORY_REPORT_H_
 
 #include <memory>
 #include <string>
@@ -28,4 +28,4 @@ struct MemoryReport {
 
 }  // namespace zorcheck
 
-#endif  // ZORCHECK_COMMON_MEMORY_REPORT_H_
+#endif  // ZORCHECK_TESTING_MEMORY_REPORT_H_
