@@ -1,10 +1,12 @@
 #include "driver/network_outputs.h"
 
+#include <exception>
+#include <functional>
+#include <future>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
-#include <system_error>
+#include <utility>
 
 #include "common/large_memory.h"
 #include "netmap/analysis.h"
@@ -63,28 +65,39 @@ bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform&
 
 namespace {
 
-void WriteOutputs(const Options& options, int threads, const DirectoryShards& directory,
+// Runs task on one of pool's workers; what it throws, the future's get throws. Returns no
+// future (task not run) where there is no memory to submit it.
+std::future<void> MakeOnWorker(WorkerPool& pool, std::function<void()> task) {
+  try {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> made = done->get_future();
+    pool.Submit([done, task = std::move(task)] {
+      try {
+        task();
+        done->set_value();
+      } catch (...) {
+        done->set_exception(std::current_exception());
+      }
+    });
+    return made;
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+void WriteOutputs(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
                   const std::vector<LinkFault>* faults, const RunState& run, TextEncoding encoding,
                   TextView error_file, Platform& platform) {
-  // The station order, the pairs, the network's shape and the GeoJSON's text are
-  // made on the threads given: the calling thread and workers, each step on workers of its own
-  // that end with it.
-  const auto make_pool = [](int workers) {
-    return workers > 0 ? std::make_unique<WorkerPool>(workers) : nullptr;
-  };
+  // The station order, the pairs, the network's shape and the GeoJSON's text are made on the
+  // run's workers and the calling thread; without workers, on the calling thread alone.
+  WorkerPool* const workers = pool.Threads() > 0 ? &pool : nullptr;
   // On large networks each step takes seconds: a Ctrl-C is seen between them.
   const Network network(
-      directory,
-      [&] {
-        const std::unique_ptr<WorkerPool> pool = make_pool(threads - 1);
-        return pool ? OrderStationsInParallel(directory, *pool) : OrderStations(directory);
-      }(),
+      directory, workers ? OrderStationsInParallel(directory, *workers) : OrderStations(directory),
       faults);
   platform.PollInterrupt();
-  const std::vector<LinkPair> pairs = [&] {
-    const std::unique_ptr<WorkerPool> pool = make_pool(threads - 1);
-    return pool ? LinkPairsInParallel(network, *pool) : LinkPairs(network);
-  }();
+  const std::vector<LinkPair> pairs =
+      workers ? LinkPairsInParallel(network, *workers) : LinkPairs(network);
   platform.PollInterrupt();
   std::string report;
   const auto make_report = [&](WorkerPool* pool) {
@@ -108,34 +121,34 @@ void WriteOutputs(const Options& options, int threads, const DirectoryShards& di
     }
   };
   // The GeoJSON is written first; the report, which only reads the network too, is made
-  // meanwhile on a thread of its own where the run may use more than one, and the two share
-  // the workers left. Either way the outputs come in the same order.
+  // meanwhile by a worker where the run has workers, and the two share the others. Either way
+  // the outputs come in the same order.
   const bool needs_report = options.report || options.map;
-  const bool alongside = needs_report && options.geojson && threads > 1;
   {
-    const std::unique_ptr<WorkerPool> pool = make_pool(threads - (alongside ? 2 : 1));
-    std::optional<WorkerThread> beside;  // the report's, which ends before the pool
-    if (alongside) {
-      try {
-        beside.emplace([&] { make_report(pool.get()); });
-      } catch (const std::system_error&) {
-        // No thread to be had: the report is made after the GeoJSON.
+    std::future<void> report_made;
+    // Whatever ends this block, the report's task has ended first: it reads the frame.
+    const struct WaitForReport {
+      std::future<void>& made;
+      ~WaitForReport() {
+        if (made.valid()) made.wait();
       }
-    }
+    } wait_for_report{report_made};
+    if (needs_report && options.geojson && workers)
+      report_made = MakeOnWorker(*workers, [&] { make_report(workers); });
     if (options.geojson) {
       Output& out = platform.CreateOutputFile(options.geojson_file);
-      if (pool) {
-        WriteGeoJsonInParallel(out, network, pairs, encoding, *pool);  // this thread writes
+      if (workers) {
+        WriteGeoJsonInParallel(out, network, pairs, encoding, *workers);  // this thread writes
       } else {
         WriteGeoJson(out, network, pairs, encoding);
       }
       platform.CommitOutputFile();
       platform.PollInterrupt();
     }
-    if (beside) {
-      beside->Join();
+    if (report_made.valid()) {
+      report_made.get();  // throws what the report's task threw
     } else if (needs_report) {
-      make_report(pool.get());
+      make_report(workers);
     }
   }
   platform.PollInterrupt();
@@ -150,11 +163,11 @@ void WriteOutputs(const Options& options, int threads, const DirectoryShards& di
 
 }  // namespace
 
-void WriteNetworkOutputs(const Options& options, int threads, const DirectoryShards& directory,
+void WriteNetworkOutputs(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform) {
   try {
-    WriteOutputs(options, threads, directory, faults, run, encoding, error_file, platform);
+    WriteOutputs(options, pool, directory, faults, run, encoding, error_file, platform);
   } catch (const std::bad_alloc&) {
     // Memory ran out on a worker, which handed the failure to this thread once every thread
     // that reads the network had ended: the run stops here.

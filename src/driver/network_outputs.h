@@ -12,6 +12,7 @@
 #include "driver/platform.h"
 #include "linkcheck/link_check.h"
 #include "netmap/text.h"
+#include "parallel/worker_pool.h"
 
 namespace zorcheck {
 
@@ -26,10 +27,11 @@ inline bool WantsNetworkOutputs(const Options& options) {
 // Returns true if the run may go on.
 bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform& platform);
 
-// After the summary: the GeoJSON, the report on the screen, then the map page, made on at most
-// threads threads. faults: the cross-check's, none when the first pass found format errors.
-// error_file: the error file as written.
-void WriteNetworkOutputs(const Options& options, int threads, const DirectoryShards& directory,
+// After the summary: the GeoJSON, the report on the screen, then the map page, made on pool's
+// workers and the calling thread (on the calling thread alone where the pool has none).
+// faults: the cross-check's, none when the first pass found format errors. error_file: the
+// error file as written.
+void WriteNetworkOutputs(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform);
 

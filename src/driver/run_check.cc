@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/run_state.h"
 #include "common/string_sink.h"
@@ -98,12 +102,16 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
   return kStatusUnknownOption;
 }
 
-int RunCheck(const CommandLine& line, Platform& platform) {
-  RunState run;
-  Screen& screen = platform.ScreenOutput();
+namespace {
 
-  FileNames names = MakeFileNames(line.has_data_file, line.data_file,
-                                  [&platform](TextView name) { return platform.IsFile(name); });
+// Names the files and opens the data file, refuses what would overwrite it or a file zorcheck
+// did not write, then creates the error file with the general list's header. Returns the
+// status the run ends with there, or nothing if it goes on.
+std::optional<int> OpenFiles(const CommandLine& line, RunState& run, Platform& platform) {
+  Screen& screen = platform.ScreenOutput();
+  const FileNames names =
+      MakeFileNames(line.has_data_file, line.data_file,
+                    [&platform](TextView name) { return platform.IsFile(name); });
   run.InputName = names.InputName;
   run.ErrorName = names.ErrorName;
 
@@ -117,8 +125,7 @@ int RunCheck(const CommandLine& line, Platform& platform) {
     platform.CloseInput();
     return kStatusWouldOverwrite;
   }
-  const bool network = WantsNetworkOutputs(line.options);
-  if (network && !AcceptNetworkOutputs(line.options, run, platform)) {
+  if (WantsNetworkOutputs(line.options) && !AcceptNetworkOutputs(line.options, run, platform)) {
     platform.CloseInput();
     return kStatusWouldOverwrite;
   }
@@ -127,60 +134,59 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   platform.CreateErrorFile(run.ErrorName);
   run.ErrorFile = &platform.ErrorOutput();
   WriteListHeader(*run.ErrorFile, kGeneralListHeader, run.InputName);
+  return std::nullopt;
+}
 
-  // A typical record takes about a hundred bytes and names about one new station.
-  constexpr uint64_t kBytesPerStation = 100;
-  const uint64_t expected_stations = platform.InputSize() / kBytesPerStation;
-  // On several threads the directory is in shards, checked side by side; on one it is one
-  // shard, and the run is the plain loop below.
-  const int run_threads = RunThreads(line.options, platform);
-  const int threads = CheckThreads(run_threads, platform);
-  std::unique_ptr<WorkerPool> pool;
-  if (threads > 1) pool = std::make_unique<WorkerPool>(threads);
-  if (pool && pool->Threads() <= 1) pool.reset();  // the system gave too few threads
-  DirectoryShards shards(pool ? ShardBits(pool->Threads()) : 0, expected_stations);
-  Directory& directory = shards.Shard(0);  // the whole of it on one thread
+// The first pass on the calling thread: reads every line into the parser, which enters the
+// records into directory and writes the error lines. text and lint, if given, are told every
+// line read.
+void CheckOnOneThread(Platform& platform, RunState& run, Directory& directory, TextCheck* text,
+                      LintLog* lint) {
+  Screen& screen = platform.ScreenOutput();
+  RecordParser parser(run, directory, lint);
+  LineReader reader(platform, platform.ReadSize());
+  // With --lint, a line's error lines gather here first, then go to the error file and to
+  // the log, before the next line is read.
+  StringSink line_errors;
+  std::unique_ptr<Output> line_error_out;
+  if (lint != nullptr) {
+    line_error_out = std::make_unique<Output>(&line_errors);
+    run.ErrorFile = line_error_out.get();
+  }
+  while (!reader.AtEnd()) {
+    ++run.LineNo;
+    TextView read = reader.ReadLine();
+    if (text != nullptr) text->Add(read, reader.LastLineCut());
+    if (lint != nullptr) lint->AddLine(run.LineNo, read, reader.LastLineCut());
+    screen.PutCounter(run.LineNo);
+    const TextView record = PrepareLine(read, run.IsCommentLine);
+    ++run.RecordCount;
+    parser.ParseRecord(record, run.LineNo, run.IsCommentLine);
+    if (lint != nullptr && line_error_out->Buffered() > 0) {
+      line_error_out->Flush();
+      platform.ErrorOutput().Put(line_errors.text);
+      lint->AddErrors(line_errors.text);
+      line_errors.text.clear();
+    }
+  }
+  run.ErrorFile = &platform.ErrorOutput();
+  parser.Flush();
+}
 
+// The first pass: on pool's workers where pool is given, else on the calling thread. Ends with
+// the data file and the error file closed, and the screen's count of records and lines.
+void FirstPass(Platform& platform, WorkerPool* pool, RunState& run, DirectoryShards& shards,
+               TextCheck* text, LintLog* lint) {
+  Screen& screen = platform.ScreenOutput();
   screen.Put("Processing ");
   screen.Put(run.InputName);
   screen.EndLine();
-
-  TextCheck text;                 // of the lines, for the network outputs
-  std::unique_ptr<LintLog> lint;  // with --lint, what the diagnostics need
-  if (line.options.lint) lint = std::make_unique<LintLog>();
-  if (pool) {
-    const int read_error = ParallelFirstPass(platform, platform.ReadSize(), *pool, run, screen,
-                                             shards, network ? &text : nullptr, lint.get());
+  if (pool != nullptr) {
+    const int read_error =
+        ParallelFirstPass(platform, platform.ReadSize(), *pool, run, screen, shards, text, lint);
     if (read_error != 0) platform.StopAtRead(read_error);
   } else {
-    RecordParser parser(run, directory, lint.get());
-    LineReader reader(platform, platform.ReadSize());
-    // With --lint, a line's error lines gather here first, then go to the error file and to
-    // the log, before the next line is read.
-    StringSink line_errors;
-    std::unique_ptr<Output> line_error_out;
-    if (lint) {
-      line_error_out = std::make_unique<Output>(&line_errors);
-      run.ErrorFile = line_error_out.get();
-    }
-    while (!reader.AtEnd()) {
-      ++run.LineNo;
-      TextView CurrentLine = reader.ReadLine();
-      if (network) text.Add(CurrentLine, reader.LastLineCut());
-      if (lint) lint->AddLine(run.LineNo, CurrentLine, reader.LastLineCut());
-      screen.PutCounter(run.LineNo);
-      CurrentLine = PrepareLine(CurrentLine, run.IsCommentLine);
-      ++run.RecordCount;
-      parser.ParseRecord(CurrentLine, run.LineNo, run.IsCommentLine);
-      if (lint && line_error_out->Buffered() > 0) {
-        line_error_out->Flush();
-        platform.ErrorOutput().Put(line_errors.text);
-        lint->AddErrors(line_errors.text);
-        line_errors.text.clear();
-      }
-    }
-    run.ErrorFile = &platform.ErrorOutput();
-    parser.Flush();
+    CheckOnOneThread(platform, run, shards.Shard(0), text, lint);
   }
   platform.PollInterrupt();
 
@@ -192,54 +198,54 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   screen.PutNumber(run.LineNo);
   screen.Put(" lines");
   screen.EndLine();
+}
 
+// What the cross-check found: its faults and, with --lint, what the diagnostics need of it.
+struct CrossCheckResult {
   std::vector<LinkFault> faults;
-  LintLinkFaults lint_faults;  // with --lint: the faults' error lines and missing links
+  std::vector<MissingLink> missing;  // with --lint: every link to a station without a record
+  std::string error_lines;           // with --lint: the list's lines as written
+};
+
+// The cross-check of a file without format errors, on pool's workers where pool is given: the
+// error file is created again with the linklist's header and a line for each fault, and the
+// screen counts them.
+void CrossCheck(Platform& platform, WorkerPool* pool, DirectoryShards& shards, RunState& run,
+                bool lint, CrossCheckResult& result) {
+  // Found before the error file is rewritten: running out of memory in the walk must not
+  // leave a bare header, which reads as a clean network.
+  std::vector<MissingLink>* missing = lint ? &result.missing : nullptr;
+  result.faults = pool != nullptr ? FindLinkFaultsInParallel(shards, *pool, missing)
+                                  : FindLinkFaults(shards.Shard(0), missing);
+  platform.PollInterrupt();  // a Ctrl-C in the walk is seen before the file is rewritten
+  platform.CreateErrorFile(run.ErrorName);
+  WriteListHeader(*run.ErrorFile, kLinklistHeader, run.InputName);
+  // With --lint the list is kept, then written whole.
   StringSink link_error_lines;
-  const bool cross_checked = run.ErrorCount == 0;
-  if (!cross_checked) {
-    screen.PutNumber(run.ErrorCount);
-    screen.Put(" errors found");
-    screen.EndLine();
+  Output link_errors(&link_error_lines);
+  if (lint) run.ErrorFile = &link_errors;
+  if (pool != nullptr) {
+    ReportLinkFaults(result.faults, shards, run);
   } else {
-    // Found before the error file is rewritten: running out of memory in the walk must not
-    // leave a bare header, which reads as a clean network.
-    std::vector<MissingLink>* missing = lint ? &lint_faults.missing : nullptr;
-    faults = pool ? FindLinkFaultsInParallel(shards, *pool, missing)
-                  : FindLinkFaults(directory, missing);
-    platform.PollInterrupt();  // a Ctrl-C in the walk is seen before the file is rewritten
-    platform.CreateErrorFile(run.ErrorName);
-    WriteListHeader(*run.ErrorFile, kLinklistHeader, run.InputName);
-    // With --lint the list is kept, then written whole.
-    Output link_errors(&link_error_lines);
-    if (lint) run.ErrorFile = &link_errors;
-    if (pool) {
-      ReportLinkFaults(faults, shards, run);
-    } else {
-      ReportLinkFaults(faults, directory, run);
-    }
-    if (lint) {
-      link_errors.Flush();
-      run.ErrorFile = &platform.ErrorOutput();
-      run.ErrorFile->Put(link_error_lines.text);
-      lint_faults.faults = &faults;
-      lint_faults.error_lines = link_error_lines.text;
-    }
-    platform.CloseErrorFile();
-    if (run.ErrorCount > 0) {
-      screen.PutNumber(run.ErrorCount);
-      screen.Put(" linklist errors found");
-      screen.EndLine();
-    }
+    ReportLinkFaults(result.faults, shards.Shard(0), run);
   }
-
-  int64_t warnings = 0;
   if (lint) {
-    warnings = WriteLint(platform.DiagnosticOutput(), platform.InputPath(), *lint,
-                         HasStations(shards), cross_checked ? &lint_faults : nullptr);
-    lint.reset();
+    link_errors.Flush();
+    run.ErrorFile = &platform.ErrorOutput();
+    run.ErrorFile->Put(link_error_lines.text);
+    result.error_lines = std::move(link_error_lines.text);
   }
+  platform.CloseErrorFile();
+  if (run.ErrorCount > 0) {
+    Screen& screen = platform.ScreenOutput();
+    screen.PutNumber(run.ErrorCount);
+    screen.Put(" linklist errors found");
+    screen.EndLine();
+  }
+}
 
+// The summary's last line: where the faults are listed, or that there are none.
+void WriteVerdict(Screen& screen, const RunState& run) {
   if (run.ErrorCount > 0) {
     screen.Put("  (See ");
     screen.Put(run.ErrorName);
@@ -248,9 +254,56 @@ int RunCheck(const CommandLine& line, Platform& platform) {
     screen.Put("No errors found");
   }
   screen.EndLine();
+}
+
+}  // namespace
+
+int RunCheck(const CommandLine& line, Platform& platform) {
+  RunState run;
+  if (const std::optional<int> status = OpenFiles(line, run, platform)) return *status;
+  const Options& options = line.options;
+  const bool network = WantsNetworkOutputs(options);
+
+  // The run's workers, beside the calling thread, which reads and writes: for the check of a
+  // file that takes enough reads and for the network outputs. On one thread there are none.
+  const int run_threads = RunThreads(options, platform);
+  const bool parallel_check = CheckThreads(run_threads, platform) > 1;
+  WorkerPool pool(run_threads > 1 && (parallel_check || network) ? run_threads : 0);
+  // On several threads the directory is in shards, checked side by side; on one it is one
+  // shard. A pool of one worker, where the system gave too few threads, checks on one.
+  WorkerPool* check_pool = parallel_check && pool.Threads() > 1 ? &pool : nullptr;
+  // A typical record takes about a hundred bytes and names about one new station.
+  constexpr uint64_t kBytesPerStation = 100;
+  DirectoryShards shards(check_pool != nullptr ? ShardBits(pool.Threads()) : 0,
+                         platform.InputSize() / kBytesPerStation);
+
+  TextCheck text;                 // of the lines, for the network outputs
+  std::unique_ptr<LintLog> lint;  // with --lint, what the diagnostics need
+  if (options.lint) lint = std::make_unique<LintLog>();
+  FirstPass(platform, check_pool, run, shards, network ? &text : nullptr, lint.get());
+
+  Screen& screen = platform.ScreenOutput();
+  const bool cross_checked = run.ErrorCount == 0;
+  CrossCheckResult link;
+  if (cross_checked) {
+    CrossCheck(platform, check_pool, shards, run, lint != nullptr, link);
+  } else {
+    screen.PutNumber(run.ErrorCount);
+    screen.Put(" errors found");
+    screen.EndLine();
+  }
+
+  int64_t warnings = 0;
+  if (lint) {
+    LintLinkFaults lint_faults{&link.faults, link.error_lines, std::move(link.missing)};
+    warnings = WriteLint(platform.DiagnosticOutput(), platform.InputPath(), *lint,
+                         HasStations(shards), cross_checked ? &lint_faults : nullptr);
+    lint.reset();
+  }
+
+  WriteVerdict(screen, run);
   if (network) {
-    pool.reset();  // the outputs' steps have workers of their own
-    WriteNetworkOutputs(line.options, run_threads, shards, cross_checked ? &faults : nullptr, run,
+    WriteNetworkOutputs(options, pool, shards, cross_checked ? &link.faults : nullptr, run,
                         text.Encoding(), platform.ErrorFileText(), platform);
   }
 
@@ -259,7 +312,7 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   platform.DiagnosticOutput().Flush();
   platform.PollInterrupt();
   // With --lint, --strict counts the warnings too.
-  return line.options.strict && run.ErrorCount + warnings > 0 ? kStatusErrorsFound : 0;
+  return options.strict && run.ErrorCount + warnings > 0 ? kStatusErrorsFound : 0;
 }
 
 }  // namespace zorcheck

@@ -295,9 +295,9 @@ TEST(RunCheck, NetworkOutputsOnSeveralCores) {
   }
 }
 
-// --threads N: the check runs on N workers beside the thread that reads and writes, the
-// network outputs on N threads in all, the calling one among them, also while the report is
-// made beside the GeoJSON. By default N is the number of usable cores.
+// --threads N: the run has one pool of N workers beside the thread that reads and writes, for
+// the check and the network outputs, and no other thread, also while the report is made beside
+// the GeoJSON. By default N is the number of usable cores; one thread has no workers.
 TEST(RunCheck, ThreadsOfARun) {
   // A ring of 30,000 stations, each linked to both neighbours.
   const auto call = [](int i) { return std::string("S").append(std::to_string(i % 30000)); };
@@ -308,12 +308,12 @@ TEST(RunCheck, ThreadsOfARun) {
   struct Case {
     std::vector<TextView> threads;
     int cores;
-    int reading, writing;
+    int threads_in_all;
   } cases[] = {
-      {{"--threads", "1"}, 4, 1, 1},
-      {{"--threads", "2"}, 1, 3, 2},
-      {{"--threads", "4"}, 1, 5, 4},
-      {{}, 3, 4, 3},
+      {{"--threads", "1"}, 4, 1},
+      {{"--threads", "2"}, 1, 3},
+      {{"--threads", "4"}, 1, 5},
+      {{}, 3, 4},
   };
   // Threads of the process's own, such as a sanitizer's, which may start with the first other.
   std::thread([] {}).join();
@@ -331,15 +331,8 @@ TEST(RunCheck, ThreadsOfARun) {
       const std::string label = (c.threads.empty() ? "default" : std::string(c.threads[1])) +
                                 (report ? " with the report" : "");
       ASSERT_EQ(RunZorcheck(platform, arguments).status, 0) << label;
-      EXPECT_EQ(platform.threads_reading - others, c.reading) << label;
-      const int writing = platform.threads_writing - others;
-      if (report) {
-        // The report may end before the GeoJSON's first write.
-        EXPECT_LE(writing, c.writing) << label;
-        EXPECT_GE(writing, c.writing - 1) << label;
-      } else {
-        EXPECT_EQ(writing, c.writing) << label;
-      }
+      EXPECT_EQ(platform.threads_reading - others, c.threads_in_all) << label;
+      EXPECT_EQ(platform.threads_writing - others, c.threads_in_all) << label;
     }
   }
 }
