@@ -3,8 +3,9 @@
 // the platform sees, every allocation on some threads fails as an exhausted heap's would
 // (the new-handler runs, then std::bad_alloc).
 //   zorcheck_out_of_memory WHEN WHERE [ARGUMENT]...
-// WHEN: "outputs", from when the outputs are handed the error file's text (the first thing
-// they do), or "file", from when an output file has been created. WHERE: "main", on the
+// WHEN: "outputs", from when the error file is closed (with a data file of format errors, at
+// the end of the first pass: the summary and the outputs follow), or "file", from when an
+// output file has been created. WHERE: "main", on the
 // thread that runs the program, or "others", on every other thread (the workers). The
 // arguments are zorcheck's.
 #include <atomic>
@@ -47,9 +48,9 @@ class FailingPlatform : public zorcheck::PosixPlatform {
  public:
   explicit FailingPlatform(bool from_file) : from_file_(from_file) {}
 
-  zorcheck::TextView ErrorFileText() override {
+  void CloseErrorFile() override {
+    PosixPlatform::CloseErrorFile();
     if (!from_file_) g_failing = true;
-    return PosixPlatform::ErrorFileText();
   }
   zorcheck::Output& CreateOutputFile(zorcheck::TextView name) override {
     zorcheck::Output& out = PosixPlatform::CreateOutputFile(name);

@@ -10,6 +10,8 @@
 
 namespace zorcheck {
 
+class ReportedFaults;  // report/report.h
+
 // File names as formed from the argument: a directory part and an 8.3 or a long name.
 using FileName = ShortText<kMaxTextLength>;
 
@@ -18,6 +20,8 @@ struct RunState {
   FileName ErrorName;
   // The current list of the error file; ReportError writes here.
   Output* ErrorFile = nullptr;
+  // Where given (the map page lists them), ReportError adds each fault here too.
+  ReportedFaults* Faults = nullptr;
   // Counters are 64-bit: a file past 32767 lines or faults is numbered on without wrapping.
   int64_t LineNo = 0;          // lines read so far
   int64_t RecordCount = 0;     // lines handed to the parser

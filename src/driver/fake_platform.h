@@ -80,12 +80,6 @@ class FakePlatform : public Platform {
     files[std::string(error_name_)] = error_sink_.text;
   }
   Output& ErrorOutput() override { return error_output_; }
-  void KeepErrorFileText() override { keep_error_text_ = true; }
-  TextView ErrorFileText() override {
-    if (!keep_error_text_) return {};
-    error_output_.Flush();
-    return error_sink_.text;
-  }
   bool IsErrorFile(TextView name, TextView error_name) override { return name == error_name; }
   bool RegularFileStart(TextView name, size_t size, std::string& start) override {
     auto it = files.find(std::string(name));
@@ -154,7 +148,6 @@ class FakePlatform : public Platform {
   StringSink error_sink_;
   StringSink screen_sink_;
   Output error_output_;
-  bool keep_error_text_ = false;
   std::string output_name_;
   struct OutputSink : StringSink {
     explicit OutputSink(FakePlatform* p) : platform(p) {}

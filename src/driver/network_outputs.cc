@@ -87,7 +87,7 @@ std::future<void> MakeOnWorker(WorkerPool& pool, std::function<void()> task) {
 
 void WriteOutputs(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
                   const std::vector<LinkFault>* faults, const RunState& run, TextEncoding encoding,
-                  TextView error_file, Platform& platform) {
+                  const ReportedFaults& reported, Platform& platform) {
   // The station order, the pairs, the network's shape and the GeoJSON's text are made on the
   // run's workers and the calling thread; without workers, on the calling thread alone.
   WorkerPool* const workers = pool.Threads() > 0 ? &pool : nullptr;
@@ -154,9 +154,13 @@ void WriteOutputs(const Options& options, WorkerPool& pool, const DirectoryShard
   platform.PollInterrupt();
   if (options.report) platform.ScreenOutput().Put(report);
   if (options.map) {
-    const MapPageText text{run.InputName, error_file,    report,
+    // The error file's header, as the list it holds names it.
+    const std::string header =
+        std::string(faults ? kLinklistHeader : kGeneralListHeader).append(run.InputName.View());
+    const MapPageText text{run.InputName, header,        report,
                            options.title, options.tiles, options.attribution};
-    WriteMapPage(platform.CreateOutputFile(options.map_file), network, pairs, text, encoding);
+    WriteMapPage(platform.CreateOutputFile(options.map_file), network, pairs, reported, text,
+                 encoding);
     platform.CommitOutputFile();
   }
 }
@@ -165,9 +169,10 @@ void WriteOutputs(const Options& options, WorkerPool& pool, const DirectoryShard
 
 void WriteNetworkOutputs(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
-                         TextEncoding encoding, TextView error_file, Platform& platform) {
+                         TextEncoding encoding, const ReportedFaults& reported,
+                         Platform& platform) {
   try {
-    WriteOutputs(options, pool, directory, faults, run, encoding, error_file, platform);
+    WriteOutputs(options, pool, directory, faults, run, encoding, reported, platform);
   } catch (const std::bad_alloc&) {
     // Memory ran out on a worker, which handed the failure to this thread once every thread
     // that reads the network had ended: the run stops here.

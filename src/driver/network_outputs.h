@@ -13,6 +13,7 @@
 #include "linkcheck/link_check.h"
 #include "netmap/text.h"
 #include "parallel/worker_pool.h"
+#include "report/report.h"
 
 namespace zorcheck {
 
@@ -29,11 +30,11 @@ bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform&
 
 // After the summary: the GeoJSON, the report on the screen, then the map page, made on pool's
 // workers and the calling thread (on the calling thread alone where the pool has none).
-// faults: the cross-check's, none when the first pass found format errors. error_file: the
-// error file as written.
+// faults: the cross-check's, none when the first pass found format errors. reported: the
+// faults the error file lists, for the map page.
 void WriteNetworkOutputs(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
-                         TextEncoding encoding, TextView error_file, Platform& platform);
+                         TextEncoding encoding, const ReportedFaults& reported, Platform& platform);
 
 }  // namespace zorcheck
 

@@ -64,6 +64,7 @@ struct Slot {
   StringSink error_sink;
   Output error_out{&error_sink};
   std::vector<ErrorLines> error_lines;
+  ReportedFaults faults;  // where the run keeps its faults: the chunk's, in their order
   int64_t error_count = 0;
   // Its records whose callsign was accepted, and their links, by shard.
   Room<PendingRecord> records;
@@ -204,6 +205,7 @@ void Pipeline::Check(int64_t c) {
   Slot& s = SlotOf(c);
   RunState run;  // the chunk's own error lines and their count
   run.ErrorFile = &s.error_out;
+  if (run_.Faults != nullptr) run.Faults = &s.faults;
   RecordScanner scanner(run);
   MemorySource source(s.chunk.View());
   LineReader lines(source, std::max<size_t>(s.chunk.Size, 1));
@@ -349,7 +351,7 @@ void Pipeline::Write(Slot& s) {
     prev_call_ = s.last_call;
     has_prev_call_ = true;
   }
-  size_t e = 0, from = 0;
+  size_t e = 0, from = 0, fault = 0;
   const int64_t end = s.first_line + s.chunk.Lines;
   for (int64_t line = s.first_line; line < end; ++line) {
     screen_.PutCounter(line);
@@ -370,6 +372,12 @@ void Pipeline::Write(Slot& s) {
       out.Put(TextView(s.error_sink.text.data() + from, s.error_lines[e].end - from));
       from = s.error_lines[e].end;
       ++e;
+      if (run_.Faults != nullptr) {
+        size_t last = fault;
+        while (last < s.faults.Size() && s.faults[last].line == line) ++last;
+        run_.Faults->Append(s.faults, fault, last);
+        fault = last;
+      }
     }
   }
   run_.ErrorCount += s.error_count;
@@ -415,6 +423,7 @@ int Pipeline::Run() {
       next_line += s.chunk.Lines;
       s.error_sink.text.clear();
       s.error_lines.clear();
+      s.faults.Clear();
       s.records.clear();
       s.links.clear();
       for (auto& v : s.shard_records) v.clear();

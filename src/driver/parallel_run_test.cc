@@ -19,6 +19,7 @@
 #include "netmap/text.h"
 #include "parallel/worker_pool.h"
 #include "parse/record_parser.h"
+#include "report/report.h"
 
 namespace zorcheck {
 namespace {
@@ -103,10 +104,27 @@ void ExpectSameStations(const Directory& one, DirectoryShards& shards) {
   }
 }
 
+// The error lines of faults kept as data, each with its line end.
+std::string ErrorLines(const ReportedFaults& faults) {
+  std::string text;
+  for (size_t k = 0; k < faults.Size(); ++k) text += ErrorLineText(faults[k]) + "\r\n";
+  return text;
+}
+
 // The shards hold the stations, fields, comments and link lists that the one-thread run's
-// Directory holds, with chunks of a few records and of many in each shard.
+// Directory holds, with chunks of a few records and of many in each shard; the faults kept as
+// data are the error lines, in their order, also a double entry where two chunks meet.
 TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
-  const std::string data = StationFile(700);
+  // Every 41st line twice: a double entry, which a chunk of a line or two often begins with.
+  const std::string station_file = StationFile(700);
+  std::string data;
+  int line_count = 0;
+  for (size_t at = 0, end; at < station_file.size(); at = end) {
+    end = station_file.find('\n', at) + 1;
+    const TextView line = TextView(station_file).substr(at, end - at);
+    data.append(line);
+    if (++line_count % 41 == 0) data.append(line);
+  }
 
   Directory one;
   one.InitDirectory(100);
@@ -114,6 +132,8 @@ TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
   Output one_out(&one_errors);
   RunState one_run;
   one_run.ErrorFile = &one_out;
+  ReportedFaults one_faults;
+  one_run.Faults = &one_faults;
   {
     RecordParser parser(one_run, one);
     MemorySource source(data);
@@ -126,6 +146,8 @@ TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
     parser.Flush();
   }
   one_out.Flush();
+  ASSERT_NE(one_errors.text.find("double entry"), std::string::npos);
+  EXPECT_EQ(ErrorLines(one_faults), one_errors.text);
 
   for (size_t read_size : {size_t{64}, size_t{8192}}) {
     for (int shard_bits : {0, 2}) {
@@ -136,6 +158,8 @@ TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
       Output out(&errors);
       RunState run;
       run.ErrorFile = &out;
+      ReportedFaults faults;
+      run.Faults = &faults;
       Screen screen(&screen_text, false, nullptr);
       EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, nullptr, nullptr),
                 0);
@@ -143,6 +167,7 @@ TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
       SCOPED_TRACE(testing::Message()
                    << "read size " << read_size << ", shard bits " << shard_bits);
       EXPECT_EQ(errors.text, one_errors.text);
+      EXPECT_EQ(ErrorLines(faults), one_errors.text);
       EXPECT_EQ(run.ErrorCount, one_run.ErrorCount);
       ExpectSameStations(one, shards);
     }

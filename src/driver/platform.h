@@ -48,10 +48,6 @@ class Platform : public InputSource, public ChunkSource {
   // Flushes ErrorOutput() and closes the error file that CreateErrorFile made.
   virtual void CloseErrorFile() = 0;
   virtual Output& ErrorOutput() = 0;
-  // From now on keeps a copy of what goes to the error file; ErrorFileText() is what the
-  // error file holds, as last created.
-  virtual void KeepErrorFileText() = 0;
-  virtual TextView ErrorFileText() = 0;
 
   // True if a file written at name (as written, not looked up as the data file names are)
   // would be the error file named error_name: the same existing file or, while either is

@@ -246,7 +246,6 @@ void PosixPlatform::FdSink::Write(const char* data, size_t size) {
       int number = n == 0 ? 101 : RuntimeErrorNumber(errno, false);
       owner_->Stop(number, "write", name_);
     }
-    if (copy_ != nullptr) copy_->append(data, static_cast<size_t>(n));
     data += n;
     size -= static_cast<size_t>(n);
   }
@@ -336,7 +335,6 @@ bool PosixPlatform::IsInputFile(TextView name) {
 
 void PosixPlatform::CreateErrorFile(TextView name) {
   error_name_ = name;
-  error_text_.clear();
   std::string path = ErrorFilePath(name);
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) Stop(RuntimeErrorNumber(errno, true), "create", name);

@@ -52,8 +52,6 @@ class PosixPlatform : public Platform {
   void CreateErrorFile(TextView name) override;
   void CloseErrorFile() override;
   Output& ErrorOutput() override { return error_output_; }
-  void KeepErrorFileText() override { error_sink_.KeepCopy(&error_text_); }
-  TextView ErrorFileText() override { return error_text_; }
   bool IsErrorFile(TextView name, TextView error_name) override;
   bool RegularFileStart(TextView name, size_t size, std::string& start) override;
   Output& CreateOutputFile(TextView name) override;
@@ -78,8 +76,6 @@ class PosixPlatform : public Platform {
       fd_ = fd;
       name_ = name;
     }
-    // What is written from now on is also appended to copy.
-    void KeepCopy(std::string* copy) { copy_ = copy; }
     // A Ctrl-C is acted on before each write, a blocked one included: for output files, whose
     // writes of a large network take seconds.
     void PollBeforeWrites() { polls_ = true; }
@@ -88,7 +84,6 @@ class PosixPlatform : public Platform {
     PosixPlatform* owner_;
     int fd_;
     FileName name_;
-    std::string* copy_ = nullptr;
     bool polls_ = false;
   };
 
@@ -103,7 +98,6 @@ class PosixPlatform : public Platform {
   int error_fd_ = kNoFd;
   FileName error_name_;
   FdSink error_sink_;
-  std::string error_text_;  // with KeepErrorFileText
   FdSink screen_sink_;
   Output error_output_;
   // The output file being written, the temporary name it is written under (empty when it

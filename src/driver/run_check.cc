@@ -129,8 +129,6 @@ std::optional<int> OpenFiles(const CommandLine& line, RunState& run, Platform& p
     platform.CloseInput();
     return kStatusWouldOverwrite;
   }
-  if (line.options.map) platform.KeepErrorFileText();  // the map lists its lines
-
   platform.CreateErrorFile(run.ErrorName);
   run.ErrorFile = &platform.ErrorOutput();
   WriteListHeader(*run.ErrorFile, kGeneralListHeader, run.InputName);
@@ -262,6 +260,8 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   RunState run;
   if (const std::optional<int> status = OpenFiles(line, run, platform)) return *status;
   const Options& options = line.options;
+  ReportedFaults reported;  // with --map: the faults the error file lists, which the page lists
+  if (options.map) run.Faults = &reported;
   const bool network = WantsNetworkOutputs(options);
 
   // The run's workers, beside the calling thread, which reads and writes: for the check of a
@@ -304,7 +304,7 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   WriteVerdict(screen, run);
   if (network) {
     WriteNetworkOutputs(options, pool, shards, cross_checked ? &link.faults : nullptr, run,
-                        text.Encoding(), platform.ErrorFileText(), platform);
+                        text.Encoding(), reported, platform);
   }
 
   shards.Release();

@@ -40,7 +40,8 @@ TEST(GeneratorMark, CarriedByTheMapPageAndTheGeoJson) {
   const std::vector<LinkPair> pairs = LinkPairs(network);
   StringSink page_sink, geojson_sink;
   Output page(&page_sink), geojson(&geojson_sink);
-  WriteMapPage(page, network, pairs, {"NET.DAT", "", "", "", "", ""}, TextEncoding::kUtf8);
+  WriteMapPage(page, network, pairs, ReportedFaults(), {"NET.DAT", "", "", "", "", ""},
+               TextEncoding::kUtf8);
   WriteGeoJson(geojson, network, pairs, TextEncoding::kUtf8);
   page.Flush();
   geojson.Flush();

@@ -18,35 +18,6 @@ namespace {
 // together than the width (or height) of the box it fills.
 constexpr double kWorldDetail = 1000;
 
-// The error file's lines after its header and the blank line that follows it.
-std::vector<TextView> FaultLines(TextView file, TextView& header) {
-  std::vector<TextView> lines;
-  size_t at = 0;
-  int index = 0;
-  while (at < file.size()) {
-    size_t end = file.find("\r\n", at);
-    if (end == TextView::npos) end = file.size();
-    const TextView line = file.substr(at, end - at);
-    if (index == 0) {
-      header = line;
-    } else if (index > 1) {
-      lines.push_back(line);
-    }
-    ++index;
-    at = end + 2;
-  }
-  return lines;
-}
-
-// The line number a fault line begins with, after the blanks that align it.
-int64_t LineNumberOf(TextView fault) {
-  int64_t n = 0;
-  size_t k = 0;
-  while (k < fault.size() && fault[k] == ' ') ++k;
-  for (; k < fault.size() && fault[k] >= '0' && fault[k] <= '9'; ++k) n = n * 10 + (fault[k] - '0');
-  return n;
-}
-
 // A side's mark of a pair, as the script reads it: the mark, or null where that side does
 // not link to the other.
 void AppendMark(std::string& out, bool has, char mark) {
@@ -85,7 +56,7 @@ void AppendLines(std::string& out, const std::vector<GeoLine>& lines) {
 }  // namespace
 
 void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                  const MapPageText& text, TextEncoding encoding) {
+                  const ReportedFaults& faults, const MapPageText& text, TextEncoding encoding) {
   std::string page;
   std::string converted;
   const auto utf8 = [&](TextView s) -> const std::string& {
@@ -180,8 +151,6 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
   }
 
   // The faults: the line, the text and the stations it is about.
-  TextView header;
-  const std::vector<TextView> faults = FaultLines(text.ErrorFile, header);
   // Without the cross-check, a fault is about the station whose record is on its line.
   std::unordered_map<int64_t, uint32_t> by_line;
   if (!network.CrossChecked()) {
@@ -190,14 +159,15 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     }
   }
   page += "],\n\"faultHeader\":";
-  AppendJsonString(page, utf8(header));
+  AppendJsonString(page, utf8(text.FaultHeader));
   page += ",\n\"faults\":[";
-  for (size_t k = 0; k < faults.size(); ++k) {
+  for (size_t k = 0; k < faults.Size(); ++k) {
     page += k == 0 ? "\n[" : ",\n[";
-    const int64_t line = LineNumberOf(faults[k]);
+    const ReportedFault fault = faults[k];
+    const int64_t line = fault.line;
     page += std::to_string(line);
     page += ',';
-    AppendJsonString(page, utf8(faults[k]));
+    AppendJsonString(page, utf8(ErrorLineText(fault)));
     page += ",[";
     if (network.CrossChecked() && k < network.Faults().size()) {
       const NetFault& f = network.Faults()[k];

@@ -1,7 +1,7 @@
 // The map page: one self-contained HTML file (the map library, its style and the page's script
 // built in; nothing fetched unless map tiles are asked for) that draws the network over the
-// land, the coasts and the borders around it and a Maidenhead grid, with the faults of the
-// error file, the stations it could not place and the network report beside it.
+// land, the coasts and the borders around it and a Maidenhead grid, with the faults the
+// error file lists, the stations it could not place and the network report beside it.
 //
 // The page's script builds the drawing from the network written into the page as JSON. The
 // stations and links are drawn on a canvas; beside it, the page's lists of stations, links and
@@ -17,12 +17,13 @@
 #include "common/output.h"
 #include "netmap/network.h"
 #include "netmap/text.h"
+#include "report/report.h"
 
 namespace zorcheck {
 
 struct MapPageText {
   TextView InputName;    // the data file's name, as the screen shows it
-  TextView ErrorFile;    // the error file as written: its header, a blank line, a line per fault
+  TextView FaultHeader;  // the first line of the error file as written: its list's header
   TextView Report;       // the network report, CR LF lines
   TextView Title;        // the page's title; empty: "Relay map of " and the input name
   TextView Tiles;        // a {z}/{x}/{y} address of map tiles drawn under the network; empty:
@@ -30,8 +31,10 @@ struct MapPageText {
   TextView Attribution;  // the tiles' credit line, shown on the map
 };
 
+// faults: those the error file lists, in its order; when the network is cross-checked, fault
+// k is the network's fault k.
 void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                  const MapPageText& text, TextEncoding encoding);
+                  const ReportedFaults& faults, const MapPageText& text, TextEncoding encoding);
 
 }  // namespace zorcheck
 

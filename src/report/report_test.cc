@@ -70,5 +70,56 @@ TEST(ReportError, TextsAreCutTo255) {
             "   1: A: not in " + std::string(255, 'A') + "'s linklist\r\n");
 }
 
+// A run that keeps its faults gets each as data: its line, its code and the error line's text
+// after the number, which ErrorLineText turns back into the line as written.
+TEST(ReportError, KeptFaultsAreTheErrorLines) {
+  struct Case {
+    int64_t line;
+    ErrorCode code;
+    std::string s1, s2;
+    std::string message;
+  } cases[] = {
+      {7, ErrorCode::CloseParenMissing, "", "", "')' missing"},
+      {12345, ErrorCode::InvalidCallsign, "DL;1", "", "Invalid callsign DL;1"},
+      {3, ErrorCode::NotInLinklist, "AAA1", "BBB2", "AAA1: not in BBB2's linklist"},
+      {1, ErrorCode::NoEntry, std::string(300, 'A'), "", std::string(255, 'A') + ": no entry"},
+      {9, static_cast<ErrorCode>(200), "S1", "", "Unknown error"},
+  };
+  Reporter r;
+  ReportedFaults faults;
+  r.run.Faults = &faults;
+  for (const Case& c : cases) {
+    const std::string written = r.Report(c.line, c.code, c.s1, c.s2);
+    ASSERT_GT(faults.Size(), 0u);
+    const ReportedFault f = faults[faults.Size() - 1];
+    EXPECT_EQ(f.line, c.line);
+    EXPECT_EQ(f.code, c.code);
+    EXPECT_EQ(f.message, c.message);
+    EXPECT_EQ(ErrorLineText(f) + "\r\n", written);
+  }
+  EXPECT_EQ(faults.Size(), std::size(cases));
+}
+
+// Append takes a run of another list's faults, in order, as that list has them.
+TEST(ReportedFaults, AppendTakesARunOfAnother) {
+  ReportedFaults chunk;
+  chunk.Add(4, ErrorCode::CommaMissing);
+  chunk.Add(5, ErrorCode::WrongTypeValue, "9");
+  chunk.Add(5, ErrorCode::CommentTooLong);
+  chunk.Add(8, ErrorCode::NoEntry, "CCC3");
+  ReportedFaults run;
+  run.Add(2, ErrorCode::DoubleEntry, "AAA1");
+  run.Append(chunk, 0, 0);
+  run.Append(chunk, 1, 3);
+  run.Append(chunk, 3, 4);
+  std::string listed;
+  for (size_t k = 0; k < run.Size(); ++k) listed += ErrorLineText(run[k]) + "|";
+  EXPECT_EQ(listed,
+            "   2: AAA1: double entry|   5: Wrong type value 9|   5: Comment too long|"
+            "   8: CCC3: no entry|");
+  run.Clear();
+  EXPECT_EQ(run.Size(), 0u);
+}
+
 }  // namespace
 }  // namespace zorcheck
