@@ -165,7 +165,7 @@ void CheckNames(TextView argument, bool uncut_exists) {
     ++asked;
     return uncut_exists;
   });
-  TextView input = names.InputName, error = names.ErrorName;
+  TextView input = names.input_name, error = names.error_name;
   if (asked > 1) Fail("asked more than once", a);
   if (!StartsWith(input, directory) || !StartsWith(error, directory)) Fail("directory part", a);
   input.remove_prefix(directory.size());

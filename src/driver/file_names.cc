@@ -9,12 +9,12 @@ using Text = ShortText<kMaxTextLength>;
 
 FileNames Join(TextView directory, TextView base_name, TextView extension) {
   FileNames names;
-  names.InputName.Assign(directory);
-  names.InputName.Append(base_name);
-  names.InputName.Append(extension);
-  names.ErrorName.Assign(directory);
-  names.ErrorName.Append(base_name);
-  names.ErrorName.Append(".ERR");
+  names.input_name.Assign(directory);
+  names.input_name.Append(base_name);
+  names.input_name.Append(extension);
+  names.error_name.Assign(directory);
+  names.error_name.Append(base_name);
+  names.error_name.Append(".ERR");
   return names;
 }
 
@@ -48,7 +48,7 @@ FileNames MakeFileNames(bool has_argument, TextView argument,
     BaseName.Assign(Copy(component, 1, std::min(P - 1, 8)));
   }
   FileNames cut = Join(directory, BaseName, Extension);
-  if (!(uncut.InputName == cut.InputName) && is_file(uncut.InputName)) return uncut;
+  if (!(uncut.input_name == cut.input_name) && is_file(uncut.input_name)) return uncut;
   return cut;
 }
 

@@ -21,8 +21,8 @@
 namespace zorcheck {
 
 struct FileNames {
-  FileName InputName;
-  FileName ErrorName;
+  FileName input_name;
+  FileName error_name;
 };
 
 // argument: the first argument as the platform hands it over, when there is one.

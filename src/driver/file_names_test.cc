@@ -66,8 +66,8 @@ TEST(MakeFileNames, FormsNamesOnAPath) {
     FileNames names = MakeFileNames(c.has_argument, c.argument, [&](TextView name) {
       return files.count(std::string(name)) > 0;
     });
-    EXPECT_EQ(names.InputName.View(), c.input) << c.argument;
-    EXPECT_EQ(names.ErrorName.View(), c.error) << c.argument;
+    EXPECT_EQ(names.input_name.View(), c.input) << c.argument;
+    EXPECT_EQ(names.error_name.View(), c.error) << c.argument;
   }
 }
 

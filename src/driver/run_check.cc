@@ -112,8 +112,8 @@ std::optional<int> OpenFiles(const CommandLine& line, RunState& run, Platform& p
   const FileNames names =
       MakeFileNames(line.has_data_file, line.data_file,
                     [&platform](TextView name) { return platform.IsFile(name); });
-  run.InputName = names.InputName;
-  run.ErrorName = names.ErrorName;
+  run.InputName = names.input_name;
+  run.ErrorName = names.error_name;
 
   if (int cause = platform.OpenInput(run.InputName); cause != 0) {
     screen.PutMessage({"File ", run.InputName, " not found"});
