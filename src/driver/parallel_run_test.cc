@@ -151,25 +151,27 @@ TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
 
   for (size_t read_size : {size_t{64}, size_t{8192}}) {
     for (int shard_bits : {0, 2}) {
-      WorkerPool pool(3);
-      DirectoryShards shards(shard_bits, 100);
-      StringChunks input(data);
-      StringSink errors, screen_text;
-      Output out(&errors);
-      RunState run;
-      run.ErrorFile = &out;
-      ReportedFaults faults;
-      run.Faults = &faults;
-      Screen screen(&screen_text, false, nullptr);
-      EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, nullptr, nullptr),
-                0);
-      out.Flush();
-      SCOPED_TRACE(testing::Message()
-                   << "read size " << read_size << ", shard bits " << shard_bits);
-      EXPECT_EQ(errors.text, one_errors.text);
-      EXPECT_EQ(ErrorLines(faults), one_errors.text);
-      EXPECT_EQ(run.ErrorCount, one_run.ErrorCount);
-      ExpectSameStations(one, shards);
+      for (int workers : {1, 3}) {
+        WorkerPool pool(workers);
+        DirectoryShards shards(shard_bits, 100);
+        StringChunks input(data);
+        StringSink errors, screen_text;
+        Output out(&errors);
+        RunState run;
+        run.ErrorFile = &out;
+        ReportedFaults faults;
+        run.Faults = &faults;
+        Screen screen(&screen_text, false, nullptr);
+        EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, nullptr, nullptr),
+                  0);
+        out.Flush();
+        SCOPED_TRACE(testing::Message() << "read size " << read_size << ", shard bits "
+                                        << shard_bits << ", workers " << workers);
+        EXPECT_EQ(errors.text, one_errors.text);
+        EXPECT_EQ(ErrorLines(faults), one_errors.text);
+        EXPECT_EQ(run.ErrorCount, one_run.ErrorCount);
+        ExpectSameStations(one, shards);
+      }
     }
   }
 }
