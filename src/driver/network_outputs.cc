@@ -137,7 +137,8 @@ void WriteOutputs(const Options& options, WorkerPool& pool, const DirectoryShard
       report_made = MakeOnWorker(*workers, [&] { make_report(workers); });
     if (options.geojson) {
       Output& out = platform.CreateOutputFile(options.geojson_file);
-      if (workers) {
+      // A worker the report does not take makes the GeoJSON's text with this thread.
+      if (workers && workers->Threads() > (report_made.valid() ? 1 : 0)) {
         WriteGeoJsonInParallel(out, network, pairs, encoding, *workers);  // this thread writes
       } else {
         WriteGeoJson(out, network, pairs, encoding);

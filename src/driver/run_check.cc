@@ -62,48 +62,6 @@ bool HasStations(DirectoryShards& shards) {
   return false;
 }
 
-}  // namespace
-
-int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
-  const CommandLine line = ParseCommandLine(arguments);
-  Screen& screen = platform.ScreenOutput();
-  switch (line.request) {
-    case Request::kRun: {
-      Output& diagnostics = platform.DiagnosticOutput();
-      for (TextView ignored : line.ignored_options) {
-        diagnostics.Put("zorcheck: ");
-        diagnostics.Put(ignored);
-        diagnostics.Put(" after the data file is ignored (options come first)\n");
-      }
-      diagnostics.Flush();  // a run that ends early flushes only the screen
-      return RunCheck(line, platform);
-    }
-    case Request::kHelp:
-      screen.Put(UsageText());
-      screen.Flush();
-      return 0;
-    case Request::kVersion:
-      screen.Put(VersionText());
-      screen.Flush();
-      return 0;
-    case Request::kMissingFile:
-      screen.PutMessage({"Option ", line.bad_option, " needs a file name (try zorcheck --help)"});
-      return kStatusUnknownOption;
-    case Request::kMissingValue:
-      screen.PutMessage({"Option ", line.bad_option, " needs a value (try zorcheck --help)"});
-      return kStatusUnknownOption;
-    case Request::kUnknownOption:
-    case Request::kBadValue:
-      break;
-  }
-  screen.PutMessage(
-      {line.request == Request::kBadValue ? "Bad value for option " : "Unknown option ",
-       line.bad_option, " (try zorcheck --help)"});
-  return kStatusUnknownOption;
-}
-
-namespace {
-
 // Names the files and opens the data file, refuses what would overwrite it or a file zorcheck
 // did not write, then creates the error file with the general list's header. Returns the
 // status the run ends with there, or nothing if it goes on.
@@ -313,6 +271,44 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   platform.PollInterrupt();
   // With --lint, --strict counts the warnings too.
   return options.strict && run.ErrorCount + warnings > 0 ? kStatusErrorsFound : 0;
+}
+
+int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
+  const CommandLine line = ParseCommandLine(arguments);
+  Screen& screen = platform.ScreenOutput();
+  switch (line.request) {
+    case Request::kRun: {
+      Output& diagnostics = platform.DiagnosticOutput();
+      for (TextView ignored : line.ignored_options) {
+        diagnostics.Put("zorcheck: ");
+        diagnostics.Put(ignored);
+        diagnostics.Put(" after the data file is ignored (options come first)\n");
+      }
+      diagnostics.Flush();  // a run that ends early flushes only the screen
+      return RunCheck(line, platform);
+    }
+    case Request::kHelp:
+      screen.Put(UsageText());
+      screen.Flush();
+      return 0;
+    case Request::kVersion:
+      screen.Put(VersionText());
+      screen.Flush();
+      return 0;
+    case Request::kMissingFile:
+      screen.PutMessage({"Option ", line.bad_option, " needs a file name (try zorcheck --help)"});
+      return kStatusUnknownOption;
+    case Request::kMissingValue:
+      screen.PutMessage({"Option ", line.bad_option, " needs a value (try zorcheck --help)"});
+      return kStatusUnknownOption;
+    case Request::kUnknownOption:
+    case Request::kBadValue:
+      break;
+  }
+  screen.PutMessage(
+      {line.request == Request::kBadValue ? "Bad value for option " : "Unknown option ",
+       line.bad_option, " (try zorcheck --help)"});
+  return kStatusUnknownOption;
 }
 
 }  // namespace zorcheck
