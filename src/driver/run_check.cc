@@ -222,17 +222,18 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   if (options.map) run.Faults = &reported;
   const bool network = WantsNetworkOutputs(options);
 
-  // The run's threads: the calling thread, which reads and writes, and the workers of one pool,
-  // made for the check of a file that takes enough reads and for the network outputs.
+  // The run's threads: the calling thread, which reads and writes, and one pool of as many
+  // workers as the run may use threads, made for the check of a file that takes enough reads
+  // and for the network outputs; --threads 1 makes none.
   const int run_threads = RunThreads(options, platform);
   const bool parallel_check = CheckThreads(run_threads, platform) > 1;
-  WorkerPool pool(parallel_check || network ? run_threads - 1 : 0);
+  WorkerPool pool(run_threads > 1 && (parallel_check || network) ? run_threads : 0);
   // On several threads the directory is in shards, checked side by side; on one it is one
   // shard, and so where the system gave no worker.
   WorkerPool* check_pool = parallel_check && pool.Threads() > 0 ? &pool : nullptr;
   // A typical record takes about a hundred bytes and names about one new station.
   constexpr uint64_t kBytesPerStation = 100;
-  DirectoryShards shards(check_pool != nullptr ? ShardBits(pool.Threads() + 1) : 0,
+  DirectoryShards shards(check_pool != nullptr ? ShardBits(pool.Threads()) : 0,
                          platform.InputSize() / kBytesPerStation);
 
   TextCheck text;                 // of the lines, for the network outputs

@@ -303,9 +303,9 @@ TEST(RunCheck, NetworkOutputsOnSeveralCores) {
   }
 }
 
-// --threads N: the run has N threads at most, the one that reads and writes and the N - 1
-// workers of one pool, for the check and the network outputs, also while the report is made
-// beside the GeoJSON. By default N is the number of usable cores.
+// --threads N: N workers of one pool beside the thread that reads and writes, for the check
+// and the network outputs alike, also while the report is made beside the GeoJSON; --threads 1
+// is the one thread. By default N is the number of usable cores.
 TEST(RunCheck, ThreadsOfARun) {
   // A ring of 30,000 stations, each linked to both neighbours.
   const auto call = [](int i) { return std::string("S").append(std::to_string(i % 30000)); };
@@ -319,9 +319,9 @@ TEST(RunCheck, ThreadsOfARun) {
     int threads_in_all;
   } cases[] = {
       {{"--threads", "1"}, 4, 1},
-      {{"--threads", "2"}, 1, 2},
-      {{"--threads", "4"}, 1, 4},
-      {{}, 3, 3},
+      {{"--threads", "2"}, 1, 3},
+      {{"--threads", "4"}, 1, 5},
+      {{}, 3, 4},
   };
   // Threads of the process's own, such as a sanitizer's, which may start with the first other.
   std::thread([] {}).join();
