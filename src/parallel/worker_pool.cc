@@ -130,25 +130,4 @@ void WorkerPool::ParallelFor(size_t count, const std::function<void(size_t)>& bo
   if (not_submitted) std::rethrow_exception(not_submitted);
 }
 
-WorkerThread::WorkerThread(std::function<void()> task) {
-  const SignalsBlocked blocked;
-  thread_ = std::thread([this, task = std::move(task)] {
-    t_worker = true;
-    try {
-      task();
-    } catch (...) {
-      failure_ = std::current_exception();
-    }
-  });
-}
-
-WorkerThread::~WorkerThread() {
-  if (thread_.joinable()) thread_.join();
-}
-
-void WorkerThread::Join() {
-  thread_.join();
-  if (failure_) std::rethrow_exception(failure_);
-}
-
 }  // namespace zorcheck

@@ -4,15 +4,12 @@
 //
 // Tasks given to Submit must not throw. The workers take no asynchronous signals: those go
 // to the other threads. The destructor runs every task still queued, then joins the threads.
-//
-// WorkerThread: one task on a thread of its own beside a pool's workers, made as they are.
 #ifndef ZORCHECK_PARALLEL_WORKER_POOL_H_
 #define ZORCHECK_PARALLEL_WORKER_POOL_H_
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -37,7 +34,7 @@ class WorkerPool {
   // returns when all have run. If a body throws, the first exception is thrown here then.
   void ParallelFor(size_t count, const std::function<void(size_t)>& body);
 
-  // Whether the calling thread is a worker of some pool or a WorkerThread.
+  // Whether the calling thread is a worker of some pool.
   static bool OnWorkerThread();
 
  private:
@@ -47,25 +44,6 @@ class WorkerPool {
   std::condition_variable_any ready_;
   std::deque<std::function<void()>> tasks_;
   std::vector<std::jthread> threads_;  // last member: joined before the queue goes
-};
-
-// A task run on a thread of its own, such as a long piece of work beside what the calling
-// thread does: the thread is a worker as a pool's are (OnWorkerThread, no asynchronous
-// signals), and what the task throws is thrown by Join, on the thread that waits for it.
-class WorkerThread {
- public:
-  // Starts the thread; throws std::system_error where the system gives none.
-  explicit WorkerThread(std::function<void()> task);
-  ~WorkerThread();  // waits for the task, if Join has not
-  WorkerThread(const WorkerThread&) = delete;
-  WorkerThread& operator=(const WorkerThread&) = delete;
-
-  // Waits for the task to end; throws what it threw.
-  void Join();
-
- private:
-  std::exception_ptr failure_;
-  std::thread thread_;  // last member: started once the others are made
 };
 
 }  // namespace zorcheck

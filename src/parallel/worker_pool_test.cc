@@ -94,34 +94,5 @@ TEST(WorkerPool, WorkersAreKnownAndTakeNoSignals) {
   EXPECT_EQ(sigismember(&mask, SIGINT), 0);
 }
 
-// A thread of its own is a worker as a pool's are, and hands what its task throws to the
-// thread that joins it; one that ends without joining is waited for.
-TEST(WorkerThread, IsAWorkerAndHandsOnItsFailure) {
-  bool on_worker = false, blocked = false;
-  WorkerThread thread([&] {
-    on_worker = WorkerPool::OnWorkerThread();
-    sigset_t mask;
-    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    blocked = sigismember(&mask, SIGINT) == 1;
-    throw std::bad_alloc();
-  });
-  EXPECT_THROW(thread.Join(), std::bad_alloc);
-  EXPECT_TRUE(on_worker);
-  EXPECT_TRUE(blocked);
-  sigset_t mask;
-  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-  EXPECT_EQ(sigismember(&mask, SIGINT), 0);
-
-  std::atomic<bool> done{false};
-  {
-    WorkerThread waited([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      done = true;
-    });
-  }
-  EXPECT_TRUE(done);
-  WorkerThread([] {}).Join();  // a task that ends well throws nothing
-}
-
 }  // namespace
 }  // namespace zorcheck
