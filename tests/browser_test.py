@@ -3,8 +3,9 @@
 and of a generated network at three window sizes (two desktop screens and a phone), and of a
 file with format errors. After the page's script ran:
 - the page's lists hold one element per placed station (data-callsign), per linked pair of
-  placed stations (data-from, data-to) and per line of the error file (data-line); the
-  stations not placed are listed;
+  placed stations (data-from, data-to, its length in data-km) and per line of the error file
+  (data-line); the stations not placed are listed, with their links to stations on the map,
+  and a placed station's popup names its links to them;
 - a screenshot shows the markers' colours where the stations are, and two stations on the
   same locator both; a click on a marker opens the station's record; with the network hidden, the land's colour at places on land and the
   sea's at sea;
@@ -32,7 +33,8 @@ import threading
 import zlib
 
 from headless_chromium import Browser, find_chromium
-from netmap_support import decode_locator, expected_counts, generated_network, remove, run_zorcheck
+from netmap_support import (decode_locator, distance_km, expected_counts, generated_network, remove,
+                             run_zorcheck)
 
 SIZES = [(1400, 900), (1920, 1080), (420, 800)]
 MARKER_COLOURS = {1: (0xd6, 0x27, 0x28), 2: (0x1f, 0x77, 0xb4), 3: (0x2c, 0xa0, 0x2c),
@@ -177,8 +179,12 @@ def check_lists(page, records, error_lines):
     placed = {c for c, r in records.items() if decode_locator(r[0])}
     calls = [c for c, in page.elements("[data-callsign]", ["data-callsign"])]
     check(sorted(calls) == sorted(placed), "%s: %d stations listed for %d placed" % (name, len(calls), len(placed)))
-    lines = page.elements("[data-from]", ["data-from", "data-to"])
-    pairs = sorted(tuple(sorted(l)) for l in lines)
+    lines = page.elements("[data-from]", ["data-from", "data-to", "data-km"])
+    for a, b, km in lines:
+        d = distance_km(decode_locator(records[a][0]), decode_locator(records[b][0]))
+        check(km is not None and km.isdigit() and abs(int(km) - d) <= 0.5 + 1e-6,
+              "%s: %s-%s data-km %s for %.3f km" % (name, a, b, km, d))
+    pairs = sorted(tuple(sorted(l[:2])) for l in lines)
     _, pair_count = expected_counts([(c, r[0], r[1], [(t, "") for t in r[2]]) for c, r in records.items()])
     check(len(pairs) == pair_count and len(set(pairs)) == len(pairs),
           "%s: %d links for %d pairs" % (name, len(pairs), pair_count))
@@ -296,11 +302,34 @@ def check_co_located_and_popup(browser, example):
         around = [rows[y + dy][x + dx] for dx in range(-14, 15) for dy in range(-14, 15)]
         for colour in (MARKER_COLOURS[3], MARKER_COLOURS[4]):
             check(sum(near(p, colour) for p in around) >= 20, "co-located: %s not seen" % (colour,))
-        (x, y), = page.points([decode_locator("JN57WV")])
-        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
-            browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
-        popup = browser.evaluate("(document.querySelector('.leaflet-popup-content') || {}).textContent")
+        popup = click_popup(page, "JN57WV")
         check(popup and popup.startswith("DB0BRK") and "JN57WV" in popup, "popup: %r" % popup)
+        # DB0BRK - DB0ABG: JN57WV to JN58TD.
+        check(popup and "DB0ABG: mark !, back: mark !, ok, 33 km" in popup, "popup: %r" % popup)
+    finally:
+        remove(page.directory)
+
+
+def click_popup(page, locator):
+    """The text of the popup a click on the marker at locator opens."""
+    (x, y), = page.points([decode_locator(locator)])
+    for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+        page.browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+    return page.browser.evaluate("(document.querySelector('.leaflet-popup-content') || {}).textContent")
+
+
+def check_unplaced(browser, example):
+    """DB0GAP not placed: its entry in the list names its links to stations on the map, and
+    DB0BRK's popup names DB0GAP as not placed."""
+    data = example.replace(b"DB0GAP,JN57LL,", b"DB0GAP,XX99,")
+    page, _, _ = open_map("unplaced", browser, data, "ZORBELT.DAT", SIZES[0])
+    try:
+        entries = browser.evaluate("[...document.querySelectorAll('#unplaced li')].map((e) => e.textContent)")
+        check(entries == ["DB0GAP (line 4): locator XX99; links with DB0BRK, DB0ZUG, OE7XGR"],
+              "unplaced: %r" % entries)
+        popup = click_popup(page, "JN57WV")
+        check(popup and "DB0GAP (not placed): no mark, back: no mark, ok" in popup and
+              "DB0GAP (not placed): no mark, back: no mark, ok," not in popup, "unplaced: popup %r" % popup)
     finally:
         remove(page.directory)
 
@@ -385,6 +414,7 @@ try:
         data, _ = generated_network(300)
         check_network("generated", browser, data, "NET.DAT", lambda records: ON_LAND, AT_SEA, 20)
         check_co_located_and_popup(browser, example)
+        check_unplaced(browser, example)
         check_tiles(browser, example)
         broken = example.replace(b"DB0ROS,JN67AU,2,144.950", b"DB0ROS,JN67AU,7,144.950")
         page, _, _ = open_map("format errors", browser, broken, "ZORBELT.DAT", SIZES[0])

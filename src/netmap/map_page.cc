@@ -82,6 +82,11 @@ void AppendLines(std::string& out, const std::vector<GeoLine>& lines) {
   out += ']';
 }
 
+// Where the page draws a station: at its locator's centre, if it has a record.
+std::optional<Position> PlaceOf(const Station& s) {
+  return s.EntryLine == 0 ? std::nullopt : DecodeLocator(s.Fields.Locator);
+}
+
 }  // namespace
 
 void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
@@ -150,8 +155,7 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     page += radius ? std::to_string(*radius) : "null";
     page += ',';
     AppendJsonString(page, utf8(network.CommentOf(k)));
-    const std::optional<Position> p =
-        s.EntryLine == 0 ? std::nullopt : DecodeLocator(s.Fields.Locator);
+    const std::optional<Position> p = PlaceOf(s);
     if (p) {
       placed.push_back(*p);
       page += ',';
@@ -175,7 +179,10 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     AppendMark(page, p.HasB, p.MarkB);
     page += ",\"";
     page += PairStateName(p.State);
-    page += "\"]";
+    page += "\",";
+    const std::optional<Position> a = PlaceOf(network.At(p.A)), b = PlaceOf(network.At(p.B));
+    page += a && b ? std::to_string(RoundedKm(DistanceKm(*a, *b))) : "null";
+    page += ']';
     flush_when_full();
   }
 

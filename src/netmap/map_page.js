@@ -23,8 +23,11 @@
     radius: s[5], comment: s[6], placed: s.length > 7, lon: s[7], lat: s[8], pairs: [],
     fault: false, ox: 0, oy: 0,
   }));
-  // Pairs: [a, b, mark of a's link or null, mark of b's link or null, state].
-  const pairs = net.pairs.map((p) => ({ a: p[0], b: p[1], markA: p[2], markB: p[3], state: p[4] }));
+  // Pairs: [a, b, mark of a's link or null, mark of b's link or null, state, length in km or
+  // null where an end is not placed].
+  const pairs = net.pairs.map((p) => ({ a: p[0], b: p[1], markA: p[2], markB: p[3], state: p[4],
+                                        km: p[5] }));
+  const kmText = (p) => (p.km === null ? "" : `, ${p.km} km`);
   pairs.forEach((p, i) => { stations[p.a].pairs.push(i); stations[p.b].pairs.push(i); });
   const byCall = new Map(stations.map((s) => [s.call.toUpperCase(), s]));
   const placed = stations.filter((s) => s.placed);
@@ -404,7 +407,9 @@
       const other = p.a === s.index ? p.markB : p.markA;
       const partner = stations[p.a === s.index ? p.b : p.a];
       const linkMark = (m) => (m === null ? "no link" : m === " " ? "no mark" : "mark " + m);
-      const li = html("li", `${partner.call}: ${linkMark(own)}, back: ${linkMark(other)}, ${p.state}`, list);
+      // A partner off the map is named as such: its link is drawn nowhere.
+      const where = partner.placed ? "" : partner.line === 0 ? " (no record)" : " (not placed)";
+      const li = html("li", `${partner.call}${where}: ${linkMark(own)}, back: ${linkMark(other)}, ${p.state}${kmText(p)}`, list);
       li.className = "row state-" + p.state;
       li.addEventListener("click", () => choose([partner.index], true));
     }
@@ -463,7 +468,11 @@
   document.getElementById("unplaced-title").textContent = `Stations not placed: ${notPlaced.length}`;
   const unplaced = document.getElementById("unplaced");
   for (const s of notPlaced) {
-    const li = html("li", `${s.call} (line ${s.line}): ` + (s.locator === "" ? "no locator" : "locator " + s.locator), unplaced);
+    // Its links to stations on the map, which draws none of them.
+    const partners = s.pairs.map((i) => stations[pairs[i].a === s.index ? pairs[i].b : pairs[i].a])
+      .filter((t) => t.placed).map((t) => t.call);
+    const li = html("li", `${s.call} (line ${s.line}): ` + (s.locator === "" ? "no locator" : "locator " + s.locator) +
+                    (partners.length > 0 ? "; links with " + partners.join(", ") : ""), unplaced);
     li.className = "row";
     li.addEventListener("click", () => choose([s.index], false));
   }
@@ -485,7 +494,7 @@
   const linkList = document.getElementById("links");
   linkList.innerHTML = drawable.map((i) => {
     const p = pairs[i], a = stations[p.a].call, b = stations[p.b].call;
-    return `<li class="row state-${p.state}" data-from="${quote(a)}" data-to="${quote(b)}" data-state="${p.state}" data-pair="${i}">${quote(a)} – ${quote(b)}: ${p.state}</li>`;
+    return `<li class="row state-${p.state}" data-from="${quote(a)}" data-to="${quote(b)}" data-state="${p.state}" data-km="${p.km}" data-pair="${i}">${quote(a)} – ${quote(b)}: ${p.state}${kmText(p)}</li>`;
   }).join("");
   linkList.addEventListener("click", (e) => {
     const i = e.target.getAttribute("data-pair");
