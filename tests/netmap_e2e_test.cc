@@ -677,6 +677,69 @@ TEST(NetworkOutputs, MapPageTitleAndTiles) {
   }
 }
 
+// A network of one station more than the map page draws one by one gets the overview by
+// Maidenhead square instead, the same on one thread and on four, and a line on the screen
+// after the summary and the report; one station fewer gets the map page.
+TEST(NetworkOutputs, OverviewPastTheMapPagesLimit) {
+#ifdef ZORCHECK_SMALL_READS
+  GTEST_SKIP() << "reads of two bytes: the file takes too long to read";
+#endif
+  constexpr int kLimit = 100000;
+  // Station k stands in square k % 2000 of the fields AA to BJ; every 1000th links one way to
+  // the next, the last to one without a record.
+  const auto file = [](int stations) {
+    std::string data;
+    for (int k = 0; k < stations; ++k) {
+      const int square = k % 2000;
+      const char locator[] = {char('A' + square / 100 / 10), char('A' + square / 100 % 10),
+                              char('0' + square / 10 % 10), char('0' + square % 10), 0};
+      data += "S" + std::to_string(k) + "," + locator + ",1, ,,(";
+      if (k % 1000 == 0) data += "S" + std::to_string(k + 1);
+      data += "),x\r\n";
+    }
+    return data;
+  };
+  struct Case {
+    int stations;
+    bool overview;
+  } cases[] = {{kLimit + 1, true}, {kLimit, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stations);
+    const std::string data = file(c.stations);
+    std::string pages[2];
+    for (int k = 0; k < 2; ++k) {
+      TempDir dir;
+      dir.Write("NET.DAT", data);
+      RunResult r = RunZorcheck(
+          dir, {"--threads", k == 0 ? "1" : "4", "--report", "--map", "m.html", "NET.DAT"});
+      EXPECT_EQ(r.status, 0);
+      const std::string summary = "  (See NET.ERR for Details)\r\nNetwork report\r\n";
+      EXPECT_NE(r.out.find(summary), std::string::npos);
+      const std::string line = "\r\nMap m.html shows " + std::to_string(c.stations) +
+                               " stations by Maidenhead square (more than 100000 stations)\r\n";
+      EXPECT_EQ(r.out.size() >= line.size() &&
+                    r.out.compare(r.out.size() - line.size(), line.size(), line) == 0,
+                c.overview)
+          << r.out.substr(r.out.size() - 200);
+      pages[k] = dir.Read("m.html");
+    }
+    EXPECT_TRUE(pages[0] == pages[1]) << "the pages differ";
+    EXPECT_EQ(pages[0].find("id=\"overview\"") != std::string::npos, c.overview);
+    if (c.overview) {
+      // 2000 squares of 50 or 51 stations; a fault at each one-way link's first station, and
+      // one about the station without a record, which is on no square.
+      EXPECT_NE(pages[0].find("\"placed\":100001,\"unplaced\":0,\"unrecorded\":1,\"faults\":101,"
+                              "\"faultsOffMap\":1,"),
+                std::string::npos);
+      EXPECT_NE(pages[0].find("\"cells\":[\n[\"AA00\",51,50],\n[\"AA01\",50,0],\n"),
+                std::string::npos);
+      EXPECT_NE(pages[0].find(",\n[\"BA00\",50,50],\n"), std::string::npos);
+      EXPECT_NE(pages[0].find(",\n[\"BJ99\",50,0]]}"), std::string::npos);
+      EXPECT_EQ(pages[0].find("data-callsign"), std::string::npos);
+    }
+  }
+}
+
 // A network spread over a file that is checked on several threads: stations written against
 // callsign order, their callsigns of 2 to 9 characters and some the beginning of others;
 // links answered with their marks, one-way links, wrong marks and links to stations without

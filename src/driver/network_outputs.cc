@@ -11,6 +11,7 @@
 #include "netmap/cut_off.h"
 #include "netmap/generator_mark.h"
 #include "netmap/geojson.h"
+#include "netmap/map_overview.h"
 #include "netmap/map_page.h"
 #include "netmap/net_report.h"
 #include "netmap/network.h"
@@ -63,9 +64,36 @@ bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform&
 
 namespace {
 
-void WriteOutputs(const Options& options, int threads, const DirectoryShards& directory,
-                  const std::vector<LinkFault>* faults, const RunState& run, TextEncoding encoding,
-                  TextView error_file, Platform& platform) {
+// The overview in place of the map page, and the screen's line that says so.
+void WriteOverview(const Options& options, int threads, const DirectoryShards& directory,
+                   const std::vector<LinkFault>* faults, const RunState& run, TextEncoding encoding,
+                   TextView error_file, Platform& platform) {
+  const GridCounts counts = [&] {
+    const std::unique_ptr<WorkerPool> pool =
+        threads > 1 ? std::make_unique<WorkerPool>(threads - 1) : nullptr;
+    return CountByGrid(directory, faults, error_file, kMostOverviewSquares, pool.get());
+  }();
+  const MapOverviewText text{
+      run.InputName,       error_file,
+      options.title,       options.tiles,
+      options.attribution, options.geojson ? TextView(options.geojson_file) : TextView(),
+      faults != nullptr,   kMostMapPageStations};
+  WriteMapOverview(platform.CreateOutputFile(options.map_file), counts, text, encoding);
+  platform.CommitOutputFile();
+  const std::string placed = std::to_string(counts.Placed);
+  const std::string most = std::to_string(kMostMapPageStations);
+  platform.ScreenOutput().PutMessage({"Map ", options.map_file, " shows ", placed,
+                                      counts.Fields ? " stations by Maidenhead field (more than "
+                                                    : " stations by Maidenhead square (more than ",
+                                      most, " stations)"});
+}
+
+// overview: the map is the overview, which the rest does not need.
+void WriteOutputs(const Options& options, bool overview, int threads,
+                  const DirectoryShards& directory, const std::vector<LinkFault>* faults,
+                  const RunState& run, TextEncoding encoding, TextView error_file,
+                  Platform& platform) {
+  const bool map_page = options.map && !overview;
   // The station order, the pairs, the network's shape and the GeoJSON's text are
   // made on the threads given: the calling thread and workers, each step on workers of its own
   // that end with it.
@@ -110,7 +138,7 @@ void WriteOutputs(const Options& options, int threads, const DirectoryShards& di
   // The GeoJSON is written first; the report, which only reads the network too, is made
   // meanwhile on a thread of its own where the run may use more than one, and the two share
   // the workers left. Either way the outputs come in the same order.
-  const bool needs_report = options.report || options.map;
+  const bool needs_report = options.report || map_page;
   const bool alongside = needs_report && options.geojson && threads > 1;
   {
     const std::unique_ptr<WorkerPool> pool = make_pool(threads - (alongside ? 2 : 1));
@@ -140,7 +168,7 @@ void WriteOutputs(const Options& options, int threads, const DirectoryShards& di
   }
   platform.PollInterrupt();
   if (options.report) platform.ScreenOutput().Put(report);
-  if (options.map) {
+  if (map_page) {
     const MapPageText text{run.InputName, error_file,    report,
                            options.title, options.tiles, options.attribution};
     WriteMapPage(platform.CreateOutputFile(options.map_file), network, pairs, text, encoding);
@@ -154,7 +182,15 @@ void WriteNetworkOutputs(const Options& options, int threads, const DirectorySha
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform) {
   try {
-    WriteOutputs(options, threads, directory, faults, run, encoding, error_file, platform);
+    const bool overview = options.map && StationsIn(directory) > kMostMapPageStations;
+    if (options.report || options.geojson || (options.map && !overview)) {
+      WriteOutputs(options, overview, threads, directory, faults, run, encoding, error_file,
+                   platform);
+    }
+    if (overview) {
+      platform.PollInterrupt();
+      WriteOverview(options, threads, directory, faults, run, encoding, error_file, platform);
+    }
   } catch (const std::bad_alloc&) {
     // Memory ran out on a worker, which handed the failure to this thread once every thread
     // that reads the network had ended: the run stops here.

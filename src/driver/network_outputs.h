@@ -27,7 +27,8 @@ inline bool WantsNetworkOutputs(const Options& options) {
 bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform& platform);
 
 // After the summary: the GeoJSON, the report on the screen, then the map page, made on at most
-// threads threads. faults: the cross-check's, none when the first pass found format errors.
+// threads threads. A network of more than kMostMapPageStations stations gets the overview by
+// Maidenhead square in place of the map page, and a line on the screen that says so. faults: the cross-check's, none when the first pass found format errors.
 // error_file: the error file as written.
 void WriteNetworkOutputs(const Options& options, int threads, const DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,

@@ -5,47 +5,13 @@
 #include <optional>
 #include <unordered_map>
 
-#include "netmap/generator_mark.h"
-#include "netmap/geography.h"
 #include "netmap/geojson.h"
 #include "netmap/locator.h"
 #include "netmap/map_page_assets.h"
+#include "netmap/page_parts.h"
 
 namespace zorcheck {
 namespace {
-
-// The world's detail on the page: the points of its lines are kept this many times closer
-// together than the width (or height) of the box it fills.
-constexpr double kWorldDetail = 1000;
-
-// The error file's lines after its header and the blank line that follows it.
-std::vector<TextView> FaultLines(TextView file, TextView& header) {
-  std::vector<TextView> lines;
-  size_t at = 0;
-  int index = 0;
-  while (at < file.size()) {
-    size_t end = file.find("\r\n", at);
-    if (end == TextView::npos) end = file.size();
-    const TextView line = file.substr(at, end - at);
-    if (index == 0) {
-      header = line;
-    } else if (index > 1) {
-      lines.push_back(line);
-    }
-    ++index;
-    at = end + 2;
-  }
-  return lines;
-}
-
-// The line number a fault line begins with, after the blanks that align it.
-int64_t LineNumberOf(TextView fault) {
-  int64_t n = 0;
-  size_t k = 0;
-  while (k < fault.size() && fault[k] == ' ') ++k;
-  for (; k < fault.size() && fault[k] >= '0' && fault[k] <= '9'; ++k) n = n * 10 + (fault[k] - '0');
-  return n;
-}
 
 // A side's mark of a pair, as the script reads it: the mark, or null where that side does
 // not link to the other.
@@ -55,36 +21,6 @@ void AppendMark(std::string& out, bool has, char mark) {
   } else {
     out += "null";
   }
-}
-
-// A text of the command line as UTF-8: as it is when it is valid UTF-8, else its bytes as code
-// page 437 characters.
-std::string CommandLineText(TextView text) {
-  std::string out;
-  AppendUtf8(out, text,
-             IsValidUtf8(text, false) ? TextEncoding::kUtf8 : TextEncoding::kCodePage437);
-  return out;
-}
-
-// Lines as JSON arrays of their points' longitudes and latitudes, to a hundredth of a degree.
-void AppendLines(std::string& out, const std::vector<GeoLine>& lines) {
-  out += '[';
-  for (size_t k = 0; k < lines.size(); ++k) {
-    out += k == 0 ? "\n[" : ",\n[";
-    for (size_t i = 0; i < lines[k].size(); ++i) {
-      if (i > 0) out += ',';
-      AppendFixed(out, std::llround(lines[k][i].Longitude * 100), 2);
-      out += ',';
-      AppendFixed(out, std::llround(lines[k][i].Latitude * 100), 2);
-    }
-    out += ']';
-  }
-  out += ']';
-}
-
-// Where the page draws a station: at its locator's centre, if it has a record.
-std::optional<Position> PlaceOf(const Station& s) {
-  return s.EntryLine == 0 ? std::nullopt : DecodeLocator(s.Fields.Locator);
 }
 
 }  // namespace
@@ -107,20 +43,7 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     if (page.size() > (1 << 16)) flush();
   };
 
-  page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  page += kMapPageMark;
-  page += "\n";
-  page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  if (text.Title.empty()) {
-    AppendHtml(page, "Relay map of ");
-    AppendHtml(page, utf8(text.InputName));
-  } else {
-    AppendHtml(page, CommandLineText(text.Title));
-  }
-  page += "</title>\n<style>\n";
-  page += kLeafletStyle;
-  page += kMapPageStyle;
-  page += "</style>\n</head>\n<body>\n";
+  AppendPageHead(page, text.Title, text.InputName, encoding, kMapPageStyle);
   page += kMapPageBody;
   page += "<pre id=\"report\">";
   std::string report;
@@ -221,32 +144,12 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
   }
   page += "]}\n</script>\n";
 
-  // The tiles asked for, or the land and borders around the stations, at a detail that fits
-  // the box they fill.
-  page += "<script type=\"application/json\" id=\"settings\">\n{\"tiles\":";
-  AppendJsonString(page, CommandLineText(text.Tiles));
-  page += ",\"attribution\":";
-  AppendJsonString(page, CommandLineText(text.Attribution));
-  page += "}\n</script>\n<script type=\"application/json\" id=\"geography\">\n";
-  if (text.Tiles.empty()) {
-    const GeoBox box = PageBox(placed);
-    const Geography world = CutWorld(
-        kWorldMap, box, std::max(box.East - box.West, box.North - box.South) / kWorldDetail);
-    page += "{\"land\":";
-    AppendLines(page, world.Land);
-    flush_when_full();
-    page += ",\n\"coast\":";
-    AppendLines(page, world.Coast);
-    flush_when_full();
-    page += ",\n\"borders\":";
-    AppendLines(page, world.Borders);
-    page += "}\n";
-  } else {
-    page += "null\n";
-  }
-  page += "</script>\n<script>\n";
+  flush();
+  AppendWorld(page, text.Tiles, text.Attribution, placed);
+  page += "<script>\n";
   page += kLeafletScript;
   page += "</script>\n<script>\n";
+  page += kMapWorldScript;
   page += kMapPageScript;
   page += "</script>\n</body>\n</html>\n";
   flush();

@@ -57,11 +57,6 @@
     if (parent) parent.appendChild(e);
     return e;
   }
-  // Text as markup, for character data and attribute values.
-  function quote(text) {
-    return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-      .replace(/"/g, "&quot;");
-  }
 
   // The map: Web Mercator, the world under the network, the network on a canvas above it.
   const map = L.map("map", { zoomSnap: 0.25, zoomDelta: 0.5, wheelPxPerZoomLevel: 90,
@@ -73,43 +68,19 @@
   } else {
     map.setView([30, 0], 2, { animate: false });
   }
-  for (const [name, z] of [["world", 250], ["grid", 300], ["gridLabels", 310], ["net", 450],
+  for (const [name, z] of [["grid", 300], ["gridLabels", 310], ["net", 450],
                            ["labels", 460]]) {
     map.createPane(name).style.zIndex = String(z);
   }
-  function latLngs(flat) {
-    const out = [];
-    for (let k = 0; k + 1 < flat.length; k += 2) out.push([flat[k + 1], flat[k]]);
-    return out;
-  }
-  function mark(layer, name) {
-    layer.getElement().setAttribute("data-layer", name);
-    return layer;
-  }
-  if (settings.tiles) {
-    const tiles = L.tileLayer(settings.tiles, { attribution: quote(settings.attribution),
-                                                maxZoom: 19 }).addTo(map);
-    tiles.getContainer().setAttribute("data-layer", "tiles");
-  }
-  if (world) {
-    const renderer = L.svg({ pane: "world", padding: 0.5 });
-    const style = { renderer, interactive: false, smoothFactor: 0.5 };
-    mark(L.polygon(world.land.map(latLngs), { ...style, stroke: false, fillColor: "#f1eee4",
-                                               fillOpacity: 1 }).addTo(map), "land");
-    mark(L.polyline(world.coast.map(latLngs), { ...style, color: "#6f93ab", weight: 1 })
-      .addTo(map), "coast");
-    mark(L.polyline(world.borders.map(latLngs), { ...style, color: "#9a7f94", weight: 1.2,
-                                                   dashArray: "5 3" }).addTo(map), "borders");
-    map.attributionControl.addAttribution("Land and borders: Natural Earth");
-  }
+  addWorld(map, settings, world);
 
   // The Maidenhead grid in view: fields always, squares when zoomed in, with their names.
   // Returns the boxes of the names, which callsigns then keep clear of.
   const LETTERS = "ABCDEFGHIJKLMNOPQR";
   const gridRenderer = L.svg({ pane: "grid", padding: 0.5 });
   const gridStyle = { renderer: gridRenderer, interactive: false, color: "#a89f8c" };
-  const fieldLines = mark(L.polyline([], { ...gridStyle, weight: 1, opacity: 0.8 }).addTo(map), "grid");
-  const squareLines = mark(L.polyline([], { ...gridStyle, weight: 0.6, opacity: 0.6 }).addTo(map), "grid");
+  const fieldLines = markLayer(L.polyline([], { ...gridStyle, weight: 1, opacity: 0.8 }).addTo(map), "grid");
+  const squareLines = markLayer(L.polyline([], { ...gridStyle, weight: 0.6, opacity: 0.6 }).addTo(map), "grid");
   const gridLabels = map.getPane("gridLabels");
   function drawGrid() {
     const b = map.getBounds().pad(0.5);
