@@ -12,7 +12,10 @@ file with format errors. After the page's script ran:
 - no two callsigns shown overlap (their client rectangles);
 - the page asked for nothing but itself; with --tiles it asks a tile server this test starts
   on 127.0.0.1, draws its tiles and shows --attribution;
-- on the phone the map takes most of the screen, and the network report wraps.
+- on the phone the map takes most of the screen, and the network report wraps;
+- a network of more stations than the map page draws one by one gets the overview: a cell per
+  Maidenhead square listed (data-cell, data-stations, data-faults) and drawn in the colours of
+  its scale, and a note that names the GeoJSON.
 Screenshots go to --shots. With --picture, the example's at 1400x900 is written there and the
 rest is left out (doc/map.png is made so, by a target of its own).
 
@@ -334,6 +337,44 @@ def check_unplaced(browser, example):
         remove(page.directory)
 
 
+OVERVIEW_SCALE = [(0xff, 0xf5, 0xb0), (0xfe, 0xd9, 0x76), (0xfe, 0xb2, 0x4c), (0xfd, 0x8d, 0x3c),
+                  (0xf0, 0x3b, 0x20), (0xbd, 0x00, 0x26), (0x67, 0x00, 0x0d)]
+
+
+def check_overview(browser):
+    """100001 stations on the 200 squares of JN and JO, the first 1000 each with a link one way
+    to the next: the overview lists every square with its counts and draws it."""
+    lines = []
+    for k in range(100001):
+        square = k % 200
+        locator = "J%s%d%d" % ("NO"[square // 100], square // 10 % 10, square % 10)
+        link = "S%d" % (k + 1) if k < 1000 else ""
+        lines.append("S%d,%s,1, ,,(%s),x\r\n" % (k, locator, link))
+    data = "".join(lines).encode("ascii")
+    page, page_bytes, _ = open_map("overview", browser, data, "NET.DAT", SIZES[0],
+                                   ["--geojson", "all.geojson"])
+    try:
+        check(page_bytes < 1500000, "overview: page of %d bytes" % page_bytes)
+        check(not browser.errors(), "overview: script errors %s" % browser.errors())
+        cells = page.elements("li[data-cell]", ["data-cell", "data-stations", "data-faults"])
+        want = sorted("J%s%d%d" % ("NO"[s // 100], s // 10 % 10, s % 10) for s in range(200))
+        check([c[0] for c in cells] == want, "overview: cells %s" % [c[0] for c in cells][:5])
+        check(sum(int(c[1]) for c in cells) == 100001, "overview: stations %s" % cells[:3])
+        check(sum(int(c[2]) for c in cells) == 1000, "overview: faults %s" % cells[:3])
+        note = browser.evaluate("document.getElementById('note').textContent")
+        check("all.geojson" in note and "square" in note, "overview: note %r" % note)
+        rows = page.screenshot(os.path.join(shots, "overview-1400x900.png"))
+        centres = page.points([decode_locator(c[0]) for c in cells])
+        # Filled at 0.7 over the land or the sea.
+        blends = [tuple(round(0.7 * a + 0.3 * b) for a, b in zip(c, under))
+                  for c in OVERVIEW_SCALE for under in (LAND, SEA)]
+        drawn = sum(any(near(rows[y][x], c) for c in blends)
+                    for x, y in centres if page.in_map(x, y))
+        check(drawn >= 0.9 * len(centres), "overview: %d of %d squares drawn" % (drawn, len(centres)))
+    finally:
+        remove(page.directory)
+
+
 class Tiles(http.server.BaseHTTPRequestHandler):
     asked = []
     body = write_png(None, 256, 256, TILE)
@@ -415,6 +456,7 @@ try:
         check_network("generated", browser, data, "NET.DAT", lambda records: ON_LAND, AT_SEA, 20)
         check_co_located_and_popup(browser, example)
         check_unplaced(browser, example)
+        check_overview(browser)
         check_tiles(browser, example)
         broken = example.replace(b"DB0ROS,JN67AU,2,144.950", b"DB0ROS,JN67AU,7,144.950")
         page, _, _ = open_map("format errors", browser, broken, "ZORBELT.DAT", SIZES[0])
