@@ -13,6 +13,8 @@ file with format errors. After the page's script ran:
 - the page asked for nothing but itself; with --tiles it asks a tile server this test starts
   on 127.0.0.1, draws its tiles and shows --attribution;
 - on the phone the map takes most of the screen, and the network report wraps;
+- the network report stands beside the map line for line as the page holds it, its indented
+  lines as lists, each callsign in it a link that shows the station;
 - a network of more stations than the map page draws one by one gets the overview: a cell per
   Maidenhead square listed (data-cell, data-stations, data-faults) and drawn in the colours of
   its scale, and a note that names the GeoJSON.
@@ -25,6 +27,7 @@ google-chrome, or named by $ZORCHECK_CHROMIUM.
 usage: browser_test.py --zorcheck BINARY --example DATA_FILE --shots DIR [--picture PNG]"""
 import argparse
 import base64
+import html
 import http.server
 import os
 import random
@@ -321,6 +324,27 @@ def click_popup(page, locator):
     return page.browser.evaluate("(document.querySelector('.leaflet-popup-content') || {}).textContent")
 
 
+def check_report(browser, example):
+    page, _, _ = open_map("report", browser, example, "ZORBELT.DAT", SIZES[0])
+    try:
+        with open(os.path.join(page.directory, "map.html"), encoding="utf-8") as f:
+            text = f.read()
+        start = text.index('<pre id="report">') + len('<pre id="report">')
+        lines = [l for l in html.unescape(text[start:text.index("</pre>", start)]).split("\n") if l]
+        rows = browser.evaluate("[...document.querySelectorAll('#report > div, #report li')]"
+                                ".map((e) => [e.tagName, e.textContent])")
+        check([r[1] for r in rows] == [l.strip() for l in lines], "report: rows %r" % rows[:3])
+        check([r[0] == "LI" for r in rows] == [l.startswith("  ") for l in lines],
+              "report: lists %r" % rows[:3])
+        calls = browser.evaluate("[...document.querySelectorAll('#report a[data-call]')].map((e) => e.dataset.call)")
+        check("DB0BRK" in calls, "report: callsigns %r" % calls)
+        browser.evaluate("document.querySelector('#report a[data-call=\"DB0BRK\"]').click()")
+        shown = browser.evaluate("document.getElementById('details').textContent")
+        check(shown.startswith("DB0BRK"), "report: a click shows %r" % shown[:40])
+    finally:
+        remove(page.directory)
+
+
 def check_unplaced(browser, example):
     """DB0GAP not placed: its entry in the list names its links to stations on the map, and
     DB0BRK's popup names DB0GAP as not placed."""
@@ -456,6 +480,7 @@ try:
         check_network("generated", browser, data, "NET.DAT", lambda records: ON_LAND, AT_SEA, 20)
         check_co_located_and_popup(browser, example)
         check_unplaced(browser, example)
+        check_report(browser, example)
         check_overview(browser)
         check_tiles(browser, example)
         broken = example.replace(b"DB0ROS,JN67AU,2,144.950", b"DB0ROS,JN67AU,7,144.950")

@@ -1,6 +1,5 @@
 #include "netmap/map_page.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>

@@ -472,6 +472,36 @@
     if (i !== null) choose([pairs[Number(i)].a, pairs[Number(i)].b], true);
   });
 
+  // The network report, written into the page as the screen shows it, as lines and lists: a
+  // line that is not indented stands alone, the indented ones after it are the items of a
+  // list, and each callsign in them is a link to its station.
+  const reportText = document.getElementById("report");
+  const report = html("div");
+  report.id = "report";
+  let items = null;
+  for (const line of reportText.textContent.split("\n")) {
+    if (line === "") continue;
+    const indented = line.startsWith("  ");
+    if (!indented) items = null;
+    else if (!items) items = html("ul", undefined, report);
+    const row = html(indented ? "li" : "div", undefined, indented ? items : report);
+    for (const part of line.trim().split(/([\s,:;()]+)/)) {
+      const s = part === "" ? undefined : byCall.get(part.toUpperCase());
+      if (!s) {
+        row.appendChild(document.createTextNode(part));
+        continue;
+      }
+      const a = html("a", part, row);
+      a.href = "#";
+      a.setAttribute("data-call", s.call);
+      a.addEventListener("click", (e) => {
+        e.preventDefault();
+        choose([s.index], true);
+      });
+    }
+  }
+  reportText.replaceWith(report);
+
   // On a phone the panel is a bar below the map that opens and closes.
   const side = document.getElementById("side");
   const toggle = document.getElementById("side-toggle");
