@@ -28,8 +28,9 @@ bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform&
 
 // After the summary: the GeoJSON, the report on the screen, then the map page, made on at most
 // threads threads. A network of more than kMostMapPageStations stations gets the overview by
-// Maidenhead square in place of the map page, and a line on the screen that says so. faults: the cross-check's, none when the first pass found format errors.
-// error_file: the error file as written.
+// Maidenhead square in place of the map page, and a line on the screen that says so.
+// faults: the cross-check's, none when the first pass found format errors. error_file: the
+// error file as written.
 void WriteNetworkOutputs(const Options& options, int threads, const DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform);
