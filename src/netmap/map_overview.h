@@ -18,8 +18,9 @@
 
 namespace zorcheck {
 
-// A network of more stations than this gets the overview instead of the map page: a browser
-// opens the page of 100 000 stations in some seconds, and takes ever longer past it.
+// A network of more stations than this gets the overview instead of the map page: headless
+// Chromium draws the page of 100 000 stations (18 MB) in 2.4 s, of 200 000 in 5.9 s and of
+// 400 000 in 15 s (bench/map_page).
 inline constexpr uint64_t kMostMapPageStations = 100000;
 // Per field, not per square, when more squares than this hold a station or a fault.
 inline constexpr size_t kMostOverviewSquares = 10000;
