@@ -45,13 +45,22 @@ class Stations {
 // The counts as "NAME:STATIONS:FAULTS ..." and the totals.
 std::string Text(const GridCounts& c) {
   std::string text = c.Fields ? "fields" : "squares";
+  const auto put = [&](TextView label, uint64_t n) {
+    text += label;
+    text += std::to_string(n);
+  };
   for (const GridCell& cell : c.Cells) {
-    text += " " + CellName(cell.Cell, c.Fields) + ":" + std::to_string(cell.Stations) + ":" +
-            std::to_string(cell.Faults);
+    text += ' ';
+    text += CellName(cell.Cell, c.Fields);
+    put(":", cell.Stations);
+    put(":", cell.Faults);
   }
-  return text + " | placed " + std::to_string(c.Placed) + ", unplaced " +
-         std::to_string(c.Unplaced) + ", unrecorded " + std::to_string(c.Unrecorded) + ", faults " +
-         std::to_string(c.Faults) + ", off the map " + std::to_string(c.FaultsOffMap);
+  put(" | placed ", c.Placed);
+  put(", unplaced ", c.Unplaced);
+  put(", unrecorded ", c.Unrecorded);
+  put(", faults ", c.Faults);
+  put(", off the map ", c.FaultsOffMap);
+  return text;
 }
 
 TEST(CountByGrid, StationsAndFaultsPerSquareOrField) {
