@@ -3,15 +3,21 @@
 and of a generated network at three window sizes (two desktop screens and a phone), and of a
 file with format errors. After the page's script ran:
 - the page's lists hold one element per placed station (data-callsign), per linked pair of
-  placed stations (data-from, data-to) and per line of the error file (data-line); the
-  stations not placed are listed;
+  placed stations (data-from, data-to, its length in data-km) and per line of the error file
+  (data-line); the stations not placed are listed, with their links to stations on the map,
+  and a placed station's popup names its links to them;
 - a screenshot shows the markers' colours where the stations are, and two stations on the
   same locator both; a click on a marker opens the station's record; with the network hidden, the land's colour at places on land and the
   sea's at sea;
 - no two callsigns shown overlap (their client rectangles);
 - the page asked for nothing but itself; with --tiles it asks a tile server this test starts
   on 127.0.0.1, draws its tiles and shows --attribution;
-- on the phone the map takes most of the screen, and the network report wraps.
+- on the phone the map takes most of the screen, and the network report wraps;
+- the network report stands beside the map line for line as the page holds it, its indented
+  lines as lists, each callsign in it a link that shows the station;
+- a network of more stations than the map page draws one by one gets the overview: a cell per
+  Maidenhead square listed (data-cell, data-stations, data-faults) and drawn in the colours of
+  its scale, and a note that names the GeoJSON.
 Screenshots go to --shots. With --picture, the example's at 1400x900 is written there and the
 rest is left out (doc/map.png is made so, by a target of its own).
 
@@ -21,6 +27,7 @@ google-chrome, or named by $ZORCHECK_CHROMIUM.
 usage: browser_test.py --zorcheck BINARY --example DATA_FILE --shots DIR [--picture PNG]"""
 import argparse
 import base64
+import html
 import http.server
 import os
 import random
@@ -32,7 +39,8 @@ import threading
 import zlib
 
 from headless_chromium import Browser, find_chromium
-from netmap_support import decode_locator, expected_counts, generated_network, remove, run_zorcheck
+from netmap_support import (decode_locator, distance_km, expected_counts, generated_network, remove,
+                             run_zorcheck)
 
 SIZES = [(1400, 900), (1920, 1080), (420, 800)]
 MARKER_COLOURS = {1: (0xd6, 0x27, 0x28), 2: (0x1f, 0x77, 0xb4), 3: (0x2c, 0xa0, 0x2c),
@@ -177,8 +185,12 @@ def check_lists(page, records, error_lines):
     placed = {c for c, r in records.items() if decode_locator(r[0])}
     calls = [c for c, in page.elements("[data-callsign]", ["data-callsign"])]
     check(sorted(calls) == sorted(placed), "%s: %d stations listed for %d placed" % (name, len(calls), len(placed)))
-    lines = page.elements("[data-from]", ["data-from", "data-to"])
-    pairs = sorted(tuple(sorted(l)) for l in lines)
+    lines = page.elements("[data-from]", ["data-from", "data-to", "data-km"])
+    for a, b, km in lines:
+        d = distance_km(decode_locator(records[a][0]), decode_locator(records[b][0]))
+        check(km is not None and km.isdigit() and abs(int(km) - d) <= 0.5 + 1e-6,
+              "%s: %s-%s data-km %s for %.3f km" % (name, a, b, km, d))
+    pairs = sorted(tuple(sorted(l[:2])) for l in lines)
     _, pair_count = expected_counts([(c, r[0], r[1], [(t, "") for t in r[2]]) for c, r in records.items()])
     check(len(pairs) == pair_count and len(set(pairs)) == len(pairs),
           "%s: %d links for %d pairs" % (name, len(pairs), pair_count))
@@ -296,11 +308,93 @@ def check_co_located_and_popup(browser, example):
         around = [rows[y + dy][x + dx] for dx in range(-14, 15) for dy in range(-14, 15)]
         for colour in (MARKER_COLOURS[3], MARKER_COLOURS[4]):
             check(sum(near(p, colour) for p in around) >= 20, "co-located: %s not seen" % (colour,))
-        (x, y), = page.points([decode_locator("JN57WV")])
-        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
-            browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
-        popup = browser.evaluate("(document.querySelector('.leaflet-popup-content') || {}).textContent")
+        popup = click_popup(page, "JN57WV")
         check(popup and popup.startswith("DB0BRK") and "JN57WV" in popup, "popup: %r" % popup)
+        # DB0BRK - DB0ABG: JN57WV to JN58TD.
+        check(popup and "DB0ABG: mark !, back: mark !, ok, 33 km" in popup, "popup: %r" % popup)
+    finally:
+        remove(page.directory)
+
+
+def click_popup(page, locator):
+    """The text of the popup a click on the marker at locator opens."""
+    (x, y), = page.points([decode_locator(locator)])
+    for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+        page.browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+    return page.browser.evaluate("(document.querySelector('.leaflet-popup-content') || {}).textContent")
+
+
+def check_report(browser, example):
+    page, _, _ = open_map("report", browser, example, "ZORBELT.DAT", SIZES[0])
+    try:
+        with open(os.path.join(page.directory, "map.html"), encoding="utf-8") as f:
+            text = f.read()
+        start = text.index('<pre id="report">') + len('<pre id="report">')
+        lines = [l for l in html.unescape(text[start:text.index("</pre>", start)]).split("\n") if l]
+        rows = browser.evaluate("[...document.querySelectorAll('#report > div, #report li')]"
+                                ".map((e) => [e.tagName, e.textContent])")
+        check([r[1] for r in rows] == [l.strip() for l in lines], "report: rows %r" % rows[:3])
+        check([r[0] == "LI" for r in rows] == [l.startswith("  ") for l in lines],
+              "report: lists %r" % rows[:3])
+        calls = browser.evaluate("[...document.querySelectorAll('#report a[data-call]')].map((e) => e.dataset.call)")
+        check("DB0BRK" in calls, "report: callsigns %r" % calls)
+        browser.evaluate("document.querySelector('#report a[data-call=\"DB0BRK\"]').click()")
+        shown = browser.evaluate("document.getElementById('details').textContent")
+        check(shown.startswith("DB0BRK"), "report: a click shows %r" % shown[:40])
+    finally:
+        remove(page.directory)
+
+
+def check_unplaced(browser, example):
+    """DB0GAP not placed: its entry in the list names its links to stations on the map, and
+    DB0BRK's popup names DB0GAP as not placed."""
+    data = example.replace(b"DB0GAP,JN57LL,", b"DB0GAP,XX99,")
+    page, _, _ = open_map("unplaced", browser, data, "ZORBELT.DAT", SIZES[0])
+    try:
+        entries = browser.evaluate("[...document.querySelectorAll('#unplaced li')].map((e) => e.textContent)")
+        check(entries == ["DB0GAP (line 4): locator XX99; links with DB0BRK, DB0ZUG, OE7XGR"],
+              "unplaced: %r" % entries)
+        popup = click_popup(page, "JN57WV")
+        check(popup and "DB0GAP (not placed): no mark, back: no mark, ok" in popup and
+              "DB0GAP (not placed): no mark, back: no mark, ok," not in popup, "unplaced: popup %r" % popup)
+    finally:
+        remove(page.directory)
+
+
+OVERVIEW_SCALE = [(0xff, 0xf5, 0xb0), (0xfe, 0xd9, 0x76), (0xfe, 0xb2, 0x4c), (0xfd, 0x8d, 0x3c),
+                  (0xf0, 0x3b, 0x20), (0xbd, 0x00, 0x26), (0x67, 0x00, 0x0d)]
+
+
+def check_overview(browser):
+    """100001 stations on the 200 squares of JN and JO, the first 1000 each with a link one way
+    to the next: the overview lists every square with its counts and draws it."""
+    lines = []
+    for k in range(100001):
+        square = k % 200
+        locator = "J%s%d%d" % ("NO"[square // 100], square // 10 % 10, square % 10)
+        link = "S%d" % (k + 1) if k < 1000 else ""
+        lines.append("S%d,%s,1, ,,(%s),x\r\n" % (k, locator, link))
+    data = "".join(lines).encode("ascii")
+    page, page_bytes, _ = open_map("overview", browser, data, "NET.DAT", SIZES[0],
+                                   ["--geojson", "all.geojson"])
+    try:
+        check(page_bytes < 1500000, "overview: page of %d bytes" % page_bytes)
+        check(not browser.errors(), "overview: script errors %s" % browser.errors())
+        cells = page.elements("li[data-cell]", ["data-cell", "data-stations", "data-faults"])
+        want = sorted("J%s%d%d" % ("NO"[s // 100], s // 10 % 10, s % 10) for s in range(200))
+        check([c[0] for c in cells] == want, "overview: cells %s" % [c[0] for c in cells][:5])
+        check(sum(int(c[1]) for c in cells) == 100001, "overview: stations %s" % cells[:3])
+        check(sum(int(c[2]) for c in cells) == 1000, "overview: faults %s" % cells[:3])
+        note = browser.evaluate("document.getElementById('note').textContent")
+        check("all.geojson" in note and "square" in note, "overview: note %r" % note)
+        rows = page.screenshot(os.path.join(shots, "overview-1400x900.png"))
+        centres = page.points([decode_locator(c[0]) for c in cells])
+        # Filled at 0.7 over the land or the sea.
+        blends = [tuple(round(0.7 * a + 0.3 * b) for a, b in zip(c, under))
+                  for c in OVERVIEW_SCALE for under in (LAND, SEA)]
+        drawn = sum(any(near(rows[y][x], c) for c in blends)
+                    for x, y in centres if page.in_map(x, y))
+        check(drawn >= 0.9 * len(centres), "overview: %d of %d squares drawn" % (drawn, len(centres)))
     finally:
         remove(page.directory)
 
@@ -385,6 +479,9 @@ try:
         data, _ = generated_network(300)
         check_network("generated", browser, data, "NET.DAT", lambda records: ON_LAND, AT_SEA, 20)
         check_co_located_and_popup(browser, example)
+        check_unplaced(browser, example)
+        check_report(browser, example)
+        check_overview(browser)
         check_tiles(browser, example)
         broken = example.replace(b"DB0ROS,JN67AU,2,144.950", b"DB0ROS,JN67AU,7,144.950")
         page, _, _ = open_map("format errors", browser, broken, "ZORBELT.DAT", SIZES[0])

@@ -2,7 +2,7 @@
 """zorcheck --geojson: the file is RFC 7946 GeoJSON as Python's json module reads it (strict:
 UTF-8, no NaN or Infinity), a Point per placed station at its locator's centre with the
 record's fields, a LineString of two positions per linked pair of placed stations with its
-state as the error file tells it, and the data file's text converted exactly.
+state as the error file tells it and its length in whole km, and the data file's text converted exactly.
 
 usage: geojson_test.py ZORCHECK EXAMPLE_DATA_FILE"""
 import json
@@ -10,7 +10,7 @@ import os
 import re
 import sys
 
-from netmap_support import decode_locator, generated_network, remove, run_zorcheck
+from netmap_support import decode_locator, distance_km, generated_network, remove, run_zorcheck
 
 failures = []
 
@@ -72,6 +72,9 @@ def check_collection(name, raw, records, error_lines):
         seen.add(pair)
         check(coordinates == [list(points[a][:2]), list(points[b][:2])],
               "%s: %s-%s not drawn between its stations" % (name, a, b))
+        km = distance_km(points[a][:2], points[b][:2])
+        check(isinstance(p.get("length_km"), int) and abs(p["length_km"] - km) <= 0.5 + 1e-6,
+              "%s: %s-%s length_km %s for %.3f km" % (name, a, b, p.get("length_km"), km))
         state = p["state"]
         if state == "one-way":
             silent = b if p["to_mark"] is None else a

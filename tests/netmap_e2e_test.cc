@@ -113,10 +113,40 @@ TEST(NetworkOutputs, GeoJsonBytesAndTheMapsFaultList) {
       "\"type\":2,\"frequency_mhz\":144.800,\"radius\":null,\"comment\":\"y\"}},\n"
       "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0.041667,"
       "0.020833],[-179.958333,-89.979167]]},\"properties\":{\"from\":\"AAA1\",\"to\":\"BBB2\","
-      "\"from_mark\":\"\",\"to_mark\":\"!\",\"state\":\"wrong-type\"}}\n"
+      "\"from_mark\":\"\",\"to_mark\":\"!\",\"state\":\"wrong-type\",\"length_km\":10012}}\n"
       "]}\n");
   EXPECT_NE(dir.Read("net.html").find("\"faultHeader\":\"Linklist error list for NET.DAT\""),
             std::string::npos);
+}
+
+// A link's length in the GeoJSON and on the map page is the report's: the great-circle km
+// between the centres of the locators' cells, to the nearest whole km.
+TEST(NetworkOutputs, LinkLengthsAsTheReportGivesThem) {
+  struct Case {
+    const char *from, *to;  // locators
+    const char* km;
+  } cases[] = {
+      {"JN58TD", "JN58TD", "0"},  {"JN58", "jn58", "0"},         {"JO40AB", "JO40AC", "5"},
+      {"jn58td", "JN58TE", "5"},  {"JJ00", "JJ10", "222"},       {"JN58", "JO40", "265"},
+      {"JN58TD", "PM95", "9352"}, {"JJ00AA", "AA00AA", "10012"}, {"AA00AA", "RR99XX", "20010"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " - " + c.to);
+    TempDir dir;
+    dir.Write("NET.DAT", std::string("AAA1,") + c.from + ",1, ,,(BBB2),x\r\nBBB2," + c.to +
+                             ",1, ,,(AAA1),y\r\n");
+    RunResult r =
+        RunZorcheck(dir, {"--report", "--geojson", "net.geojson", "--map", "net.html", "NET.DAT"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(std::string("Longest link, ") + c.km + " km: AAA1 - BBB2\r\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        dir.Read("net.geojson").find(std::string("\"state\":\"ok\",\"length_km\":") + c.km + "}}"),
+        std::string::npos);
+    EXPECT_NE(dir.Read("net.html").find(std::string("[0,1,\" \",\" \",\"ok\",") + c.km + "]"),
+              std::string::npos);
+  }
 }
 
 // The frequency and radius as written: rounded to thousandths from the digits, not from the
@@ -176,8 +206,8 @@ TEST(NetworkOutputs, MapPageNetworkAndReport) {
        "[\"BBB2\",2,\"AA00AA\",2,144800,null,\"y\",-179.958333,-89.979167],\n"
        "[\"CCC3\",0,\"\",0,null,null,\"\"]],\n"
        "\"pairs\":[\n"
-       "[0,1,\" \",\"!\",\"wrong-type\"],\n"
-       "[1,2,\" \",null,\"no-record\"]],\n"
+       "[0,1,\" \",\"!\",\"wrong-type\",10012],\n"
+       "[1,2,\" \",null,\"no-record\",null]],\n"
        "\"faultHeader\":\"Linklist error list for NET.DAT\",\n"
        "\"faults\":[\n"
        "[1,\"   1: AAA1: wrong linktyp to BBB2\",[0,1]],\n"
@@ -195,7 +225,7 @@ TEST(NetworkOutputs, MapPageNetworkAndReport) {
        "[\"BBB2\",2,\"AA00AA\",2,144800,null,\"y\",-179.958333,-89.979167],\n"
        "[\"DDD4\",1003,\"AA00\",0,null,null,\"\",-179.000000,-89.500000]],\n"
        "\"pairs\":[\n"
-       "[0,1,null,\"!\",\"unchecked\"]],\n"
+       "[0,1,null,\"!\",\"unchecked\",10012]],\n"
        "\"faultHeader\":\"General error list for NET.DAT\",\n"
        "\"faults\":[\n"
        "[1,\"   1: Wrong type value 9\",[0]],\n"
@@ -211,7 +241,7 @@ TEST(NetworkOutputs, MapPageNetworkAndReport) {
        "[\"AAA1\",1,\"JN58\",1,null,null,\"x\",11.000000,48.500000],\n"
        "[\"BBB2\",2,\"JN58\",1,null,null,\"y\",11.000000,48.500000]],\n"
        "\"pairs\":[\n"
-       "[0,1,\" \",\" \",\"ok\"]],\n"
+       "[0,1,\" \",\" \",\"ok\",0]],\n"
        "\"faultHeader\":\"Linklist error list for NET.DAT\",\n"
        "\"faults\":[\n"
        "[1,\"   1: AAA1: wrong linktyp to AAA1\",[0]]]}"},
@@ -644,6 +674,69 @@ TEST(NetworkOutputs, MapPageTitleAndTiles) {
     const size_t world = page.find(geography) + geography.size();
     EXPECT_EQ(page.compare(world, 9, "{\"land\":[") == 0, c.world);
     EXPECT_EQ(page.compare(world, 5, "null\n") == 0, !c.world);
+  }
+}
+
+// A network of one station more than the map page draws one by one gets the overview by
+// Maidenhead square instead, the same on one thread and on four, and a line on the screen
+// after the summary and the report; one station fewer gets the map page.
+TEST(NetworkOutputs, OverviewPastTheMapPagesLimit) {
+#ifdef ZORCHECK_SMALL_READS
+  GTEST_SKIP() << "reads of two bytes: the file takes too long to read";
+#endif
+  constexpr int kLimit = 100000;
+  // Station k stands in square k % 2000 of the fields AA to BJ; every 1000th links one way to
+  // the next, the last to one without a record.
+  const auto file = [](int stations) {
+    std::string data;
+    for (int k = 0; k < stations; ++k) {
+      const int square = k % 2000;
+      const char locator[] = {char('A' + square / 100 / 10), char('A' + square / 100 % 10),
+                              char('0' + square / 10 % 10), char('0' + square % 10), 0};
+      data.append("S").append(std::to_string(k)).append(",").append(locator).append(",1, ,,(");
+      if (k % 1000 == 0) data.append("S").append(std::to_string(k + 1));
+      data += "),x\r\n";
+    }
+    return data;
+  };
+  struct Case {
+    int stations;
+    bool overview;
+  } cases[] = {{kLimit + 1, true}, {kLimit, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stations);
+    const std::string data = file(c.stations);
+    std::string pages[2];
+    for (int k = 0; k < 2; ++k) {
+      TempDir dir;
+      dir.Write("NET.DAT", data);
+      RunResult r = RunZorcheck(
+          dir, {"--threads", k == 0 ? "1" : "4", "--report", "--map", "m.html", "NET.DAT"});
+      EXPECT_EQ(r.status, 0);
+      const std::string summary = "  (See NET.ERR for Details)\r\nNetwork report\r\n";
+      EXPECT_NE(r.out.find(summary), std::string::npos);
+      const std::string line = "\r\nMap m.html shows " + std::to_string(c.stations) +
+                               " stations by Maidenhead square (more than 100000 stations)\r\n";
+      EXPECT_EQ(r.out.size() >= line.size() &&
+                    r.out.compare(r.out.size() - line.size(), line.size(), line) == 0,
+                c.overview)
+          << r.out.substr(r.out.size() - 200);
+      pages[k] = dir.Read("m.html");
+    }
+    EXPECT_TRUE(pages[0] == pages[1]) << "the pages differ";
+    EXPECT_EQ(pages[0].find("id=\"overview\"") != std::string::npos, c.overview);
+    if (c.overview) {
+      // 2000 squares of 50 or 51 stations; a fault at each one-way link's first station, and
+      // one about the station without a record, which is on no square.
+      EXPECT_NE(pages[0].find("\"placed\":100001,\"unplaced\":0,\"unrecorded\":1,\"faults\":101,"
+                              "\"faultsOffMap\":1,"),
+                std::string::npos);
+      EXPECT_NE(pages[0].find("\"cells\":[\n[\"AA00\",51,50],\n[\"AA01\",50,0],\n"),
+                std::string::npos);
+      EXPECT_NE(pages[0].find(",\n[\"BA00\",50,50],\n"), std::string::npos);
+      EXPECT_NE(pages[0].find(",\n[\"BJ99\",50,0]]}"), std::string::npos);
+      EXPECT_EQ(pages[0].find("data-callsign"), std::string::npos);
+    }
   }
 }
 

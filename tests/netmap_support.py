@@ -1,5 +1,6 @@
 """Helpers for the tests of the network outputs: running zorcheck in a fresh directory, a
-Maidenhead decoder of their own, and a small generated network with every kind of link fault."""
+Maidenhead decoder and a great-circle distance of their own, and a small generated network with every kind of link fault."""
+import math
 import os
 import shutil
 import subprocess
@@ -36,6 +37,14 @@ def decode_locator(locator):
         lon += (ord(pair[0]) - ord(first)) * width
         lat += (ord(pair[1]) - ord(first)) * width / 2
     return lon + width / 2, lat + width / 4
+
+
+def distance_km(a, b):
+    """The great-circle distance in km between two (lon, lat) places, on a sphere of 6371 km."""
+    r = math.pi / 180
+    h = (math.sin((b[1] - a[1]) * r / 2) ** 2 +
+         math.cos(a[1] * r) * math.cos(b[1] * r) * math.sin((b[0] - a[0]) * r / 2) ** 2)
+    return 2 * 6371 * math.asin(math.sqrt(min(h, 1)))
 
 
 def generated_network(count=240):

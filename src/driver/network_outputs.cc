@@ -13,6 +13,7 @@
 #include "netmap/cut_off.h"
 #include "netmap/generator_mark.h"
 #include "netmap/geojson.h"
+#include "netmap/map_overview.h"
 #include "netmap/map_page.h"
 #include "netmap/net_report.h"
 #include "netmap/network.h"
@@ -85,9 +86,39 @@ std::future<void> MakeOnWorker(WorkerPool& pool, std::function<void()> task) {
   }
 }
 
-void WriteOutputs(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
-                  const std::vector<LinkFault>* faults, const RunState& run, TextEncoding encoding,
-                  const ReportedFaults& reported, Platform& platform) {
+// The error file's header, as the list it holds names it.
+std::string FaultHeader(const std::vector<LinkFault>* faults, const RunState& run) {
+  return std::string(faults ? kLinklistHeader : kGeneralListHeader).append(run.InputName.View());
+}
+
+// The overview in place of the map page, and the screen's line that says so.
+void WriteOverview(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
+                   const std::vector<LinkFault>* faults, const RunState& run, TextEncoding encoding,
+                   const ReportedFaults& reported, Platform& platform) {
+  const GridCounts counts = CountByGrid(directory, faults, reported, kMostOverviewSquares,
+                                        pool.Threads() > 0 ? &pool : nullptr);
+  const std::string header = FaultHeader(faults, run);
+  const MapOverviewText text{
+      run.InputName,       header,
+      options.title,       options.tiles,
+      options.attribution, options.geojson ? TextView(options.geojson_file) : TextView(),
+      faults != nullptr,   kMostMapPageStations};
+  WriteMapOverview(platform.CreateOutputFile(options.map_file), counts, text, encoding);
+  platform.CommitOutputFile();
+  const std::string placed = std::to_string(counts.Placed);
+  const std::string most = std::to_string(kMostMapPageStations);
+  platform.ScreenOutput().PutMessage({"Map ", options.map_file, " shows ", placed,
+                                      counts.Fields ? " stations by Maidenhead field (more than "
+                                                    : " stations by Maidenhead square (more than ",
+                                      most, " stations)"});
+}
+
+// overview: the map is the overview, which the rest does not need.
+void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
+                  const DirectoryShards& directory, const std::vector<LinkFault>* faults,
+                  const RunState& run, TextEncoding encoding, const ReportedFaults& reported,
+                  Platform& platform) {
+  const bool map_page = options.map && !overview;
   // The station order, the pairs, the network's shape and the GeoJSON's text are made on the
   // run's workers and the calling thread; without workers, on the calling thread alone.
   WorkerPool* const workers = pool.Threads() > 0 ? &pool : nullptr;
@@ -123,7 +154,7 @@ void WriteOutputs(const Options& options, WorkerPool& pool, const DirectoryShard
   // The GeoJSON is written first; the report, which only reads the network too, is made
   // meanwhile by a worker where the run has workers, and the two share the others. Either way
   // the outputs come in the same order.
-  const bool needs_report = options.report || options.map;
+  const bool needs_report = options.report || map_page;
   {
     std::future<void> report_made;
     // Whatever ends this block, the report's task has ended first: it reads the frame.
@@ -154,10 +185,8 @@ void WriteOutputs(const Options& options, WorkerPool& pool, const DirectoryShard
   }
   platform.PollInterrupt();
   if (options.report) platform.ScreenOutput().Put(report);
-  if (options.map) {
-    // The error file's header, as the list it holds names it.
-    const std::string header =
-        std::string(faults ? kLinklistHeader : kGeneralListHeader).append(run.InputName.View());
+  if (map_page) {
+    const std::string header = FaultHeader(faults, run);
     const MapPageText text{run.InputName, header,        report,
                            options.title, options.tiles, options.attribution};
     WriteMapPage(platform.CreateOutputFile(options.map_file), network, pairs, reported, text,
@@ -173,7 +202,14 @@ void WriteNetworkOutputs(const Options& options, WorkerPool& pool, const Directo
                          TextEncoding encoding, const ReportedFaults& reported,
                          Platform& platform) {
   try {
-    WriteOutputs(options, pool, directory, faults, run, encoding, reported, platform);
+    const bool overview = options.map && StationsIn(directory) > kMostMapPageStations;
+    if (options.report || options.geojson || (options.map && !overview)) {
+      WriteOutputs(options, overview, pool, directory, faults, run, encoding, reported, platform);
+    }
+    if (overview) {
+      platform.PollInterrupt();
+      WriteOverview(options, pool, directory, faults, run, encoding, reported, platform);
+    }
   } catch (const std::bad_alloc&) {
     // Memory ran out on a worker, which handed the failure to this thread once every thread
     // that reads the network had ended: the run stops here.

@@ -29,9 +29,11 @@ inline bool WantsNetworkOutputs(const Options& options) {
 bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform& platform);
 
 // After the summary: the GeoJSON, the report on the screen, then the map page, made on pool's
-// workers and the calling thread (on the calling thread alone where the pool has none).
-// faults: the cross-check's, none when the first pass found format errors. reported: the
-// faults the error file lists, for the map page.
+// workers and the calling thread (on the calling thread alone where the pool has none). A
+// network of more than kMostMapPageStations stations gets the overview by Maidenhead square in
+// place of the map page, and a line on the screen that says so. faults: the cross-check's,
+// none when the first pass found format errors. reported: the faults the error file lists,
+// for the map page.
 void WriteNetworkOutputs(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, const ReportedFaults& reported, Platform& platform);

@@ -222,16 +222,21 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
     text += ',';
     text += positions.Of(p.B);
     text += "]},\"properties\":{\"from\":";
-    data(network_.At(p.A).Call);
+    const Station &a = network_.At(p.A), &b = network_.At(p.B);
+    data(a.Call);
     text += ",\"to\":";
-    data(network_.At(p.B).Call);
+    data(b.Call);
     text += ",\"from_mark\":";
     AppendMark(text, p.HasA, p.MarkA);
     text += ",\"to_mark\":";
     AppendMark(text, p.HasB, p.MarkB);
     text += ",\"state\":\"";
     text += PairStateName(p.State);
-    text += "\"}}";
+    text += "\",\"length_km\":";
+    // Both ends are placed: their locators are read.
+    AppendNumber(text, static_cast<int64_t>(RoundedKm(DistanceKm(
+                           *DecodeLocator(a.Fields.Locator), *DecodeLocator(b.Fields.Locator)))));
+    text += "}}";
   }
 }
 

@@ -1,6 +1,7 @@
 // The network as RFC 7946 GeoJSON, for desktop and web maps: one FeatureCollection of a Point
 // per placed station, with its record's fields as properties, and a LineString per linked
-// pair of placed stations, with both marks and the pair's state. Positions are
+// pair of placed stations, with both marks, the pair's state and its length (the great-circle
+// distance between the centres of the two locators' cells, in whole km). Positions are
 // [longitude, latitude] with 6 decimals.
 #ifndef ZORCHECK_NETMAP_GEOJSON_H_
 #define ZORCHECK_NETMAP_GEOJSON_H_

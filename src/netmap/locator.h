@@ -7,6 +7,7 @@
 #ifndef ZORCHECK_NETMAP_LOCATOR_H_
 #define ZORCHECK_NETMAP_LOCATOR_H_
 
+#include <cstdint>
 #include <optional>
 
 #include "common/short_text.h"
@@ -30,6 +31,10 @@ double Haversine(Position a, Position b);
 double HaversineKm(double haversine);
 inline double DistanceKm(Position a, Position b) {
   return HaversineKm(Haversine(a, b));
+}
+// A distance as the outputs write it: the nearest whole km, a half up.
+inline uint64_t RoundedKm(double km) {
+  return static_cast<uint64_t>(km + 0.5);
 }
 
 }  // namespace zorcheck

@@ -90,5 +90,13 @@ TEST(DistanceKm, GreatCircleOnTheEarthsMeanRadius) {
   }
 }
 
+TEST(RoundedKm, NearestWholeKmAHalfUp) {
+  const struct {
+    double km;
+    uint64_t rounded;
+  } cases[] = {{0, 0}, {0.49, 0}, {0.5, 1}, {4.633, 5}, {221.5, 222}, {20015.08, 20015}};
+  for (const auto& c : cases) EXPECT_EQ(RoundedKm(c.km), c.rounded) << c.km;
+}
+
 }  // namespace
 }  // namespace zorcheck

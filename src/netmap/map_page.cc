@@ -1,22 +1,16 @@
 #include "netmap/map_page.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
 
-#include "netmap/generator_mark.h"
-#include "netmap/geography.h"
 #include "netmap/geojson.h"
 #include "netmap/locator.h"
 #include "netmap/map_page_assets.h"
+#include "netmap/page_parts.h"
 
 namespace zorcheck {
 namespace {
-
-// The world's detail on the page: the points of its lines are kept this many times closer
-// together than the width (or height) of the box it fills.
-constexpr double kWorldDetail = 1000;
 
 // A side's mark of a pair, as the script reads it: the mark, or null where that side does
 // not link to the other.
@@ -26,31 +20,6 @@ void AppendMark(std::string& out, bool has, char mark) {
   } else {
     out += "null";
   }
-}
-
-// A text of the command line as UTF-8: as it is when it is valid UTF-8, else its bytes as code
-// page 437 characters.
-std::string CommandLineText(TextView text) {
-  std::string out;
-  AppendUtf8(out, text,
-             IsValidUtf8(text, false) ? TextEncoding::kUtf8 : TextEncoding::kCodePage437);
-  return out;
-}
-
-// Lines as JSON arrays of their points' longitudes and latitudes, to a hundredth of a degree.
-void AppendLines(std::string& out, const std::vector<GeoLine>& lines) {
-  out += '[';
-  for (size_t k = 0; k < lines.size(); ++k) {
-    out += k == 0 ? "\n[" : ",\n[";
-    for (size_t i = 0; i < lines[k].size(); ++i) {
-      if (i > 0) out += ',';
-      AppendFixed(out, std::llround(lines[k][i].Longitude * 100), 2);
-      out += ',';
-      AppendFixed(out, std::llround(lines[k][i].Latitude * 100), 2);
-    }
-    out += ']';
-  }
-  out += ']';
 }
 
 }  // namespace
@@ -73,20 +42,7 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     if (page.size() > (1 << 16)) flush();
   };
 
-  page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  page += kMapPageMark;
-  page += "\n";
-  page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  if (text.Title.empty()) {
-    AppendHtml(page, "Relay map of ");
-    AppendHtml(page, utf8(text.InputName));
-  } else {
-    AppendHtml(page, CommandLineText(text.Title));
-  }
-  page += "</title>\n<style>\n";
-  page += kLeafletStyle;
-  page += kMapPageStyle;
-  page += "</style>\n</head>\n<body>\n";
+  AppendPageHead(page, text.Title, text.InputName, encoding, kMapPageStyle);
   page += kMapPageBody;
   page += "<pre id=\"report\">";
   std::string report;
@@ -121,8 +77,7 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     page += radius ? std::to_string(*radius) : "null";
     page += ',';
     AppendJsonString(page, utf8(network.CommentOf(k)));
-    const std::optional<Position> p =
-        s.EntryLine == 0 ? std::nullopt : DecodeLocator(s.Fields.Locator);
+    const std::optional<Position> p = PlaceOf(s);
     if (p) {
       placed.push_back(*p);
       page += ',';
@@ -146,7 +101,10 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     AppendMark(page, p.HasB, p.MarkB);
     page += ",\"";
     page += PairStateName(p.State);
-    page += "\"]";
+    page += "\",";
+    const std::optional<Position> a = PlaceOf(network.At(p.A)), b = PlaceOf(network.At(p.B));
+    page += a && b ? std::to_string(RoundedKm(DistanceKm(*a, *b))) : "null";
+    page += ']';
     flush_when_full();
   }
 
@@ -184,32 +142,12 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
   }
   page += "]}\n</script>\n";
 
-  // The tiles asked for, or the land and borders around the stations, at a detail that fits
-  // the box they fill.
-  page += "<script type=\"application/json\" id=\"settings\">\n{\"tiles\":";
-  AppendJsonString(page, CommandLineText(text.Tiles));
-  page += ",\"attribution\":";
-  AppendJsonString(page, CommandLineText(text.Attribution));
-  page += "}\n</script>\n<script type=\"application/json\" id=\"geography\">\n";
-  if (text.Tiles.empty()) {
-    const GeoBox box = PageBox(placed);
-    const Geography world = CutWorld(
-        kWorldMap, box, std::max(box.East - box.West, box.North - box.South) / kWorldDetail);
-    page += "{\"land\":";
-    AppendLines(page, world.Land);
-    flush_when_full();
-    page += ",\n\"coast\":";
-    AppendLines(page, world.Coast);
-    flush_when_full();
-    page += ",\n\"borders\":";
-    AppendLines(page, world.Borders);
-    page += "}\n";
-  } else {
-    page += "null\n";
-  }
-  page += "</script>\n<script>\n";
+  flush();
+  AppendWorld(page, text.Tiles, text.Attribution, placed);
+  page += "<script>\n";
   page += kLeafletScript;
   page += "</script>\n<script>\n";
+  page += kMapWorldScript;
   page += kMapPageScript;
   page += "</script>\n</body>\n</html>\n";
   flush();

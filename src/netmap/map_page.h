@@ -5,9 +5,9 @@
 //
 // The page's script builds the drawing from the network written into the page as JSON. The
 // stations and links are drawn on a canvas; beside it, the page's lists of stations, links and
-// faults have an element for each, carrying data-callsign, data-from and data-to, and
-// data-line, so that tests and scripts can find them. The layers of the world under the network
-// carry data-layer (land, coast, borders, grid, tiles).
+// faults have an element for each, carrying data-callsign, data-from, data-to and data-km (a
+// link's length), and data-line, so that tests and scripts can find them. The layers of the world
+// under the network carry data-layer (land, coast, borders, grid, tiles).
 #ifndef ZORCHECK_NETMAP_MAP_PAGE_H_
 #define ZORCHECK_NETMAP_MAP_PAGE_H_
 

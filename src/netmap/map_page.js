@@ -23,8 +23,11 @@
     radius: s[5], comment: s[6], placed: s.length > 7, lon: s[7], lat: s[8], pairs: [],
     fault: false, ox: 0, oy: 0,
   }));
-  // Pairs: [a, b, mark of a's link or null, mark of b's link or null, state].
-  const pairs = net.pairs.map((p) => ({ a: p[0], b: p[1], markA: p[2], markB: p[3], state: p[4] }));
+  // Pairs: [a, b, mark of a's link or null, mark of b's link or null, state, length in km or
+  // null where an end is not placed].
+  const pairs = net.pairs.map((p) => ({ a: p[0], b: p[1], markA: p[2], markB: p[3], state: p[4],
+                                        km: p[5] }));
+  const kmText = (p) => (p.km === null ? "" : `, ${p.km} km`);
   pairs.forEach((p, i) => { stations[p.a].pairs.push(i); stations[p.b].pairs.push(i); });
   const byCall = new Map(stations.map((s) => [s.call.toUpperCase(), s]));
   const placed = stations.filter((s) => s.placed);
@@ -54,11 +57,6 @@
     if (parent) parent.appendChild(e);
     return e;
   }
-  // Text as markup, for character data and attribute values.
-  function quote(text) {
-    return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-      .replace(/"/g, "&quot;");
-  }
 
   // The map: Web Mercator, the world under the network, the network on a canvas above it.
   const map = L.map("map", { zoomSnap: 0.25, zoomDelta: 0.5, wheelPxPerZoomLevel: 90,
@@ -70,43 +68,19 @@
   } else {
     map.setView([30, 0], 2, { animate: false });
   }
-  for (const [name, z] of [["world", 250], ["grid", 300], ["gridLabels", 310], ["net", 450],
+  for (const [name, z] of [["grid", 300], ["gridLabels", 310], ["net", 450],
                            ["labels", 460]]) {
     map.createPane(name).style.zIndex = String(z);
   }
-  function latLngs(flat) {
-    const out = [];
-    for (let k = 0; k + 1 < flat.length; k += 2) out.push([flat[k + 1], flat[k]]);
-    return out;
-  }
-  function mark(layer, name) {
-    layer.getElement().setAttribute("data-layer", name);
-    return layer;
-  }
-  if (settings.tiles) {
-    const tiles = L.tileLayer(settings.tiles, { attribution: quote(settings.attribution),
-                                                maxZoom: 19 }).addTo(map);
-    tiles.getContainer().setAttribute("data-layer", "tiles");
-  }
-  if (world) {
-    const renderer = L.svg({ pane: "world", padding: 0.5 });
-    const style = { renderer, interactive: false, smoothFactor: 0.5 };
-    mark(L.polygon(world.land.map(latLngs), { ...style, stroke: false, fillColor: "#f1eee4",
-                                               fillOpacity: 1 }).addTo(map), "land");
-    mark(L.polyline(world.coast.map(latLngs), { ...style, color: "#6f93ab", weight: 1 })
-      .addTo(map), "coast");
-    mark(L.polyline(world.borders.map(latLngs), { ...style, color: "#9a7f94", weight: 1.2,
-                                                   dashArray: "5 3" }).addTo(map), "borders");
-    map.attributionControl.addAttribution("Land and borders: Natural Earth");
-  }
+  addWorld(map, settings, world);
 
   // The Maidenhead grid in view: fields always, squares when zoomed in, with their names.
   // Returns the boxes of the names, which callsigns then keep clear of.
   const LETTERS = "ABCDEFGHIJKLMNOPQR";
   const gridRenderer = L.svg({ pane: "grid", padding: 0.5 });
   const gridStyle = { renderer: gridRenderer, interactive: false, color: "#a89f8c" };
-  const fieldLines = mark(L.polyline([], { ...gridStyle, weight: 1, opacity: 0.8 }).addTo(map), "grid");
-  const squareLines = mark(L.polyline([], { ...gridStyle, weight: 0.6, opacity: 0.6 }).addTo(map), "grid");
+  const fieldLines = markLayer(L.polyline([], { ...gridStyle, weight: 1, opacity: 0.8 }).addTo(map), "grid");
+  const squareLines = markLayer(L.polyline([], { ...gridStyle, weight: 0.6, opacity: 0.6 }).addTo(map), "grid");
   const gridLabels = map.getPane("gridLabels");
   function drawGrid() {
     const b = map.getBounds().pad(0.5);
@@ -404,7 +378,9 @@
       const other = p.a === s.index ? p.markB : p.markA;
       const partner = stations[p.a === s.index ? p.b : p.a];
       const linkMark = (m) => (m === null ? "no link" : m === " " ? "no mark" : "mark " + m);
-      const li = html("li", `${partner.call}: ${linkMark(own)}, back: ${linkMark(other)}, ${p.state}`, list);
+      // A partner off the map is named as such: its link is drawn nowhere.
+      const where = partner.placed ? "" : partner.line === 0 ? " (no record)" : " (not placed)";
+      const li = html("li", `${partner.call}${where}: ${linkMark(own)}, back: ${linkMark(other)}, ${p.state}${kmText(p)}`, list);
       li.className = "row state-" + p.state;
       li.addEventListener("click", () => choose([partner.index], true));
     }
@@ -463,7 +439,11 @@
   document.getElementById("unplaced-title").textContent = `Stations not placed: ${notPlaced.length}`;
   const unplaced = document.getElementById("unplaced");
   for (const s of notPlaced) {
-    const li = html("li", `${s.call} (line ${s.line}): ` + (s.locator === "" ? "no locator" : "locator " + s.locator), unplaced);
+    // Its links to stations on the map, which draws none of them.
+    const partners = s.pairs.map((i) => stations[pairs[i].a === s.index ? pairs[i].b : pairs[i].a])
+      .filter((t) => t.placed).map((t) => t.call);
+    const li = html("li", `${s.call} (line ${s.line}): ` + (s.locator === "" ? "no locator" : "locator " + s.locator) +
+                    (partners.length > 0 ? "; links with " + partners.join(", ") : ""), unplaced);
     li.className = "row";
     li.addEventListener("click", () => choose([s.index], false));
   }
@@ -485,12 +465,42 @@
   const linkList = document.getElementById("links");
   linkList.innerHTML = drawable.map((i) => {
     const p = pairs[i], a = stations[p.a].call, b = stations[p.b].call;
-    return `<li class="row state-${p.state}" data-from="${quote(a)}" data-to="${quote(b)}" data-state="${p.state}" data-pair="${i}">${quote(a)} – ${quote(b)}: ${p.state}</li>`;
+    return `<li class="row state-${p.state}" data-from="${quote(a)}" data-to="${quote(b)}" data-state="${p.state}" data-km="${p.km}" data-pair="${i}">${quote(a)} – ${quote(b)}: ${p.state}${kmText(p)}</li>`;
   }).join("");
   linkList.addEventListener("click", (e) => {
     const i = e.target.getAttribute("data-pair");
     if (i !== null) choose([pairs[Number(i)].a, pairs[Number(i)].b], true);
   });
+
+  // The network report, written into the page as the screen shows it, as lines and lists: a
+  // line that is not indented stands alone, the indented ones after it are the items of a
+  // list, and each callsign in them is a link to its station.
+  const reportText = document.getElementById("report");
+  const report = html("div");
+  report.id = "report";
+  let items = null;
+  for (const line of reportText.textContent.split("\n")) {
+    if (line === "") continue;
+    const indented = line.startsWith("  ");
+    if (!indented) items = null;
+    else if (!items) items = html("ul", undefined, report);
+    const row = html(indented ? "li" : "div", undefined, indented ? items : report);
+    for (const part of line.trim().split(/([\s,:;()]+)/)) {
+      const s = part === "" ? undefined : byCall.get(part.toUpperCase());
+      if (!s) {
+        row.appendChild(document.createTextNode(part));
+        continue;
+      }
+      const a = html("a", part, row);
+      a.href = "#";
+      a.setAttribute("data-call", s.call);
+      a.addEventListener("click", (e) => {
+        e.preventDefault();
+        choose([s.index], true);
+      });
+    }
+  }
+  reportText.replaceWith(report);
 
   // On a phone the panel is a bar below the map that opens and closes.
   const side = document.getElementById("side");

@@ -68,11 +68,6 @@ void PutNames(Lines& lines, const FirstStations& set, Call call) {
   if (set.Count > set.Named) lines << " and " << uint64_t{set.Count - set.Named} << " more";
 }
 
-// A link's length as the report writes it: the nearest whole km, a half up.
-uint64_t RoundedKm(double km) {
-  return static_cast<uint64_t>(km + 0.5);
-}
-
 // A link's mark as the report writes it.
 TextView MarkText(char mark, char* text) {
   if (mark == ' ') return "no mark";
