@@ -36,8 +36,9 @@ void Directory::Release() {
   arena_.release();
 }
 
-void Directory::InitDirectory(uint64_t expected_stations) {
+void Directory::InitDirectory(uint64_t expected_stations, bool keep_comments) {
   Release();
+  keep_comments_ = keep_comments;
   NewStation(Callsign("      "));
   BuildTable(expected_stations);
 }
@@ -165,7 +166,7 @@ TextView Directory::CommentOf(const Station& s) const {
 
 const uint8_t* Directory::StoreComment(TextView comment) {
   comment = comment.substr(0, kMaxCommentLength);
-  if (comment.empty()) return nullptr;
+  if (comment.empty() || !keep_comments_) return nullptr;
   uint8_t* room = static_cast<uint8_t*>(arena_.allocate(comment.size() + 1, 1));
   room[0] = static_cast<uint8_t>(comment.size());
   std::memcpy(room + 1, comment.data(), comment.size());

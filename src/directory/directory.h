@@ -124,7 +124,9 @@ class Directory {
 
   // Creates the sentinel: a blank station whose Call is six blanks. Any earlier content is
   // released first. expected_stations sizes the lookup table ahead (it grows past it).
-  void InitDirectory(uint64_t expected_stations);
+  // keep_comments: whether StoreComment keeps the comments; a run whose outputs read none
+  // saves their memory, the largest part of the directory on a file of long comments.
+  void InitDirectory(uint64_t expected_stations, bool keep_comments = true);
   // The station whose Call is the first 9 characters of call, added blank if there is none.
   StationId FindOrAddStation(TextView call) { return FindOrAddStation(Callsign(call)); }
   StationId FindOrAddStation(const Callsign& call) { return FindOrAddStation(call, HashOf(call)); }
@@ -164,8 +166,10 @@ class Directory {
   // The comment a station's Fields.Comment points to.
   TextView CommentOf(const Station& s) const;
   // Stores a comment in the arena, cut to kMaxCommentLength characters, for a station's
-  // Fields.Comment: a length byte and the characters; none for the empty comment.
+  // Fields.Comment: a length byte and the characters; none for the empty comment, and none
+  // for any where the directory keeps no comments.
   const uint8_t* StoreComment(TextView comment);
+  bool KeepsComments() const { return keep_comments_; }
 
   uint32_t StationCount() const { return station_count_; }  // the sentinel included
 
@@ -221,6 +225,7 @@ class Directory {
   std::vector<LinkEntry*> links_;   // chunks of kChunkSize link entries
   uint32_t station_count_ = 0;
   uint32_t link_count_ = 0;
+  bool keep_comments_ = true;
   // Open addressing with linear probing, at most 70% full.
   Slot* table_ = nullptr;
   size_t table_slots_ = 0;  // a power of two

@@ -115,6 +115,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
         shards_(shards),
         text_(text),
         lint_(lint),
+        keep_comments_(shards.Shard(0).KeepsComments()),
         lanes_(shards.Count()) {
     const int slots = std::min(pool.Threads(), kMaxCheckedAtOnce) + 2 * kChunksPerKick;
     for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>(shards.Count()));
@@ -154,6 +155,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
   DirectoryShards& shards_;
   TextCheck* text_;
   LintLog* lint_;
+  const bool keep_comments_;  // whether a chunk copies its comments for the shards
   // With --lint, the writer's own error line, before it goes to the error file and the log.
   StringSink lint_error_sink_;
   Output lint_error_out_{&lint_error_sink_};
@@ -231,7 +233,7 @@ void Pipeline::Check(int64_t c) {
         s.first_call = r.Call;
         s.first_call_field = scanner.FirstCallField();
       }
-      if (r.stored_up_to == Stored::kComment && !r.comment.empty()) {
+      if (r.stored_up_to == Stored::kComment && !r.comment.empty() && keep_comments_) {
         auto* room = static_cast<uint8_t*>(s.comments.allocate(r.comment.size() + 1, 1));
         room[0] = static_cast<uint8_t>(r.comment.size());
         std::memcpy(room + 1, r.comment.data(), r.comment.size());

@@ -138,7 +138,9 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   std::unique_ptr<WorkerPool> pool;
   if (threads > 1) pool = std::make_unique<WorkerPool>(threads);
   if (pool && pool->Threads() <= 1) pool.reset();  // the system gave too few threads
-  DirectoryShards shards(pool ? ShardBits(pool->Threads()) : 0, expected_stations);
+  // Only the map page and the GeoJSON show the comments.
+  DirectoryShards shards(pool ? ShardBits(pool->Threads()) : 0, expected_stations,
+                         line.options.map || line.options.geojson);
   Directory& directory = shards.Shard(0);  // the whole of it on one thread
 
   screen.Put("Processing ");
