@@ -237,9 +237,9 @@ void Pipeline::Check(int64_t c) {
         auto* room = static_cast<uint8_t*>(s.comments.allocate(r.comment.size() + 1, 1));
         room[0] = static_cast<uint8_t>(r.comment.size());
         std::memcpy(room + 1, r.comment.data(), r.comment.size());
-        r.Fields.Comment = room;
+        r.stored_comment = room;
       } else {
-        r.Fields.Comment = nullptr;
+        r.stored_comment = nullptr;
       }
       r.hash = Directory::HashOf(r.Call);
       r.first_link = static_cast<uint32_t>(s.links.size());
@@ -286,9 +286,9 @@ void Pipeline::Resolve(Slot& s, int k) {
     r.station = d.FindOrAddStation(r.Call, r.hash);
     if (lint_ != nullptr) s.earlier_lines[records[j]] = d.At(r.station).EntryLine;
     // The comment moves from the chunk's own room into the shard's.
-    if (r.Fields.Comment != nullptr)
-      r.Fields.Comment = d.StoreComment(StoredText(r.Fields.Comment));
-    StoreFields(r, d.At(r.station));
+    if (r.stored_comment != nullptr)
+      r.stored_comment = d.StoreComment(StoredText(r.stored_comment));
+    StoreFields(r, d, r.station);
   }
   const std::vector<uint32_t>& links = s.shard_links[k];
   for (size_t j = 0; j < links.size(); ++j) {

@@ -88,7 +88,8 @@ void ExpectSameStations(const Directory& one, DirectoryShards& shards) {
     EXPECT_EQ(WrittenRadius(t.Fields), WrittenRadius(s.Fields)) << call;
     EXPECT_EQ(t.Fields.StationType, s.Fields.StationType) << call;
     EXPECT_EQ(t.Fields.Locator, s.Fields.Locator) << call;
-    EXPECT_EQ(shards.Shard(shards.ShardOfId(g)).CommentOf(t), one.CommentOf(s)) << call;
+    EXPECT_EQ(shards.Shard(shards.ShardOfId(g)).CommentOf(shards.LocalId(g)), one.CommentOf(id))
+        << call;
     const std::span<const LinkEntry> links = one.LinksOf(s), shard_links = shards.LinksOf(g, t);
     ASSERT_EQ(shard_links.size(), links.size()) << call;
     for (size_t i = 0; i < links.size(); ++i) {

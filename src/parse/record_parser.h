@@ -46,8 +46,9 @@ enum class Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComm
 struct PendingRecord {
   int64_t EntryLine;
   Callsign Call;
-  StationFields Fields;  // those up to stored_up_to hold the line's values
-  TextView comment;      // the comment, in the line, until the caller stores it in Fields
+  StationFields Fields;           // those up to stored_up_to hold the line's values
+  TextView comment;               // the comment, in the line, until the caller stores it
+  const uint8_t* stored_comment;  // the comment as the caller stored it, for SetComment
   Stored stored_up_to;
   uint16_t link_count;
   uint32_t first_link;  // the record's links, in its batch's links
@@ -55,8 +56,9 @@ struct PendingRecord {
   StationId station;    // the station, where a run finds it before the record is entered
 };
 
-// Writes a record's entry line and the fields it got to into its station.
-void StoreFields(const PendingRecord& record, Station& station);
+// Writes a record's entry line and the fields it got to, its stored comment among them, into
+// its station of directory.
+void StoreFields(const PendingRecord& record, Directory& directory, StationId station);
 
 // The checks of one line, apart from the directory: reports the line's faults and tells what
 // the line enters. Keeps the callsign of the last record whose callsign was accepted, for the
