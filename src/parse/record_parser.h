@@ -30,14 +30,16 @@ TextView PrepareLine(TextView line, bool& is_comment_line);
 // Every element but the last needs a character and its comma: a line has room for fewer.
 inline constexpr int kMaxLinksPerLine = kMaxTextLength / 2 + 1;
 
-// A link of a line on its way into the directory.
+// A link of a line on its way into the directory. A run on several threads holds those of
+// every chunk in flight: the fields lie without padding between them.
 struct PendingLink {
   Callsign Target;
   char LinkType;
   bool has_target;     // false for an invalid callsign, which ends the list
-  uint64_t hash;       // the target's, for its lookup
   StationId resolved;  // the target, where a run finds it before the record is entered
+  uint64_t hash;       // the target's, for its lookup
 };
+static_assert(sizeof(PendingLink) == 24, "no padding inside");
 
 // How far a line's fields may be stored: those before its fault, in the order of the line.
 enum class Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComment };
