@@ -1,7 +1,7 @@
 // The station directory: every station the data file names, as the subject of a record or
 // inside a link list, exactly once, each with its fields and its links in the order written.
 //
-// The parser fills it through FindOrAddStation, AppendLinks and StoreComment; the cross-check
+// The parser fills it through FindOrAddStation, AppendLinks and SetComment; the cross-check
 // reads it. Stations are found through a hash table, so a lookup costs O(1) on average, and
 // are kept in the order they were made: ids 1 to StationCount() - 1, id 0 being the sentinel,
 // which is never looked up. Whoever needs callsign order sorts (by Call, unsigned codes, a
