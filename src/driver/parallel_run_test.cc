@@ -105,47 +105,52 @@ void ExpectSameStations(const Directory& one, DirectoryShards& shards) {
 }
 
 // The shards hold the stations, fields, comments and link lists that the one-thread run's
-// Directory holds, with chunks of a few records and of many in each shard.
+// Directory holds, with chunks of a few records and of many in each shard, and with the
+// comments kept or not.
 TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
   const std::string data = StationFile(700);
-
-  Directory one;
-  one.InitDirectory(100);
-  StringSink one_errors;
-  Output one_out(&one_errors);
-  RunState one_run;
-  one_run.ErrorFile = &one_out;
-  {
-    RecordParser parser(one_run, one);
-    MemorySource source(data);
-    LineReader lines(source, 1 << 16);
-    for (int64_t line_no = 1; !lines.AtEnd(); ++line_no) {
-      bool is_comment_line = false;
-      const TextView line = PrepareLine(lines.ReadLine(), is_comment_line);
-      parser.ParseRecord(line, line_no, is_comment_line);
+  for (bool keep_comments : {true, false}) {
+    Directory one;
+    one.InitDirectory(100, keep_comments);
+    StringSink one_errors;
+    Output one_out(&one_errors);
+    RunState one_run;
+    one_run.ErrorFile = &one_out;
+    {
+      RecordParser parser(one_run, one);
+      MemorySource source(data);
+      LineReader lines(source, 1 << 16);
+      for (int64_t line_no = 1; !lines.AtEnd(); ++line_no) {
+        bool is_comment_line = false;
+        const TextView line = PrepareLine(lines.ReadLine(), is_comment_line);
+        parser.ParseRecord(line, line_no, is_comment_line);
+      }
+      parser.Flush();
     }
-    parser.Flush();
-  }
-  one_out.Flush();
+    one_out.Flush();
+    bool any_comment = false;
+    for (StationId id = 1; id < one.StationCount(); ++id) any_comment |= !one.CommentOf(id).empty();
+    EXPECT_EQ(any_comment, keep_comments);
 
-  for (size_t read_size : {size_t{64}, size_t{8192}}) {
-    for (int shard_bits : {0, 2}) {
-      WorkerPool pool(3);
-      DirectoryShards shards(shard_bits, 100);
-      StringChunks input(data);
-      StringSink errors, screen_text;
-      Output out(&errors);
-      RunState run;
-      run.ErrorFile = &out;
-      Screen screen(&screen_text, false, nullptr);
-      EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, nullptr, nullptr),
-                0);
-      out.Flush();
-      SCOPED_TRACE(testing::Message()
-                   << "read size " << read_size << ", shard bits " << shard_bits);
-      EXPECT_EQ(errors.text, one_errors.text);
-      EXPECT_EQ(run.ErrorCount, one_run.ErrorCount);
-      ExpectSameStations(one, shards);
+    for (size_t read_size : {size_t{64}, size_t{8192}}) {
+      for (int shard_bits : {0, 2}) {
+        WorkerPool pool(3);
+        DirectoryShards shards(shard_bits, 100, keep_comments);
+        StringChunks input(data);
+        StringSink errors, screen_text;
+        Output out(&errors);
+        RunState run;
+        run.ErrorFile = &out;
+        Screen screen(&screen_text, false, nullptr);
+        EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, nullptr, nullptr),
+                  0);
+        out.Flush();
+        SCOPED_TRACE(testing::Message() << "read size " << read_size << ", shard bits "
+                                        << shard_bits << ", comments kept " << keep_comments);
+        EXPECT_EQ(errors.text, one_errors.text);
+        EXPECT_EQ(run.ErrorCount, one_run.ErrorCount);
+        ExpectSameStations(one, shards);
+      }
     }
   }
 }
