@@ -30,14 +30,16 @@ Directory::~Directory() {
 void Directory::Release() {
   stations_.clear();
   links_.clear();
+  comments_.clear();
   FreeTable();
   station_count_ = 0;
   link_count_ = 0;
   arena_.release();
 }
 
-void Directory::InitDirectory(uint64_t expected_stations) {
+void Directory::InitDirectory(uint64_t expected_stations, bool keep_comments) {
   Release();
+  keep_comments_ = keep_comments;
   NewStation(Callsign("      "));
   BuildTable(expected_stations);
 }
@@ -47,6 +49,12 @@ StationId Directory::NewStation(const Callsign& call) {
   if ((station_count_ & kChunkMask) == 0) {
     void* chunk = arena_.allocate(sizeof(Station) * kChunkSize, alignof(Station));
     stations_.push_back(static_cast<Station*>(chunk));
+    if (keep_comments_) {
+      auto* comments = static_cast<const uint8_t**>(
+          arena_.allocate(sizeof(const uint8_t*) * kChunkSize, alignof(const uint8_t*)));
+      std::fill_n(comments, kChunkSize, nullptr);
+      comments_.push_back(comments);
+    }
   }
   StationId id = station_count_++;
   Station* s = new (&At(id)) Station();
@@ -158,14 +166,16 @@ LinkId Directory::AppendLinks(StationId station, uint32_t count) {
   return s.Links + had;
 }
 
-TextView Directory::CommentOf(const Station& s) const {
-  if (s.Fields.Comment == nullptr) return TextView();
-  return TextView(reinterpret_cast<const char*>(s.Fields.Comment + 1), s.Fields.Comment[0]);
+TextView Directory::CommentOf(StationId id) const {
+  if (!keep_comments_) return TextView();
+  const uint8_t* stored = comments_[id >> kChunkBits][id & kChunkMask];
+  if (stored == nullptr) return TextView();
+  return TextView(reinterpret_cast<const char*>(stored + 1), stored[0]);
 }
 
 const uint8_t* Directory::StoreComment(TextView comment) {
   comment = comment.substr(0, kMaxCommentLength);
-  if (comment.empty()) return nullptr;
+  if (comment.empty() || !keep_comments_) return nullptr;
   uint8_t* room = static_cast<uint8_t*>(arena_.allocate(comment.size() + 1, 1));
   room[0] = static_cast<uint8_t>(comment.size());
   std::memcpy(room + 1, comment.data(), comment.size());

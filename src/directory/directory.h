@@ -1,7 +1,7 @@
 // The station directory: every station the data file names, as the subject of a record or
 // inside a link list, exactly once, each with its fields and its links in the order written.
 //
-// The parser fills it through FindOrAddStation, AppendLinks and StoreComment; the cross-check
+// The parser fills it through FindOrAddStation, AppendLinks and SetComment; the cross-check
 // reads it. Stations are found through a hash table, so a lookup costs O(1) on average, and
 // are kept in the order they were made: ids 1 to StationCount() - 1, id 0 being the sentinel,
 // which is never looked up. Whoever needs callsign order sorts (by Call, unsigned codes, a
@@ -68,26 +68,26 @@ struct [[gnu::packed]] LinkEntry {
 };
 static_assert(sizeof(LinkEntry) == 6, "no padding between entries");
 
-// What a record stores besides its callsign and links.
+// What a record stores besides its callsign, links and comment (which the directory keeps
+// beside the stations, where it keeps any: Directory::CommentOf).
 //
 // Frequency and Radius are what the checker keeps; the network outputs show the fields as
 // written, from them and the rest: whether a field was given at all (a blank one is none),
 // how far the frequency rounded to thousandths lies from Frequency, and the radius's high 16
 // bits. These lie in what would be padding.
 struct StationFields {
-  const uint8_t* Comment = nullptr;  // length byte and characters in the arena; none if empty
-  int32_t Frequency = 0;             // the frequency field times 1000, truncated
-  int16_t Radius = 0;                // the low 16 bits of the radius field's whole number
-  uint8_t StationType : 3 = 0;       // 1 to 4; 0 for none
-  bool HasFrequency : 1 = false;     // the frequency field held a number
-  bool HasRadius : 1 = false;        // the radius field held a number
+  int32_t Frequency = 0;          // the frequency field times 1000, truncated
+  int16_t Radius = 0;             // the low 16 bits of the radius field's whole number
+  uint8_t StationType : 3 = 0;    // 1 to 4; 0 for none
+  bool HasFrequency : 1 = false;  // the frequency field held a number
+  bool HasRadius : 1 = false;     // the radius field held a number
   // The frequency field rounded to thousandths (halves away from zero) minus Frequency: -1, 0
   // or 1, as the field's value times 1000 lies within one of its truncation.
   int8_t FrequencyRounding : 2 = 0;
   ShortText<kMaxLocatorLength> Locator;
   int16_t RadiusHigh = 0;  // the high 16 bits of the radius field's whole number
 };
-static_assert(sizeof(StationFields) == 24, "the marks for the outputs lie in padding");
+static_assert(sizeof(StationFields) == 16, "the marks for the outputs lie in padding");
 
 // The frequency as written, in thousandths (kHz) rounded to the nearest; none for a blank
 // field.
@@ -113,7 +113,8 @@ struct Station {
   // it last moved. The directory's own.
   uint32_t LinkRoom = 0;
 };
-static_assert(sizeof(Station) == 56, "the room lies in what would be padding");
+// Ten million stations take 480 MB: a byte more each is 10 MB.
+static_assert(sizeof(Station) == 48, "the room lies in what would be padding");
 
 class Directory {
  public:
@@ -124,7 +125,9 @@ class Directory {
 
   // Creates the sentinel: a blank station whose Call is six blanks. Any earlier content is
   // released first. expected_stations sizes the lookup table ahead (it grows past it).
-  void InitDirectory(uint64_t expected_stations);
+  // keep_comments: whether StoreComment keeps the comments; a run whose outputs read none
+  // saves their memory, the largest part of the directory on a file of long comments.
+  void InitDirectory(uint64_t expected_stations, bool keep_comments = true);
   // The station whose Call is the first 9 characters of call, added blank if there is none.
   StationId FindOrAddStation(TextView call) { return FindOrAddStation(Callsign(call)); }
   StationId FindOrAddStation(const Callsign& call) { return FindOrAddStation(call, HashOf(call)); }
@@ -161,11 +164,17 @@ class Directory {
   // Forgets every note of the cross-check (LinkEntry::AnswerNote), for a walk from scratch.
   void ClearAnswerNotes();
 
-  // The comment a station's Fields.Comment points to.
-  TextView CommentOf(const Station& s) const;
-  // Stores a comment in the arena, cut to kMaxCommentLength characters, for a station's
-  // Fields.Comment: a length byte and the characters; none for the empty comment.
+  // A station's comment; empty where the directory keeps no comments.
+  TextView CommentOf(StationId id) const;
+  // Stores a comment in the arena, cut to kMaxCommentLength characters, for SetComment: a
+  // length byte and the characters; none for the empty comment, and none for any where the
+  // directory keeps no comments.
   const uint8_t* StoreComment(TextView comment);
+  // Makes stored, from StoreComment (none: the empty comment), the station's comment.
+  void SetComment(StationId id, const uint8_t* stored) {
+    if (keep_comments_) comments_[id >> kChunkBits][id & kChunkMask] = stored;
+  }
+  bool KeepsComments() const { return keep_comments_; }
 
   uint32_t StationCount() const { return station_count_; }  // the sentinel included
 
@@ -219,8 +228,12 @@ class Directory {
   std::pmr::monotonic_buffer_resource arena_;
   std::vector<Station*> stations_;  // chunks of kChunkSize stations
   std::vector<LinkEntry*> links_;   // chunks of kChunkSize link entries
+  // Where comments are kept: chunks of kChunkSize stations' comments, as StoreComment gave
+  // them; empty otherwise.
+  std::vector<const uint8_t**> comments_;
   uint32_t station_count_ = 0;
   uint32_t link_count_ = 0;
+  bool keep_comments_ = true;
   // Open addressing with linear probing, at most 70% full.
   Slot* table_ = nullptr;
   size_t table_slots_ = 0;  // a power of two

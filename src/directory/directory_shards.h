@@ -18,8 +18,9 @@ namespace zorcheck {
 
 class DirectoryShards {
  public:
-  // 2^shard_bits shards, each with its sentinel; expected_stations sizes their tables.
-  DirectoryShards(int shard_bits, uint64_t expected_stations);
+  // 2^shard_bits shards, each with its sentinel; expected_stations sizes their tables;
+  // keep_comments, as Directory::InitDirectory.
+  DirectoryShards(int shard_bits, uint64_t expected_stations, bool keep_comments = true);
 
   int Count() const { return static_cast<int>(shards_.size()); }
   int ShardOf(uint64_t hash) const {

@@ -155,9 +155,8 @@ TEST(Directory, GrowingListsKeepTheirEntries) {
       comments.push_back(d.StoreComment("another record"));  // the arena between the lists
     }
     for (const uint8_t* comment : comments) {
-      Station record;
-      record.Fields.Comment = comment;
-      ASSERT_EQ(d.CommentOf(record), "another record") << c.name;
+      d.SetComment(ids[0], comment);
+      ASSERT_EQ(d.CommentOf(ids[0]), "another record") << c.name;
     }
     for (int k = 0; k < 3; ++k) {
       const Station& s = d.At(ids[k]);
@@ -188,19 +187,37 @@ TEST(Directory, ClearAnswerNotesForgetsEveryNote) {
   }
 }
 
+// Comments as stored, replaced and cut, on stations of the first block and past it; a
+// directory that keeps no comments gives every station the empty one.
 TEST(Directory, CommentsAreStoredAndReplaced) {
-  Directory d;
-  d.InitDirectory(0);
-  Station& s = d.At(d.FindOrAddStation("AAA1"));
-  EXPECT_EQ(d.CommentOf(s), "");
-  s.Fields.Comment = d.StoreComment("hilltop site");
-  EXPECT_EQ(d.CommentOf(s), "hilltop site");
-  s.Fields.Comment = d.StoreComment("tower");
-  EXPECT_EQ(d.CommentOf(s), "tower");
-  s.Fields.Comment = d.StoreComment("start " + std::string(65, 'c'));  // 71 characters
-  EXPECT_EQ(d.CommentOf(s), "start " + std::string(64, 'c'));
-  s.Fields.Comment = d.StoreComment("");
-  EXPECT_EQ(d.CommentOf(s), "");
+  const std::string utf8 = "h\xC3\xBCtte \xE2\x86\x92 mast";
+  const struct Case {
+    std::string comment;
+    std::string stored;
+  } cases[] = {
+      {"hilltop site", "hilltop site"},
+      {"tower", "tower"},
+      {"", ""},
+      {std::string(70, 'c'), std::string(70, 'c')},
+      {"start " + std::string(65, 'c'), "start " + std::string(64, 'c')},  // 71 characters
+      {std::string(255, 'x'), std::string(70, 'x')},
+      {utf8, utf8},
+      {std::string(69, 'a') + "\xC3\xBC", std::string(69, 'a') + "\xC3"},  // cut in a character
+  };
+  for (bool keep : {true, false}) {
+    Directory d;
+    d.InitDirectory(0, keep);
+    std::vector<StationId> ids;
+    for (int i = 0; i < 5000; ++i) ids.push_back(d.FindOrAddStation("DB" + std::to_string(i)));
+    for (StationId id : {ids.front(), ids.back()}) {
+      EXPECT_EQ(d.CommentOf(id), "");
+      for (const Case& c : cases) {
+        d.SetComment(id, d.StoreComment(c.comment));
+        EXPECT_EQ(d.CommentOf(id), keep ? c.stored : "") << c.comment << " at " << id;
+        EXPECT_EQ(d.CommentOf(ids[1]), "") << "another station's";
+      }
+    }
+  }
 }
 
 // Many random keys, any bytes: the hash table grows from its smallest size or is sized

@@ -110,6 +110,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
         shards_(shards),
         text_(text),
         lint_(lint),
+        keep_comments_(shards.Shard(0).KeepsComments()),
         lanes_(shards.Count()) {
     const int slots = std::min(pool.Threads(), kMaxCheckedAtOnce) + 2 * kChunksPerKick;
     for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>(shards.Count()));
@@ -149,6 +150,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
   DirectoryShards& shards_;
   TextCheck* text_;
   LintLog* lint_;
+  const bool keep_comments_;  // whether a chunk copies its comments for the shards
   // With --lint, the writer's own error line, before it goes to the error file and the log.
   StringSink lint_error_sink_;
   Output lint_error_out_{&lint_error_sink_};
@@ -227,13 +229,13 @@ void Pipeline::Check(int64_t c) {
         s.first_call = r.Call;
         s.first_call_field = scanner.FirstCallField();
       }
-      if (r.stored_up_to == Stored::kComment && !r.comment.empty()) {
+      if (r.stored_up_to == Stored::kComment && !r.comment.empty() && keep_comments_) {
         auto* room = static_cast<uint8_t*>(s.comments.allocate(r.comment.size() + 1, 1));
         room[0] = static_cast<uint8_t>(r.comment.size());
         std::memcpy(room + 1, r.comment.data(), r.comment.size());
-        r.Fields.Comment = room;
+        r.stored_comment = room;
       } else {
-        r.Fields.Comment = nullptr;
+        r.stored_comment = nullptr;
       }
       r.hash = Directory::HashOf(r.Call);
       r.first_link = static_cast<uint32_t>(s.links.size());
@@ -280,9 +282,9 @@ void Pipeline::Resolve(Slot& s, int k) {
     r.station = d.FindOrAddStation(r.Call, r.hash);
     if (lint_ != nullptr) s.earlier_lines[records[j]] = d.At(r.station).EntryLine;
     // The comment moves from the chunk's own room into the shard's.
-    if (r.Fields.Comment != nullptr)
-      r.Fields.Comment = d.StoreComment(StoredText(r.Fields.Comment));
-    StoreFields(r, d.At(r.station));
+    if (r.stored_comment != nullptr)
+      r.stored_comment = d.StoreComment(StoredText(r.stored_comment));
+    StoreFields(r, d, r.station);
   }
   const std::vector<uint32_t>& links = s.shard_links[k];
   for (size_t j = 0; j < links.size(); ++j) {

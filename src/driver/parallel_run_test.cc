@@ -89,7 +89,8 @@ void ExpectSameStations(const Directory& one, DirectoryShards& shards) {
     EXPECT_EQ(WrittenRadius(t.Fields), WrittenRadius(s.Fields)) << call;
     EXPECT_EQ(t.Fields.StationType, s.Fields.StationType) << call;
     EXPECT_EQ(t.Fields.Locator, s.Fields.Locator) << call;
-    EXPECT_EQ(shards.Shard(shards.ShardOfId(g)).CommentOf(t), one.CommentOf(s)) << call;
+    EXPECT_EQ(shards.Shard(shards.ShardOfId(g)).CommentOf(shards.LocalId(g)), one.CommentOf(id))
+        << call;
     const std::span<const LinkEntry> links = one.LinksOf(s), shard_links = shards.LinksOf(g, t);
     ASSERT_EQ(shard_links.size(), links.size()) << call;
     for (size_t i = 0; i < links.size(); ++i) {
@@ -112,8 +113,9 @@ std::string ErrorLines(const ReportedFaults& faults) {
 }
 
 // The shards hold the stations, fields, comments and link lists that the one-thread run's
-// Directory holds, with chunks of a few records and of many in each shard; the faults kept as
-// data are the error lines, in their order, also a double entry where two chunks meet.
+// Directory holds, with chunks of a few records and of many in each shard, and with the
+// comments kept or not; the faults kept as data are the error lines, in their order, also a
+// double entry where two chunks meet.
 TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
   // Every 41st line twice: a double entry, which a chunk of a line or two often begins with.
   const std::string station_file = StationFile(700);
@@ -126,51 +128,57 @@ TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
     if (++line_count % 41 == 0) data.append(line);
   }
 
-  Directory one;
-  one.InitDirectory(100);
-  StringSink one_errors;
-  Output one_out(&one_errors);
-  RunState one_run;
-  one_run.ErrorFile = &one_out;
-  ReportedFaults one_faults;
-  one_run.Faults = &one_faults;
-  {
-    RecordParser parser(one_run, one);
-    MemorySource source(data);
-    LineReader lines(source, 1 << 16);
-    for (int64_t line_no = 1; !lines.AtEnd(); ++line_no) {
-      bool is_comment_line = false;
-      const TextView line = PrepareLine(lines.ReadLine(), is_comment_line);
-      parser.ParseRecord(line, line_no, is_comment_line);
+  for (bool keep_comments : {true, false}) {
+    Directory one;
+    one.InitDirectory(100, keep_comments);
+    StringSink one_errors;
+    Output one_out(&one_errors);
+    RunState one_run;
+    one_run.ErrorFile = &one_out;
+    ReportedFaults one_faults;
+    one_run.Faults = &one_faults;
+    {
+      RecordParser parser(one_run, one);
+      MemorySource source(data);
+      LineReader lines(source, 1 << 16);
+      for (int64_t line_no = 1; !lines.AtEnd(); ++line_no) {
+        bool is_comment_line = false;
+        const TextView line = PrepareLine(lines.ReadLine(), is_comment_line);
+        parser.ParseRecord(line, line_no, is_comment_line);
+      }
+      parser.Flush();
     }
-    parser.Flush();
-  }
-  one_out.Flush();
-  ASSERT_NE(one_errors.text.find("double entry"), std::string::npos);
-  EXPECT_EQ(ErrorLines(one_faults), one_errors.text);
+    one_out.Flush();
+    ASSERT_NE(one_errors.text.find("double entry"), std::string::npos);
+    EXPECT_EQ(ErrorLines(one_faults), one_errors.text);
+    bool any_comment = false;
+    for (StationId id = 1; id < one.StationCount(); ++id) any_comment |= !one.CommentOf(id).empty();
+    EXPECT_EQ(any_comment, keep_comments);
 
-  for (size_t read_size : {size_t{64}, size_t{8192}}) {
-    for (int shard_bits : {0, 2}) {
-      for (int workers : {1, 3}) {
-        WorkerPool pool(workers);
-        DirectoryShards shards(shard_bits, 100);
-        StringChunks input(data);
-        StringSink errors, screen_text;
-        Output out(&errors);
-        RunState run;
-        run.ErrorFile = &out;
-        ReportedFaults faults;
-        run.Faults = &faults;
-        Screen screen(&screen_text, false, nullptr);
-        EXPECT_EQ(ParallelFirstPass(input, read_size, pool, run, screen, shards, nullptr, nullptr),
-                  0);
-        out.Flush();
-        SCOPED_TRACE(testing::Message() << "read size " << read_size << ", shard bits "
-                                        << shard_bits << ", workers " << workers);
-        EXPECT_EQ(errors.text, one_errors.text);
-        EXPECT_EQ(ErrorLines(faults), one_errors.text);
-        EXPECT_EQ(run.ErrorCount, one_run.ErrorCount);
-        ExpectSameStations(one, shards);
+    for (size_t read_size : {size_t{64}, size_t{8192}}) {
+      for (int shard_bits : {0, 2}) {
+        for (int workers : {1, 3}) {
+          WorkerPool pool(workers);
+          DirectoryShards shards(shard_bits, 100, keep_comments);
+          StringChunks input(data);
+          StringSink errors, screen_text;
+          Output out(&errors);
+          RunState run;
+          run.ErrorFile = &out;
+          ReportedFaults faults;
+          run.Faults = &faults;
+          Screen screen(&screen_text, false, nullptr);
+          EXPECT_EQ(
+              ParallelFirstPass(input, read_size, pool, run, screen, shards, nullptr, nullptr), 0);
+          out.Flush();
+          SCOPED_TRACE(testing::Message()
+                       << "read size " << read_size << ", shard bits " << shard_bits << ", workers "
+                       << workers << ", comments kept " << keep_comments);
+          EXPECT_EQ(errors.text, one_errors.text);
+          EXPECT_EQ(ErrorLines(faults), one_errors.text);
+          EXPECT_EQ(run.ErrorCount, one_run.ErrorCount);
+          ExpectSameStations(one, shards);
+        }
       }
     }
   }

@@ -233,8 +233,9 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   WorkerPool* check_pool = parallel_check && pool.Threads() > 0 ? &pool : nullptr;
   // A typical record takes about a hundred bytes and names about one new station.
   constexpr uint64_t kBytesPerStation = 100;
+  // Only the map page and the GeoJSON show the comments.
   DirectoryShards shards(check_pool != nullptr ? ShardBits(pool.Threads()) : 0,
-                         platform.InputSize() / kBytesPerStation);
+                         platform.InputSize() / kBytesPerStation, options.map || options.geojson);
 
   TextCheck text;                 // of the lines, for the network outputs
   std::unique_ptr<LintLog> lint;  // with --lint, what the diagnostics need

@@ -170,8 +170,8 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
     // comments are asked for meanwhile.
     for (size_t k = piece * kStationsEach; k < end; ++k) {
       if (k + 2 * kPrefetchAhead < end) Prefetch(&network_.At(k + 2 * kPrefetchAhead));
-      if (k + kPrefetchAhead < end && network_.At(k + kPrefetchAhead).Fields.Comment != nullptr) {
-        Prefetch(network_.At(k + kPrefetchAhead).Fields.Comment);
+      if (k + kPrefetchAhead < end) {
+        if (const char* comment = network_.CommentOf(k + kPrefetchAhead).data()) Prefetch(comment);
       }
       if (!positions.Placed(k)) continue;
       const Station& s = network_.At(k);

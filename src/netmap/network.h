@@ -54,7 +54,8 @@ class Network {
   // numbers asks for the id ahead, then, once it has come, for the station.
   void PrefetchId(uint32_t station) const { Prefetch(&order_.Ids[station]); }
   TextView CommentOf(uint32_t station) const {
-    return directory_.Shard(directory_.ShardOfId(order_.Ids[station])).CommentOf(At(station));
+    const StationId id = order_.Ids[station];
+    return directory_.Shard(directory_.ShardOfId(id)).CommentOf(directory_.LocalId(id));
   }
   // The station a link entry names; none (kNoRecord) for an entry without a target.
   uint32_t TargetOf(const LinkEntry& entry) const {

@@ -28,7 +28,7 @@ class TestNetwork {
   }
   Station& At(uint32_t station) { return directory_.At(station + 1); }
   void SetComment(uint32_t station, TextView comment) {
-    At(station).Fields.Comment = directory_.StoreComment(comment);
+    directory_.SetComment(station + 1, directory_.StoreComment(comment));
   }
   // Appends to the link list of from.
   void Link(uint32_t from, uint32_t to, char mark) {

@@ -227,7 +227,7 @@ Stored ScanFields(LineScan& s, PendingRecord& r, PendingLink* links) {
 // A record's effects on its station: the entry line, the fields it got to, and its links
 // after those an earlier record of the same callsign left in the list.
 void Enter(Directory& directory, const PendingRecord& r, const PendingLink* links, StationId id) {
-  StoreFields(r, directory.At(id));
+  StoreFields(r, directory, id);
   if (r.link_count == 0) return;
   LinkEntry* entries = &directory.Link(directory.AppendLinks(id, r.link_count));
   for (int i = 0; i < r.link_count; ++i) {
@@ -239,7 +239,8 @@ void Enter(Directory& directory, const PendingRecord& r, const PendingLink* link
 
 }  // namespace
 
-void StoreFields(const PendingRecord& r, Station& station) {
+void StoreFields(const PendingRecord& r, Directory& directory, StationId id) {
+  Station& station = directory.At(id);
   station.EntryLine = r.EntryLine;
   StationFields& fields = station.Fields;
   if (r.stored_up_to >= Stored::kLocator) fields.Locator = r.Fields.Locator;
@@ -254,7 +255,7 @@ void StoreFields(const PendingRecord& r, Station& station) {
     fields.RadiusHigh = r.Fields.RadiusHigh;
     fields.HasRadius = r.Fields.HasRadius;
   }
-  if (r.stored_up_to >= Stored::kComment) fields.Comment = r.Fields.Comment;
+  if (r.stored_up_to >= Stored::kComment) directory.SetComment(id, r.stored_comment);
 }
 
 bool RecordScanner::Scan(TextView line, int64_t line_no, bool is_comment_line, PendingRecord& r,
@@ -307,7 +308,7 @@ void RecordParser::ParseRecord(TextView line, int64_t line_no, bool is_comment_l
   if (observer_ != nullptr && run_.ErrorCount == errors)
     observer_->Scanned(r, links, scanner_.DroppedText());
   // Stored now: the line's bytes may be read over before the record is entered.
-  if (r.stored_up_to == Stored::kComment) r.Fields.Comment = directory_.StoreComment(r.comment);
+  if (r.stored_up_to == Stored::kComment) r.stored_comment = directory_.StoreComment(r.comment);
 
   // Ask for the table slots now: they arrive while the next lines are read and checked.
   r.hash = Directory::HashOf(r.Call);

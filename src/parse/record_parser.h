@@ -30,14 +30,16 @@ TextView PrepareLine(TextView line, bool& is_comment_line);
 // Every element but the last needs a character and its comma: a line has room for fewer.
 inline constexpr int kMaxLinksPerLine = kMaxTextLength / 2 + 1;
 
-// A link of a line on its way into the directory.
+// A link of a line on its way into the directory. A run on several threads holds those of
+// every chunk in flight: the fields lie without padding between them.
 struct PendingLink {
   Callsign Target;
   char LinkType;
   bool has_target;     // false for an invalid callsign, which ends the list
-  uint64_t hash;       // the target's, for its lookup
   StationId resolved;  // the target, where a run finds it before the record is entered
+  uint64_t hash;       // the target's, for its lookup
 };
+static_assert(sizeof(PendingLink) == 24, "no padding inside");
 
 // How far a line's fields may be stored: those before its fault, in the order of the line.
 enum class Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComment };
@@ -46,8 +48,9 @@ enum class Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComm
 struct PendingRecord {
   int64_t EntryLine;
   Callsign Call;
-  StationFields Fields;  // those up to stored_up_to hold the line's values
-  TextView comment;      // the comment, in the line, until the caller stores it in Fields
+  StationFields Fields;           // those up to stored_up_to hold the line's values
+  TextView comment;               // the comment, in the line, until the caller stores it
+  const uint8_t* stored_comment;  // the comment as the caller stored it, for SetComment
   Stored stored_up_to;
   uint16_t link_count;
   uint32_t first_link;  // the record's links, in its batch's links
@@ -55,8 +58,9 @@ struct PendingRecord {
   StationId station;    // the station, where a run finds it before the record is entered
 };
 
-// Writes a record's entry line and the fields it got to into its station.
-void StoreFields(const PendingRecord& record, Station& station);
+// Writes a record's entry line and the fields it got to, its stored comment among them, into
+// its station of directory.
+void StoreFields(const PendingRecord& record, Directory& directory, StationId station);
 
 // The checks of one line, apart from the directory: reports the line's faults and tells what
 // the line enters. Keeps the callsign of the last record whose callsign was accepted, for the

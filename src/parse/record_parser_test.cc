@@ -25,6 +25,7 @@ struct ParseRun : MemoryReport {
     out->Flush();
   }
   const Station& Get(TextView call) { return directory.At(directory.FindOrAddStation(call)); }
+  TextView Comment(TextView call) { return directory.CommentOf(directory.FindOrAddStation(call)); }
   // The station's links as "TARGET<mark>" texts, "?" for an entry without a target.
   std::vector<std::string> Links(TextView call) {
     std::vector<std::string> links;
@@ -111,7 +112,7 @@ TEST(ParseRecord, StoresFieldsAndLinks) {
   EXPECT_EQ(s.Fields.StationType, 2);
   EXPECT_EQ(s.Fields.Frequency, 144800);
   EXPECT_EQ(s.Fields.Radius, 25);
-  EXPECT_EQ(r.directory.CommentOf(s), "hilltop, site");
+  EXPECT_EQ(r.Comment("AAA1"), "hilltop, site");
   EXPECT_EQ(r.Links("AAA1"), (std::vector<std::string>{"BBB2!", "CCC3 "}));
   EXPECT_EQ(r.Get("BBB2").EntryLine, 0);
   EXPECT_EQ(r.Get("CCC3").EntryLine, 0);
@@ -264,7 +265,7 @@ TEST(ParseRecord, StationsWithoutValuesAreBlank) {
     EXPECT_EQ(s.Fields.StationType, 0) << call;
     EXPECT_EQ(s.Fields.Frequency, 0) << call;
     EXPECT_EQ(s.Fields.Radius, 0) << call;
-    EXPECT_EQ(r.directory.CommentOf(s), "") << call;
+    EXPECT_EQ(r.Comment(call), "") << call;
     EXPECT_EQ(s.LinkCount, 0u) << call;
   }
 }
@@ -299,7 +300,7 @@ TEST(ParseRecord, ARecordStoresTheFieldsBeforeItsFault) {
     EXPECT_EQ(s.Fields.StationType, c.type) << c.line;
     EXPECT_EQ(s.Fields.Frequency, c.frequency) << c.line;
     EXPECT_EQ(s.Fields.Radius, c.radius) << c.line;
-    EXPECT_EQ(r.directory.CommentOf(s), c.comment) << c.line;
+    EXPECT_EQ(r.Comment("AAA1"), c.comment) << c.line;
   }
 }
 
@@ -309,7 +310,7 @@ TEST(ParseRecord, AFailedRecordKeepsWhatItStored) {
   const Station& s = r.Get("AAA1");
   EXPECT_EQ(s.EntryLine, 1);
   EXPECT_EQ(s.Fields.Radius, 10);
-  EXPECT_EQ(r.directory.CommentOf(s), "");
+  EXPECT_EQ(r.Comment("AAA1"), "");
   EXPECT_EQ(r.Links("AAA1"), (std::vector<std::string>{"BBB2 ", "? "}));
   EXPECT_EQ(r.directory.StationCount(), 3u) << "DDD4 is never reached";
 }
