@@ -50,7 +50,7 @@ enum class Request {
 
 // What an option does with the arguments.
 enum class OptionKind {
-  kRequest,  // asks for something else than a run (--help, --version): parsing ends
+  kRequest,  // asks for something other than a run (--help, --version): parsing ends
   kEnd,      // "--": the next argument is the data file
   kFlag,     // sets its flag
   kFile,     // sets its flag and takes a file name, never empty, not the next "-..." argument
@@ -58,6 +58,7 @@ enum class OptionKind {
   kText,     // takes a text, whatever the next argument is
 };
 
+// A row of the table. --help shows NAME=VALUE (or -A, NAME) and the help text wrapped.
 struct OptionSpec {
   TextView name = {};   // "--map"
   TextView alias = {};  // another name ("-h"), or empty
