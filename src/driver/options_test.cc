@@ -205,8 +205,8 @@ TEST(UsageText, NamesEveryOptionAndStatus) {
   const std::string usage(UsageText());
   EXPECT_EQ(usage.rfind("Usage: zorcheck [OPTION]... [DATAFILE]\n", 0), 0u);
   for (const char* part :
-       {"  -h, --help  ", "      --version  ", "      --strict  ", "      --report  ",
-        "      --map=FILE  ", "      --geojson=FILE  ", "      --threads=N  ",
+       {"  -h, --help            print", "      --version  ", "      --strict  ",
+        "      --report  ", "      --map=FILE  ", "      --geojson=FILE  ", "      --threads=N  ",
         "      --attribution=TEXT  the tiles'", "      --  ", "1 to 1024",
         "--map FILE or\n--threads N", "\nExit status:\n  0    the run",
         "\n  80   refused:", "\n  64   an unknown", "\n  255  ", "\n  NNN  ", "\n       --tiles or",
@@ -253,7 +253,7 @@ TEST(UsageText, LinesAreFilledToTheWidth) {
         << line << "\n"
         << next;
   }
-  EXPECT_GE(longest, kUsageWidth - 2);
+  EXPECT_EQ(longest, kUsageWidth);  // the texts as they are fill a line to the width
 }
 
 // Each option of the table is known to the parser; an option without a value refuses one.
