@@ -242,6 +242,10 @@ TEST(UsageText, LinesAreFilledToTheWidth) {
     if (k + 1 == lines.size()) break;
     const std::string& next = lines[k + 1];
     const size_t indent = next.find_first_not_of(' ');
+    // Paragraphs at column 0, options and statuses at 2 or 6, their texts at 24 or 7.
+    EXPECT_TRUE(indent == std::string::npos || indent == 0 || indent == 2 || indent == 6 ||
+                indent == 7 || indent == 24)
+        << next;
     // A continuation line: indented to where the text above begins, no option or status.
     if (indent == 0 || indent == std::string::npos || next[indent] == '-' ||
         isdigit(static_cast<unsigned char>(next[indent])) || next.substr(indent, 3) == "NNN") {
