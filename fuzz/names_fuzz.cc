@@ -230,22 +230,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (status != 0 || screen != VersionText()) Fail("version", screen);
       break;
     case Request::kUnknownOption:
-      if (status != kStatusUnknownOption || !StartsWith(screen, "Unknown option ")) {
+      if (status != kStatusUsage || !StartsWith(screen, "Unknown option ")) {
         Fail("unknown option", screen);
       }
       break;
     case Request::kBadValue:
-      if (status != kStatusUnknownOption || !StartsWith(screen, "Bad value for option ")) {
+      if (status != kStatusUsage || !StartsWith(screen, "Bad value for option ")) {
         Fail("bad option value", screen);
       }
       break;
     case Request::kMissingFile:
-      if (status != kStatusUnknownOption || !StartsWith(screen, "Option ")) {
+      if (status != kStatusUsage || !StartsWith(screen, "Option ")) {
         Fail("option without its file", screen);
       }
       break;
     case Request::kMissingValue:
-      if (status != kStatusUnknownOption || !StartsWith(screen, "Option ") ||
+      if (status != kStatusUsage || !StartsWith(screen, "Option ") ||
           !EndsWith(screen, " needs a value (try zorcheck --help)\r\n")) {
         Fail("option without its value", screen);
       }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -190,18 +192,94 @@ TEST(ParseCommandLine, OptionsAfterTheDataFile) {
   }
 }
 
-TEST(ParseCommandLine, UsageAndVersionTexts) {
+// The lines of a text that ends in LF, without their LFs.
+std::vector<std::string> Lines(TextView text) {
+  std::vector<std::string> lines;
+  for (size_t begin = 0, end; (end = text.find('\n', begin)) != TextView::npos; begin = end + 1) {
+    lines.emplace_back(text.substr(begin, end - begin));
+  }
+  return lines;
+}
+
+TEST(UsageText, NamesEveryOptionAndStatus) {
   const std::string usage(UsageText());
   EXPECT_EQ(usage.rfind("Usage: zorcheck [OPTION]... [DATAFILE]\n", 0), 0u);
   for (const char* part :
-       {"--help", "--version", "--strict", "--report", "--map FILE", "--geojson FILE", "--force",
-        "--threads N", "Exit status", "80 ", "64 ", "255 ", "See zorcheck(1).\n"}) {
+       {"  -h, --help            print", "      --version  ", "      --strict  ",
+        "      --report  ", "      --map=FILE  ", "      --geojson=FILE  ", "      --threads=N  ",
+        "      --attribution=TEXT  the tiles'", "      --  ", "1 to 1024",
+        "--map FILE or\n--threads N", "\nExit status:\n  0    the run",
+        "\n  80   refused:", "\n  64   an unknown", "\n  255  ", "\n  NNN  ", "\n       --tiles or",
+        "\n\nSee zorcheck(1).\n"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+  EXPECT_NE(usage.find("1 to " + std::to_string(kMaxThreads)), std::string::npos);
+  for (const OptionSpec& option : OptionTable()) {
+    EXPECT_NE(usage.find(std::string(option.name).append(option.value_name.empty() ? "  " : "=")),
+              std::string::npos)
+        << option.name;
+  }
+  for (const ExitStatusSpec& status : ExitStatusTable()) {
+    EXPECT_NE(usage.find("\n  " + std::string(status.status) + " "), std::string::npos)
+        << status.status;
   }
   EXPECT_EQ(usage.find('\r'), std::string::npos);
   EXPECT_EQ(usage.back(), '\n');
   const std::string version(VersionText());
   EXPECT_EQ(version, std::string("zorcheck ") + ZORCHECK_VERSION + "\n");
+}
+
+// The texts are wrapped to the width and each line is filled: the next line's first word
+// would not have fitted on it.
+TEST(UsageText, LinesAreFilledToTheWidth) {
+  const std::vector<std::string> lines = Lines(UsageText());
+  ASSERT_GT(lines.size(), 40u);
+  size_t longest = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    EXPECT_LE(line.size(), kUsageWidth) << line;
+    longest = std::max(longest, line.size());
+    if (k + 1 == lines.size()) break;
+    const std::string& next = lines[k + 1];
+    const size_t indent = next.find_first_not_of(' ');
+    // Paragraphs at column 0, options and statuses at 2 or 6, their texts at 24 or 7.
+    EXPECT_TRUE(indent == std::string::npos || indent == 0 || indent == 2 || indent == 6 ||
+                indent == 7 || indent == 24)
+        << next;
+    // A continuation line: indented to where the text above begins, no option or status.
+    if (indent == 0 || indent == std::string::npos || next[indent] == '-' ||
+        isdigit(static_cast<unsigned char>(next[indent])) || next.substr(indent, 3) == "NNN") {
+      continue;
+    }
+    const size_t word = next.find(' ', indent);
+    EXPECT_GT(line.size() + 1 + (word == std::string::npos ? next.size() : word) - indent,
+              kUsageWidth)
+        << line << "\n"
+        << next;
+  }
+  EXPECT_EQ(longest, kUsageWidth);  // the texts as they are fill a line to the width
+}
+
+// Each option of the table is known to the parser; an option without a value refuses one.
+TEST(OptionTable, EveryOptionIsParsed) {
+  for (const OptionSpec& option : OptionTable()) {
+    const std::vector<TextView> alone = {option.name};
+    const Request request = ParseCommandLine(alone).request;
+    EXPECT_NE(request, Request::kUnknownOption) << option.name;
+    const std::string with_value = std::string(option.name) + "=7";
+    const std::vector<TextView> given = {with_value};
+    EXPECT_EQ(ParseCommandLine(given).request == Request::kUnknownOption, option.value_name.empty())
+        << option.name;
+  }
+}
+
+TEST(ExitStatusTable, HoldsTheStatusesOfTheirOwn) {
+  for (int status : {0, kStatusErrorsFound, kStatusUsage, kStatusWouldOverwrite, 255}) {
+    bool found = false;
+    for (const ExitStatusSpec& row : ExitStatusTable())
+      found |= row.status == std::to_string(status);
+    EXPECT_TRUE(found) << status;
+  }
 }
 
 }  // namespace

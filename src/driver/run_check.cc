@@ -299,10 +299,10 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
       return 0;
     case Request::kMissingFile:
       screen.PutMessage({"Option ", line.bad_option, " needs a file name (try zorcheck --help)"});
-      return kStatusUnknownOption;
+      return kStatusUsage;
     case Request::kMissingValue:
       screen.PutMessage({"Option ", line.bad_option, " needs a value (try zorcheck --help)"});
-      return kStatusUnknownOption;
+      return kStatusUsage;
     case Request::kUnknownOption:
     case Request::kBadValue:
       break;
@@ -310,7 +310,7 @@ int RunCommandLine(std::span<const TextView> arguments, Platform& platform) {
   screen.PutMessage(
       {line.request == Request::kBadValue ? "Bad value for option " : "Unknown option ",
        line.bad_option, " (try zorcheck --help)"});
-  return kStatusUnknownOption;
+  return kStatusUsage;
 }
 
 }  // namespace zorcheck

@@ -12,12 +12,6 @@
 
 namespace zorcheck {
 
-// Exit statuses of their own; a run-time error stop ends with its error number, a Ctrl-C
-// with 255, a data file that cannot be opened with the number of the cause.
-constexpr int kStatusErrorsFound = 1;  // with --strict
-constexpr int kStatusUnknownOption = 64;
-constexpr int kStatusWouldOverwrite = 80;  // DOS "file exists"
-
 // Does what the command line (without the program name) asks for and returns the exit
 // status: prints the usage text or the version, names an unknown option, or runs the check.
 int RunCommandLine(std::span<const TextView> arguments, Platform& platform);
