@@ -8,7 +8,6 @@
 
 #include "common/large_memory.h"
 #include "netmap/analysis.h"
-#include "netmap/cut_off.h"
 #include "netmap/generator_mark.h"
 #include "netmap/geojson.h"
 #include "netmap/map_page.h"
@@ -88,23 +87,13 @@ void WriteOutputs(const Options& options, int threads, const DirectoryShards& di
   platform.PollInterrupt();
   std::string report;
   const auto make_report = [&](WorkerPool* pool) {
-    const uint32_t n = network.StationCount();
     if (pool) {
-      // The two searches run side by side, the shape's on the pool's workers too.
-      NetworkShape shape;
-      CutOffs cut_offs;
-      pool->ParallelFor(2, [&](size_t k) {
-        if (k == 0) {
-          shape = AnalyseNetwork(n, pairs, *pool);
-        } else {
-          cut_offs = FindCutOffs(n, pairs);
-        }
-      });
-      report = NetworkReportInParallel(network, pairs, shape, cut_offs, encoding, *pool);
+      const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, *pool);
+      report = NetworkReportInParallel(network, pairs, shape, encoding, *pool);
     } else {
       WorkerPool none(0);  // without workers the shape is found on this thread
-      const NetworkShape shape = AnalyseNetwork(n, pairs, none);
-      report = NetworkReport(network, pairs, shape, FindCutOffs(n, pairs), encoding);
+      const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, none);
+      report = NetworkReport(network, pairs, shape, encoding);
     }
   };
   // The GeoJSON is written first; the report, which only reads the network too, is made

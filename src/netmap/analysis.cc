@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/prefetch.h"
+#include "netmap/cut_off.h"
 #include "parallel/list_rank.h"
 #include "parallel/parts.h"
 #include "parallel/union_find.h"
@@ -54,14 +55,19 @@ Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs) {
   return found;
 }
 
-// One depth-first search from each station not yet reached, in their order.
-NetworkShape Search(uint32_t n, const Neighbours& found) {
+// One depth-first search from each station not yet reached, in their order; its tree is the
+// forest, its discovery times the preorder numbers.
+NetworkShape Search(uint32_t n, const Neighbours& found, SpanningForest& forest) {
   const std::vector<uint32_t>& start = found.Start;
   const std::vector<Neighbour>& neighbours = found.List;
   // Discovery times: on large networks nearly every look at a neighbour's is a cache miss,
   // so they lie apart from the rest of a station's state, which lives in its frame on the
   // stack while it is searched.
-  std::vector<uint32_t> order(n, kNone);
+  std::vector<uint32_t>& order = forest.Order;
+  order.assign(n, kNone);
+  forest.Station.resize(n);
+  forest.Size.resize(n);
+  forest.Part.resize(n);
 
   struct Frame {
     uint32_t Station;
@@ -104,6 +110,7 @@ NetworkShape Search(uint32_t n, const Neighbours& found) {
     const auto enter = [&](uint32_t v, uint32_t pair, uint32_t begin, uint32_t end) {
       const uint32_t discovered = time++;
       order[v] = discovered;
+      forest.Station[discovered] = v;
       stack.push_back({v, discovered, discovered, 1, pair, begin, end, 0, 0});
       shape.Island[v] = island;
       // Its neighbours are looked at next, one after the other, and those not yet reached
@@ -129,6 +136,7 @@ NetworkShape Search(uint32_t n, const Neighbours& found) {
       }
       const Frame f = s;
       stack.pop_back();
+      forest.Size[f.Order] = f.Size;
       if (f.Parts > 0) {
         island_cuts.push_back({f.Station, f.Parts, f.PartsSum});
         island_cut_parts.insert(island_cut_parts.end(), parts.end() - f.Parts, parts.end());
@@ -138,6 +146,8 @@ NetworkShape Search(uint32_t n, const Neighbours& found) {
       Frame& u = stack.back();
       u.Low = std::min(u.Low, f.Low);
       u.Size += f.Size;
+      // Each child's tree cut off is a part of its own.
+      forest.Part[f.Order] = f.Low >= u.Order ? f.Station : kJoinedAbove;
       if (f.Low >= u.Order) {  // nothing below v reaches above its parent: v's tree is cut off
         parts.push_back(f.Size);
         ++u.Parts;
@@ -147,7 +157,7 @@ NetworkShape Search(uint32_t n, const Neighbours& found) {
         // A pair's A is numbered before its B: no need to look the pair up.
         const bool v_is_b = f.Station > u.Station;
         // The other side is filled in when the island's size is known.
-        shape.Bridges.push_back({f.TreePair, v_is_b ? 0 : f.Size, v_is_b ? f.Size : 0});
+        shape.Bridges.push_back({f.TreePair, v_is_b ? 0 : f.Size, v_is_b ? f.Size : 0, {}});
       }
     }
     const uint32_t total = time - order[root];  // the stations found from its root
@@ -172,7 +182,7 @@ NetworkShape Search(uint32_t n, const Neighbours& found) {
         continue;
       }
       std::sort(shape.PartSizes.begin() + first, shape.PartSizes.end(), std::greater<>());
-      shape.Cuts.push_back({v, first, part_count});
+      shape.Cuts.push_back({v, first, part_count, {}});
     }
   }
   return shape;
@@ -438,7 +448,8 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
   return forest;
 }
 
-NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, WorkerPool& pool) {
+NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, WorkerPool& pool,
+                              SpanningForest& spanning) {
   const size_t parts = PartsFor(pool);
   const uint32_t m = static_cast<uint32_t>(pairs.size());
   NetworkShape shape;
@@ -541,8 +552,8 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       if (reached.Within(first, last)) {
         const uint32_t rest = shape.IslandSize[shape.Island[v]] - at[v].Size;
         const uint32_t pair = at[v].ParentPair;
-        found_bridges[part].push_back(pairs[pair].A == v ? Bridge{pair, at[v].Size, rest}
-                                                         : Bridge{pair, rest, at[v].Size});
+        found_bridges[part].push_back(pairs[pair].A == v ? Bridge{pair, at[v].Size, rest, {}}
+                                                         : Bridge{pair, rest, at[v].Size, {}});
       } else if (!reached.Within(at[p].Order, at[p].Order + at[p].Size - 1)) {
         groups.Union(v, p);
       }
@@ -560,6 +571,24 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
                at[x].Order < at[tree_of].Order + at[tree_of].Size;
       };
       if (!within(a, b) && !within(b, a)) groups.Union(a, b);
+    }
+  });
+
+  // The forest in preorder; a child's tree cut off lies in the part of its group.
+  spanning.Order.resize(n);
+  spanning.Station.resize(forest.Numbered);
+  spanning.Size.resize(forest.Numbered);
+  spanning.Part.resize(forest.Numbered);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      if (!in_forest(v)) continue;
+      const uint32_t t = at[v].Order, p = at[v].Parent;
+      spanning.Order[v] = t;
+      spanning.Station[t] = v;
+      spanning.Size[t] = at[v].Size;
+      const uint32_t g = groups.Find(v);
+      spanning.Part[t] = p == kNone || g == groups.Find(p) ? kJoinedAbove : g;
     }
   });
 
@@ -646,7 +675,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
         continue;
       }
       std::sort(sizes.begin() + first, sizes.end(), std::greater<>());
-      found_cuts[part].push_back({v, first, count});
+      found_cuts[part].push_back({v, first, count, {}});
     }
   });
   std::vector<uint32_t> firsts;
@@ -662,8 +691,12 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
 
 NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>& pairs,
                             WorkerPool& pool) {
-  if (pool.Threads() == 0) return Search(station_count, FindNeighbours(station_count, pairs));
-  return SearchInParallel(station_count, pairs, pool);
+  SpanningForest forest;
+  NetworkShape shape = pool.Threads() == 0
+                           ? Search(station_count, FindNeighbours(station_count, pairs), forest)
+                           : SearchInParallel(station_count, pairs, pool, forest);
+  FindCutOffs(forest, pairs, shape);
+  return shape;
 }
 
 }  // namespace zorcheck

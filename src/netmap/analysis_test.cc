@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "netmap/cut_off.h"
 #include "netmap/net_report.h"
 #include "netmap/test_network.h"
 
@@ -140,11 +139,19 @@ TEST(AnalyseNetwork, LongChain) {
   }
 }
 
-// A shape with its relays and bridges put in order, their part sizes beside them.
+// A set of stations as its count, then the stations named.
+std::vector<uint32_t> Listed(const FirstStations& set) {
+  std::vector<uint32_t> list = {set.Count};
+  list.insert(list.end(), set.First, set.First + set.Named);
+  return list;
+}
+
+// A shape with its relays and bridges put in order, their part sizes and what they cut off
+// beside them.
 struct OrderedShape {
   std::vector<uint32_t> island, island_size;
-  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> cuts;
-  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> bridges;
+  std::vector<std::tuple<uint32_t, std::vector<uint32_t>, std::vector<uint32_t>>> cuts;
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t, std::vector<uint32_t>>> bridges;
   bool operator==(const OrderedShape&) const = default;
 };
 OrderedShape Ordered(const NetworkShape& shape) {
@@ -152,9 +159,12 @@ OrderedShape Ordered(const NetworkShape& shape) {
   for (const CutStation& c : shape.Cuts) {
     o.cuts.push_back({c.Station,
                       {shape.PartSizes.begin() + c.FirstPart,
-                       shape.PartSizes.begin() + c.FirstPart + c.PartCount}});
+                       shape.PartSizes.begin() + c.FirstPart + c.PartCount},
+                      Listed(c.CutOff)});
   }
-  for (const Bridge& b : shape.Bridges) o.bridges.push_back({b.Pair, b.SizeA, b.SizeB});
+  for (const Bridge& b : shape.Bridges) {
+    o.bridges.push_back({b.Pair, b.SizeA, b.SizeB, Listed(b.CutOff)});
+  }
   std::sort(o.cuts.begin(), o.cuts.end());
   std::sort(o.bridges.begin(), o.bridges.end());
   return o;
@@ -456,9 +466,8 @@ TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
         const NetworkShape expected = AnalyseNetwork(view.StationCount(), plain, none);
         const NetworkShape shape = AnalyseNetwork(view.StationCount(), plain, pool);
         EXPECT_TRUE(Ordered(shape) == Ordered(expected));
-        const CutOffs cut_offs = FindCutOffs(view.StationCount(), plain);
-        EXPECT_EQ(NetworkReportInParallel(view, plain, shape, cut_offs, TextEncoding::kUtf8, pool),
-                  NetworkReport(view, plain, expected, cut_offs, TextEncoding::kUtf8));
+        EXPECT_EQ(NetworkReportInParallel(view, plain, shape, TextEncoding::kUtf8, pool),
+                  NetworkReport(view, plain, expected, TextEncoding::kUtf8));
       }
     }
   }

@@ -8,7 +8,6 @@
 
 #include "common/output.h"
 #include "common/prefetch.h"
-#include "netmap/cut_off.h"
 #include "netmap/locator.h"
 #include "parallel/parts.h"
 
@@ -96,20 +95,6 @@ void PutList(Lines& lines, size_t count, TextEncoding encoding, size_t parts, Wo
   for (const Lines& m : made) lines << m.View();
 }
 
-// The cut-off of each of list, both ordered by key: none where the cut-offs hold none, which
-// a search that finds the same relays and links as the shape's never leaves.
-template <typename Item, typename Key>
-std::vector<const CutOff*> MatchCutOffs(const std::vector<Item>& list,
-                                        const std::vector<CutOff>& cut_offs, Key key) {
-  std::vector<const CutOff*> matched(list.size(), nullptr);
-  auto at = cut_offs.begin();
-  for (size_t k = 0; k < list.size(); ++k) {
-    while (at != cut_offs.end() && at->Key < key(list[k])) ++at;
-    if (at != cut_offs.end() && at->Key == key(list[k])) matched[k] = &*at;
-  }
-  return matched;
-}
-
 // What the report says of the pairs of one part, in the order of the pairs.
 struct PairFacts {
   uint64_t Answered = 0, OneWay = 0, Mismatched = 0;
@@ -176,8 +161,8 @@ PairFacts JoinPairFacts(const std::vector<PairFacts>& parts) {
 }
 
 std::string MakeReport(const Network& network, const std::vector<LinkPair>& pairs,
-                       const NetworkShape& shape, const CutOffs& cut_offs, TextEncoding encoding,
-                       size_t parts, WorkerPool& pool) {
+                       const NetworkShape& shape, TextEncoding encoding, size_t parts,
+                       WorkerPool& pool) {
   const uint32_t station_count = network.StationCount();
   const auto station = [&](uint32_t s) -> const Station& { return network.At(s); };
   const auto call = [&](uint32_t s) { return station(s).Call.View(); };
@@ -347,26 +332,21 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
     out.End();
   });
 
-  // What a relay's or a link's loss cuts off, where the cut-offs hold it, after before.
-  const auto put_cut_off = [&](Lines& out, TextView before, const CutOff* cut_off) {
-    if (cut_off == nullptr) return;
+  // What a relay's or a link's loss cuts off, after before.
+  const auto put_cut_off = [&](Lines& out, TextView before, const FirstStations& cut_off) {
     out << before << "cuts off ";
-    PutStations(out, cut_off->Stations.Count);
+    PutStations(out, cut_off.Count);
     out << ": ";
-    PutNames(out, cut_off->Stations, call);
+    PutNames(out, cut_off, call);
   };
-  const auto prefetch_cut_off = [&](const std::vector<const CutOff*>& list, size_t k) {
-    if (k + 2 * kPrefetchAhead < list.size() && list[k + 2 * kPrefetchAhead]) {
-      prefetch_names(list[k + 2 * kPrefetchAhead]->Stations, true);
+  const auto prefetch_cut_off = [&](const auto& list, size_t k) {
+    if (k + 2 * kPrefetchAhead < list.size()) {
+      prefetch_names(list[k + 2 * kPrefetchAhead].CutOff, true);
     }
-    if (k + kPrefetchAhead < list.size() && list[k + kPrefetchAhead]) {
-      prefetch_names(list[k + kPrefetchAhead]->Stations, false);
-    }
+    if (k + kPrefetchAhead < list.size()) prefetch_names(list[k + kPrefetchAhead].CutOff, false);
   };
   std::vector<CutStation> cuts = shape.Cuts;
   std::ranges::sort(cuts, {}, &CutStation::Station);
-  const std::vector<const CutOff*> relay_cut_offs =
-      MatchCutOffs(cuts, cut_offs.ByRelays, [](const CutStation& c) { return c.Station; });
   lines << "Relays whose loss splits an island: " << uint64_t{cuts.size()};
   lines.End();
   PutList(lines, cuts.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
@@ -374,18 +354,16 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
       network.PrefetchId(cuts[k + 2 * kPrefetchAhead].Station);
     }
     if (k + kPrefetchAhead < cuts.size()) Prefetch(&station(cuts[k + kPrefetchAhead].Station));
-    prefetch_cut_off(relay_cut_offs, k);
+    prefetch_cut_off(cuts, k);
     const CutStation& cut = cuts[k];
     out << "  " << call(cut.Station) << ": ";
     PutSizes(out, std::span(shape.PartSizes).subspan(cut.FirstPart, cut.PartCount));
-    put_cut_off(out, "; ", relay_cut_offs[k]);
+    put_cut_off(out, "; ", cut.CutOff);
     out.End();
   });
 
   std::vector<Bridge> bridges = shape.Bridges;
   std::ranges::sort(bridges, {}, &Bridge::Pair);
-  const std::vector<const CutOff*> link_cut_offs =
-      MatchCutOffs(bridges, cut_offs.ByLinks, [](const Bridge& b) { return b.Pair; });
   lines << "Links whose loss splits an island: " << uint64_t{bridges.size()};
   lines.End();
   PutList(lines, bridges.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
@@ -402,11 +380,11 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
       Prefetch(&station(ahead.A));
       Prefetch(&station(ahead.B));
     }
-    prefetch_cut_off(link_cut_offs, k);
+    prefetch_cut_off(bridges, k);
     const LinkPair& p = pairs[bridges[k].Pair];
     out << "  " << call(p.A) << " - " << call(p.B);
     put_km(out, p);
-    put_cut_off(out, ": ", link_cut_offs[k]);
+    put_cut_off(out, ": ", bridges[k].CutOff);
     out.End();
   });
 
@@ -437,16 +415,15 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
 }  // namespace
 
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
-                          const NetworkShape& shape, const CutOffs& cut_offs,
-                          TextEncoding encoding) {
+                          const NetworkShape& shape, TextEncoding encoding) {
   WorkerPool none(0);  // every part on this thread
-  return MakeReport(network, pairs, shape, cut_offs, encoding, 1, none);
+  return MakeReport(network, pairs, shape, encoding, 1, none);
 }
 
 std::string NetworkReportInParallel(const Network& network, const std::vector<LinkPair>& pairs,
-                                    const NetworkShape& shape, const CutOffs& cut_offs,
-                                    TextEncoding encoding, WorkerPool& pool) {
-  return MakeReport(network, pairs, shape, cut_offs, encoding, PartsFor(pool), pool);
+                                    const NetworkShape& shape, TextEncoding encoding,
+                                    WorkerPool& pool) {
+  return MakeReport(network, pairs, shape, encoding, PartsFor(pool), pool);
 }
 
 }  // namespace zorcheck
