@@ -1,10 +1,10 @@
 #include "driver/network_outputs.h"
 
-#include <memory>
+#include <exception>
+#include <functional>
+#include <latch>
 #include <new>
-#include <optional>
 #include <string>
-#include <system_error>
 
 #include "common/large_memory.h"
 #include "netmap/analysis.h"
@@ -62,70 +62,69 @@ bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform&
 
 namespace {
 
-void WriteOutputs(const Options& options, int threads, const DirectoryShards& directory,
+// Runs here() on this thread and beside() on one of the pool's workers, the other workers
+// helping both, and returns when both have ended, throwing what either threw. With fewer than
+// two workers, or none to be had, here() runs first, then beside(), both on this thread.
+void RunBeside(WorkerPool& pool, const std::function<void()>& here,
+               const std::function<void()>& beside) {
+  if (pool.Threads() < 2) {
+    here();
+    beside();
+    return;
+  }
+  std::latch done(1);
+  std::exception_ptr failure;
+  try {
+    pool.Submit([&] {
+      try {
+        beside();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      done.count_down();
+    });
+  } catch (const std::bad_alloc&) {
+    here();
+    beside();
+    return;
+  }
+  try {
+    here();
+  } catch (...) {
+    done.wait();  // beside() reads what here() was given
+    throw;
+  }
+  done.wait();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void WriteOutputs(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
                   const std::vector<LinkFault>* faults, const RunState& run, TextEncoding encoding,
                   TextView error_file, Platform& platform) {
-  // The station order, the pairs, the network's shape and the GeoJSON's text are
-  // made on the threads given: the calling thread and workers, each step on workers of its own
-  // that end with it.
-  const auto make_pool = [](int workers) {
-    return workers > 0 ? std::make_unique<WorkerPool>(workers) : nullptr;
-  };
   // On large networks each step takes seconds: a Ctrl-C is seen between them.
-  const Network network(
-      directory,
-      [&] {
-        const std::unique_ptr<WorkerPool> pool = make_pool(threads - 1);
-        return pool ? OrderStationsInParallel(directory, *pool) : OrderStations(directory);
-      }(),
-      faults);
+  const Network network(directory, OrderStations(directory, pool), faults);
   platform.PollInterrupt();
-  const std::vector<LinkPair> pairs = [&] {
-    const std::unique_ptr<WorkerPool> pool = make_pool(threads - 1);
-    return pool ? LinkPairsInParallel(network, *pool) : LinkPairs(network);
-  }();
+  const std::vector<LinkPair> pairs = LinkPairs(network, pool);
   platform.PollInterrupt();
-  std::string report;
-  const auto make_report = [&](WorkerPool* pool) {
-    if (pool) {
-      const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, *pool);
-      report = NetworkReportInParallel(network, pairs, shape, encoding, *pool);
-    } else {
-      WorkerPool none(0);  // without workers the shape is found on this thread
-      const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, none);
-      report = NetworkReport(network, pairs, shape, encoding);
-    }
-  };
   // The GeoJSON is written first; the report, which only reads the network too, is made
-  // meanwhile on a thread of its own where the run may use more than one, and the two share
-  // the workers left. Either way the outputs come in the same order.
-  const bool needs_report = options.report || options.map;
-  const bool alongside = needs_report && options.geojson && threads > 1;
-  {
-    const std::unique_ptr<WorkerPool> pool = make_pool(threads - (alongside ? 2 : 1));
-    std::optional<WorkerThread> beside;  // the report's, which ends before the pool
-    if (alongside) {
-      try {
-        beside.emplace([&] { make_report(pool.get()); });
-      } catch (const std::system_error&) {
-        // No thread to be had: the report is made after the GeoJSON.
-      }
-    }
-    if (options.geojson) {
-      Output& out = platform.CreateOutputFile(options.geojson_file);
-      if (pool) {
-        WriteGeoJsonInParallel(out, network, pairs, encoding, *pool);  // this thread writes
-      } else {
-        WriteGeoJson(out, network, pairs, encoding);
-      }
-      platform.CommitOutputFile();
-      platform.PollInterrupt();
-    }
-    if (beside) {
-      beside->Join();
-    } else if (needs_report) {
-      make_report(pool.get());
-    }
+  // meanwhile on one of the workers, and the two share the others. Either way the outputs
+  // come in the same order.
+  std::string report;
+  const auto write_geojson = [&] {
+    if (!options.geojson) return;
+    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs, encoding, pool);
+    platform.CommitOutputFile();
+    platform.PollInterrupt();
+  };
+  const auto make_report = [&] {
+    if (!options.report && !options.map) return;
+    const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
+    report = NetworkReport(network, pairs, shape, encoding, pool);
+  };
+  if (options.geojson) {
+    RunBeside(pool, write_geojson, make_report);
+  } else {
+    make_report();
   }
   platform.PollInterrupt();
   if (options.report) platform.ScreenOutput().Put(report);
@@ -143,7 +142,9 @@ void WriteNetworkOutputs(const Options& options, int threads, const DirectorySha
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, TextView error_file, Platform& platform) {
   try {
-    WriteOutputs(options, threads, directory, faults, run, encoding, error_file, platform);
+    // The outputs' steps run on the threads given: this one and the pool's workers.
+    WorkerPool pool(threads - 1);
+    WriteOutputs(options, pool, directory, faults, run, encoding, error_file, platform);
   } catch (const std::bad_alloc&) {
     // Memory ran out on a worker, which handed the failure to this thread once every thread
     // that reads the network had ended: the run stops here.

@@ -33,7 +33,7 @@ std::string Join(std::vector<std::string> words) {
 }
 
 Shape Describe(const Network& network, WorkerPool& pool) {
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
   const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
   const auto call = [&](uint32_t s) { return std::string(network.At(s).Call.View()); };
   std::vector<uint32_t> sizes = shape.IslandSize;
@@ -122,7 +122,7 @@ TEST(AnalyseNetwork, LongChain) {
   TestNetwork network;
   for (uint32_t k = 0; k < n; ++k) network.Add(TextView(Numbered(k)), k + 1);
   for (uint32_t k = 0; k + 1 < n; ++k) network.Link(k, k + 1, ' ');
-  const std::vector<LinkPair> pairs = LinkPairs(network.Get());
+  const std::vector<LinkPair> pairs = LinkPairs(network.Get(), NoWorkers());
   for (int threads : {0, 3}) {
     SCOPED_TRACE(threads);
     WorkerPool pool(threads);
@@ -352,7 +352,7 @@ TEST(LinkPairs, MarksAndStatesFromTheFaults) {
   network.AddFault(FaultKind::kWrongType, 0, 3);
   network.AddFault(FaultKind::kOneWay, 2, 0);
   network.AddFault(FaultKind::kWrongType, 3, 0);
-  const std::vector<LinkPair> pairs = LinkPairs(network.Get());
+  const std::vector<LinkPair> pairs = LinkPairs(network.Get(), NoWorkers());
   ASSERT_EQ(pairs.size(), 3u);
   struct Expected {
     uint32_t a, b;
@@ -373,7 +373,7 @@ TEST(LinkPairs, MarksAndStatesFromTheFaults) {
     EXPECT_EQ(pairs[k].HasB, expected[k].has_b);
     EXPECT_EQ(pairs[k].State, expected[k].state);
   }
-  for (const LinkPair& p : LinkPairs(network.Get(false))) {
+  for (const LinkPair& p : LinkPairs(network.Get(false), NoWorkers())) {
     EXPECT_EQ(p.State, PairState::kUnchecked);
   }
 }
@@ -391,7 +391,7 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
   network.Link(25, 26, '%');
   network.Link(26, 27, '&');
   network.Link(27, 27, '!');  // a station's link to itself makes no pair
-  const std::vector<LinkPair> pairs = LinkPairs(network.Get());
+  const std::vector<LinkPair> pairs = LinkPairs(network.Get(), NoWorkers());
   ASSERT_EQ(pairs.size(), 22u);
   for (uint32_t k = 0; k < 20; ++k) {
     EXPECT_EQ(pairs[k].A, 0u);
@@ -409,7 +409,7 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
 // Random networks with self-links, links written twice with other marks and hubs of large
 // groups give the same pairs, the same shape and the same report (its fault lists, lengths
 // and longest links found in parts) in parts on any number of threads as in one part.
-TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
+TEST(LinkPairs, SamePairsShapeAndReportOnAnyNumberOfWorkers) {
   struct Case {
     const char* name;
     uint32_t stations, links, hubs;
@@ -449,11 +449,11 @@ TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
     }
     for (bool cross_checked : {true, false}) {
       const Network view = network.Get(cross_checked);
-      const std::vector<LinkPair> plain = LinkPairs(view);
-      for (int threads : {0, 1, 3, 8}) {
+      const std::vector<LinkPair> plain = LinkPairs(view, NoWorkers());
+      for (int threads : {1, 3, 8}) {
         SCOPED_TRACE(threads);
         WorkerPool pool(threads);
-        const std::vector<LinkPair> parallel = LinkPairsInParallel(view, pool);
+        const std::vector<LinkPair> parallel = LinkPairs(view, pool);
         ASSERT_EQ(parallel.size(), plain.size());
         for (size_t k = 0; k < plain.size(); ++k) {
           const LinkPair &a = plain[k], &b = parallel[k];
@@ -466,8 +466,8 @@ TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
         const NetworkShape expected = AnalyseNetwork(view.StationCount(), plain, none);
         const NetworkShape shape = AnalyseNetwork(view.StationCount(), plain, pool);
         EXPECT_TRUE(Ordered(shape) == Ordered(expected));
-        EXPECT_EQ(NetworkReportInParallel(view, plain, shape, TextEncoding::kUtf8, pool),
-                  NetworkReport(view, plain, expected, TextEncoding::kUtf8));
+        EXPECT_EQ(NetworkReport(view, plain, shape, TextEncoding::kUtf8, pool),
+                  NetworkReport(view, plain, expected, TextEncoding::kUtf8, none));
       }
     }
   }

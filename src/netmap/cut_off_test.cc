@@ -27,7 +27,7 @@ void Append(std::string& words, const std::string& word) {
 
 // The shape's cut-offs, found on the pool: relays in callsign order, links in pair order.
 Described Describe(const Network& network, WorkerPool& pool) {
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
   NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
   std::ranges::sort(shape.Cuts, {}, &CutStation::Station);
   std::ranges::sort(shape.Bridges, {}, &Bridge::Pair);
@@ -172,7 +172,7 @@ TEST(FindCutOffs, SameAsWalkingTheNetworkWithoutThem) {
     TestNetwork network;
     for (uint32_t k = 0; k < n; ++k) network.Add(TextView(std::to_string(100 + k)), k + 1);
     for (uint32_t k = 0; k < links; ++k) network.Link(random() % n, random() % n, ' ');
-    const std::vector<LinkPair> pairs = LinkPairs(network.Get());
+    const std::vector<LinkPair> pairs = LinkPairs(network.Get(), NoWorkers());
     for (int threads : {0, 3}) {
       SCOPED_TRACE(threads);
       WorkerPool pool(threads);

@@ -257,21 +257,7 @@ void GeoJsonOutput::Finish() {
 }  // namespace
 
 void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                  TextEncoding encoding) {
-  GeoJsonPieces pieces(network, pairs, encoding);
-  for (size_t k = 0; k < pieces.PlaceSlices(); ++k) pieces.Place(k);
-  GeoJsonOutput geojson(out);
-  std::string text;
-  for (size_t k = 0; k < pieces.Count(); ++k) {
-    text.clear();
-    pieces.Make(k, text);
-    geojson.Put(text);
-  }
-  geojson.Finish();
-}
-
-void WriteGeoJsonInParallel(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                            TextEncoding encoding, WorkerPool& pool) {
+                  TextEncoding encoding, WorkerPool& pool) {
   GeoJsonPieces pieces(network, pairs, encoding);
   pool.ParallelFor(pieces.PlaceSlices(), [&](size_t k) { pieces.Place(k); });
   GeoJsonOutput geojson(out);

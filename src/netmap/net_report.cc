@@ -415,14 +415,7 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
 }  // namespace
 
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
-                          const NetworkShape& shape, TextEncoding encoding) {
-  WorkerPool none(0);  // every part on this thread
-  return MakeReport(network, pairs, shape, encoding, 1, none);
-}
-
-std::string NetworkReportInParallel(const Network& network, const std::vector<LinkPair>& pairs,
-                                    const NetworkShape& shape, TextEncoding encoding,
-                                    WorkerPool& pool) {
+                          const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool) {
   return MakeReport(network, pairs, shape, encoding, PartsFor(pool), pool);
 }
 

@@ -16,14 +16,10 @@
 
 namespace zorcheck {
 
-// shape: that of the pairs.
+// shape: that of the pairs. Its scans and long lists are made in parts side by side on the
+// pool's workers and this thread.
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
-                          const NetworkShape& shape, TextEncoding encoding);
-// The same text, its scans and long lists made in parts side by side on the pool's workers
-// and this thread.
-std::string NetworkReportInParallel(const Network& network, const std::vector<LinkPair>& pairs,
-                                    const NetworkShape& shape, TextEncoding encoding,
-                                    WorkerPool& pool);
+                          const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool);
 
 }  // namespace zorcheck
 

@@ -14,10 +14,10 @@ namespace zorcheck {
 namespace {
 
 std::string Report(const Network& network) {
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
   WorkerPool none(0);
   const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, none);
-  return NetworkReport(network, pairs, shape, TextEncoding::kCodePage437);
+  return NetworkReport(network, pairs, shape, TextEncoding::kCodePage437, NoWorkers());
 }
 
 // The lines of a report from the one that begins with from to the one before that which

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <numeric>
 #include <tuple>
 #include <utility>
@@ -68,23 +67,7 @@ size_t IdCount(const DirectoryShards& directory) {
 
 }  // namespace
 
-StationOrder OrderStations(const DirectoryShards& directory) {
-  const std::vector<uint32_t> starts = ShardStarts(directory);
-  std::vector<CallKey> keys(starts.back());
-  for (int k = 0; k < directory.Count(); ++k) {
-    MakeKeys(directory, k, 1, directory.Shard(k).StationCount(), keys.data() + starts[k]);
-  }
-  std::sort(keys.begin(), keys.end());
-  StationOrder order{std::vector<StationId>(keys.size()),
-                     std::vector<uint32_t>(IdCount(directory), kNoRecord)};
-  for (size_t s = 0; s < keys.size(); ++s) {
-    order.Ids[s] = keys[s].Id;
-    order.Numbers[keys[s].Id] = static_cast<uint32_t>(s);
-  }
-  return order;
-}
-
-StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPool& pool) {
+StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
   // A sample sort: the keys go into buckets between splitters drawn from them, in parts side
   // by side, and each bucket is sorted on its own.
   const size_t parts = PartsFor(pool);
@@ -166,9 +149,6 @@ Network::Network(const DirectoryShards& directory, StationOrder order,
 
 namespace {
 
-// Runs body(part) for each part in [0, parts), in any order, and returns when all have run.
-using PartRunner = std::function<void(size_t parts, const std::function<void(size_t)>& body)>;
-
 // A link as the pair of its two stations sees it, from the lower-numbered one.
 struct End {
   uint32_t High;
@@ -177,8 +157,11 @@ struct End {
   bool FromLow;  // written in the lower-numbered station's list
 };
 
-// The pairs, each step in parts of the stations, of the links or of the pairs, run by run.
-std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const PartRunner& run) {
+}  // namespace
+
+// Each step in parts of the stations, of the links or of the pairs.
+std::vector<LinkPair> LinkPairs(const Network& network, WorkerPool& pool) {
+  const size_t parts = PartsFor(pool);
   const uint32_t n = network.StationCount();
   const auto range = [&](uint64_t count, size_t part) {
     return std::pair(RangeStart(count, part, parts), RangeStart(count, part + 1, parts));
@@ -195,7 +178,7 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   // are looked up once, as they are counted, and kept for the placing, in the entries' order.
   std::vector<uint32_t> start(n + 1, 0);
   std::vector<std::vector<uint32_t>> targets(parts);
-  run(parts, [&](size_t part) {
+  pool.ParallelFor(parts, [&](size_t part) {
     const auto [first, end] = range(n, part);
     std::vector<uint32_t> looked_up;  // apart from the other parts' until it is whole
     network.ForEachLink(first, end, [&](uint32_t from, uint32_t, const LinkEntry& entry) {
@@ -209,7 +192,7 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   std::vector<End> ends(start[n]);
   {
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    run(parts, [&](size_t part) {
+    pool.ParallelFor(parts, [&](size_t part) {
       const auto [first, end] = range(n, part);
       const uint32_t* target = targets[part].data();
       network.ForEachLink(
@@ -225,7 +208,7 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   // The pairs of each part's groups are counted, then written after those of the parts
   // before.
   std::vector<uint64_t> first_pair(parts + 1, 0);
-  run(parts, [&](size_t part) {
+  pool.ParallelFor(parts, [&](size_t part) {
     const auto [first_low, end_low] = range(n, part);
     uint64_t count = 0;
     for (uint32_t low = first_low; low < end_low; ++low) {
@@ -241,7 +224,7 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   std::partial_sum(first_pair.begin(), first_pair.end(), first_pair.begin());
   std::vector<LinkPair> pairs(first_pair[parts]);
   const PairState unknown = network.CrossChecked() ? PairState::kOk : PairState::kUnchecked;
-  run(parts, [&](size_t part) {
+  pool.ParallelFor(parts, [&](size_t part) {
     const auto [first_low, end_low] = range(n, part);
     size_t at = first_pair[part];
     for (uint32_t low = first_low; low < end_low; ++low) {
@@ -276,13 +259,13 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   // Whether each station has a record, a byte apiece: the far ends of the pairs lie anywhere
   // among the stations, whose records are much larger.
   std::vector<uint8_t> recorded(n);
-  run(parts, [&](size_t part) {
+  pool.ParallelFor(parts, [&](size_t part) {
     const auto [first, end] = range(n, part);
     network.ForEachStored(first, end, [&](uint32_t station, const Station& s) {
       recorded[station] = s.EntryLine != 0;
     });
   });
-  run(parts, [&](size_t part) {
+  pool.ParallelFor(parts, [&](size_t part) {
     const auto [first, end] = range(pairs.size(), part);
     for (uint32_t k = first; k < end; ++k) {
       LinkPair& p = pairs[k];
@@ -290,21 +273,6 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
     }
   });
   return pairs;
-}
-
-}  // namespace
-
-std::vector<LinkPair> LinkPairs(const Network& network) {
-  return MakeLinkPairs(network, 1, [](size_t parts, const std::function<void(size_t)>& body) {
-    for (size_t part = 0; part < parts; ++part) body(part);
-  });
-}
-
-std::vector<LinkPair> LinkPairsInParallel(const Network& network, WorkerPool& pool) {
-  return MakeLinkPairs(network, PartsFor(pool),
-                       [&pool](size_t count, const std::function<void(size_t)>& body) {
-                         pool.ParallelFor(count, body);
-                       });
 }
 
 }  // namespace zorcheck

@@ -37,9 +37,8 @@ struct StationOrder {
   std::vector<StationId> Ids;     // of each station, its id
   std::vector<uint32_t> Numbers;  // of each id, its station (kNoRecord for a sentinel)
 };
-StationOrder OrderStations(const DirectoryShards& directory);
-// The same, sorted in parts side by side on the pool's workers and this thread.
-StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPool& pool);
+// Sorted in parts side by side on the pool's workers and this thread.
+StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool);
 
 class Network {
  public:
@@ -133,10 +132,8 @@ struct LinkPair {
 };
 
 // Every pair of the network once, ordered by A, then B. Their states come from the faults.
-std::vector<LinkPair> LinkPairs(const Network& network);
-// The same pairs, found in parts of the network side by side on the pool's workers and this
-// thread.
-std::vector<LinkPair> LinkPairsInParallel(const Network& network, WorkerPool& pool);
+// Found in parts of the network side by side on the pool's workers and this thread.
+std::vector<LinkPair> LinkPairs(const Network& network, WorkerPool& pool);
 
 }  // namespace zorcheck
 

@@ -82,9 +82,9 @@ void ExpectOrder(const StationOrder& order, const DirectoryShards& shards,
 }
 
 // Directories of 1 to 8 shards, from none but the sentinels to thousands of stations: the
-// plain sort numbers them in callsign order, and the sample sort on 1, 2 and 5 threads gives
-// the same numbers. The counts lie about the sample sizes of those pools (8, 12 and 24 parts
-// of 32 keys), where the splitters end.
+// sample sort on this thread alone and with 1, 2 and 5 workers numbers them in callsign
+// order, as std::sort orders the texts. The counts lie about the sample sizes of those pools
+// (8, 12 and 24 parts of 32 keys), where the splitters end.
 TEST(OrderStations, CallsignOrderOnAnyShardsAndThreads) {
   const std::vector<std::string> all = Callsigns(3000);
   for (size_t count : {0, 1, 2, 3, 31, 32, 33, 255, 256, 257, 384, 767, 768, 769, 3000}) {
@@ -95,14 +95,10 @@ TEST(OrderStations, CallsignOrderOnAnyShardsAndThreads) {
       SCOPED_TRACE(testing::Message() << count << " stations, " << bits << " shard bits");
       DirectoryShards shards(bits, count);
       Fill(shards, calls);
-      const StationOrder plain = OrderStations(shards);
-      ExpectOrder(plain, shards, sorted);
-      for (int threads : {1, 2, 5}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads");
+      for (int threads : {0, 1, 2, 5}) {
+        SCOPED_TRACE(testing::Message() << threads << " workers");
         WorkerPool pool(threads);
-        const StationOrder parallel = OrderStationsInParallel(shards, pool);
-        EXPECT_EQ(parallel.Ids, plain.Ids);
-        EXPECT_EQ(parallel.Numbers, plain.Numbers);
+        ExpectOrder(OrderStations(shards, pool), shards, sorted);
       }
     }
   }
@@ -117,7 +113,7 @@ TEST(OrderStations, MoreBucketsThanABytesValues) {
   DirectoryShards shards(1, calls.size());
   Fill(shards, calls);
   WorkerPool pool(64);
-  ExpectOrder(OrderStationsInParallel(shards, pool), shards, sorted);
+  ExpectOrder(OrderStations(shards, pool), shards, sorted);
 }
 
 // Stations in 4 shards, entered against callsign order, with the faults the cross-check
@@ -147,7 +143,8 @@ class ShardedNetwork : public testing::Test {
     return {shards_.At(Id(station)).Call, code, Id(station), target < 0 ? kNoRecord : Id(target)};
   }
   Network Get(const std::vector<LinkFault>* faults) const {
-    return Network(shards_, OrderStations(shards_), faults);
+    WorkerPool this_thread(0);
+    return Network(shards_, OrderStations(shards_, this_thread), faults);
   }
 
   DirectoryShards shards_{2, 16};
