@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/output.h"
+#include "netmap/locator.h"
 #include "netmap/network.h"
 #include "netmap/text.h"
 #include "parallel/worker_pool.h"
@@ -22,6 +23,10 @@ TextView PairStateName(PairState state);
 // Appends a value of degrees (or MHz) in thousandths or millionths as a JSON number: units
 // times 10^-decimals, "-" first when negative, all decimals written.
 void AppendFixed(std::string& out, int64_t units, int decimals);
+
+// Appends a position as the outputs write it: its longitude, a comma and its latitude, in
+// degrees with 6 decimals.
+void AppendCoordinates(std::string& out, Position p);
 
 // The GeoJSON of the network, its pieces made side by side on the pool's workers while this
 // thread writes them; without workers, one after the other on this thread.

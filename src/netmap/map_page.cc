@@ -47,9 +47,10 @@ int64_t LineNumberOf(TextView fault) {
   return n;
 }
 
-// A side's mark of a pair, as the script reads it: the mark, or null where that side does
-// not link to the other.
-void AppendMark(std::string& out, bool has, char mark) {
+// A side's mark of a pair, as the page's script reads it: the mark (a blank for none, which
+// the script shows as "no mark"), or null where that side does not link to the other. The
+// GeoJSON writes its marks otherwise, for other readers.
+void AppendScriptMark(std::string& out, bool has, char mark) {
   if (has) {
     AppendJsonString(out, TextView(&mark, 1));
   } else {
@@ -150,14 +151,10 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     page += radius ? std::to_string(*radius) : "null";
     page += ',';
     AppendJsonString(page, utf8(network.CommentOf(k)));
-    const std::optional<Position> p =
-        s.EntryLine == 0 ? std::nullopt : DecodeLocator(s.Fields.Locator);
-    if (p) {
+    if (const std::optional<Position> p = PlaceOf(s)) {
       placed.push_back(*p);
       page += ',';
-      AppendFixed(page, std::llround(p->Longitude * 1e6), 6);
-      page += ',';
-      AppendFixed(page, std::llround(p->Latitude * 1e6), 6);
+      AppendCoordinates(page, *p);
     }
     page += ']';
     flush_when_full();
@@ -170,9 +167,9 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
     page += ',';
     page += std::to_string(p.B);
     page += ',';
-    AppendMark(page, p.HasA, p.MarkA);
+    AppendScriptMark(page, p.HasA, p.MarkA);
     page += ',';
-    AppendMark(page, p.HasB, p.MarkB);
+    AppendScriptMark(page, p.HasB, p.MarkB);
     page += ",\"";
     page += PairStateName(p.State);
     page += "\"]";

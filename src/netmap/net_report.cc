@@ -179,7 +179,7 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
     const uint32_t first = RangeStart(station_count, part, parts);
     const uint32_t end = RangeStart(station_count, part + 1, parts);
     network.ForEachStored(first, end, [&](uint32_t s, const Station& stored) {
-      const std::optional<Position> at = DecodeLocator(stored.Fields.Locator);
+      const std::optional<Position> at = PlaceOf(stored);
       kind[s] = stored.EntryLine == 0 ? kUnrecorded : !at ? kUnplaced : kPlaced;
       if (at) place[s] = *at;
     });

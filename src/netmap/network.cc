@@ -130,6 +130,11 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
   return order;
 }
 
+std::optional<Position> PlaceOf(const Station& s) {
+  if (s.EntryLine == 0) return std::nullopt;
+  return DecodeLocator(s.Fields.Locator);
+}
+
 Network::Network(const DirectoryShards& directory, StationOrder order,
                  const std::vector<LinkFault>* faults)
     : directory_(directory),

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/prefetch.h"
@@ -15,6 +16,7 @@
 #include "directory/directory.h"
 #include "directory/directory_shards.h"
 #include "linkcheck/link_check.h"
+#include "netmap/locator.h"
 #include "parallel/worker_pool.h"
 
 namespace zorcheck {
@@ -24,6 +26,10 @@ enum class FaultKind : uint8_t {
   kWrongType,  // Target links back with another mark
   kNoRecord,   // Station is linked to but has no record; Target is Station
 };
+
+// Where the outputs draw a station: at the centre of its locator's cell when it has a record
+// and a locator that decodes (it is placed); none otherwise.
+std::optional<Position> PlaceOf(const Station& s);
 
 struct NetFault {
   FaultKind Kind;
