@@ -37,11 +37,14 @@ struct NetFault {
   uint32_t Target;
 };
 
+// "None" for a station of the network.
+inline constexpr uint32_t kNoStation = UINT32_MAX;
+
 // The numbers of the stations of a directory: every station but the shards' sentinels, in
 // callsign order.
 struct StationOrder {
   std::vector<StationId> Ids;     // of each station, its id
-  std::vector<uint32_t> Numbers;  // of each id, its station (kNoRecord for a sentinel)
+  std::vector<uint32_t> Numbers;  // of each id, its station (kNoStation for a sentinel)
 };
 // Sorted in parts side by side on the pool's workers and this thread.
 StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool);
@@ -61,9 +64,9 @@ class Network {
   TextView CommentOf(uint32_t station) const {
     return directory_.Shard(directory_.ShardOfId(order_.Ids[station])).CommentOf(At(station));
   }
-  // The station a link entry names; none (kNoRecord) for an entry without a target.
+  // The station a link entry names; kNoStation for an entry without a target.
   uint32_t TargetOf(const LinkEntry& entry) const {
-    return entry.Target == kNoRecord ? kNoRecord : order_.Numbers[entry.Target];
+    return entry.Target == kNoRecord ? kNoStation : order_.Numbers[entry.Target];
   }
   // Calls body(station, s) for the stations stored at first to end - 1: a range of
   // [0, StationCount()) in the order the directory keeps them, which the numbers do not

@@ -69,11 +69,11 @@ void ExpectOrder(const StationOrder& order, const DirectoryShards& shards,
   for (int k = 0; k < shards.Count(); ++k) {
     const StationId sentinel = shards.GlobalId(k, 0);
     ASSERT_LT(sentinel, order.Numbers.size());
-    EXPECT_EQ(order.Numbers[sentinel], kNoRecord) << "sentinel of shard " << k;
+    EXPECT_EQ(order.Numbers[sentinel], kNoStation) << "sentinel of shard " << k;
   }
   size_t numbered = 0;
   for (StationId id = 0; id < order.Numbers.size(); ++id) {
-    if (order.Numbers[id] == kNoRecord) continue;
+    if (order.Numbers[id] == kNoStation) continue;
     ++numbered;
     ASSERT_LT(order.Numbers[id], order.Ids.size()) << "id " << id;
     ASSERT_EQ(order.Ids[order.Numbers[id]], id) << "id " << id;
@@ -198,7 +198,7 @@ TEST_F(ShardedNetwork, LinksByStationNumber) {
     const auto note = [&](uint32_t station, uint32_t position, const LinkEntry& entry) {
       const uint32_t target = network.TargetOf(entry);
       links.push_back(std::to_string(station) + "." + std::to_string(position) + ">" +
-                      (target == kNoRecord ? "none" : std::to_string(target)) + entry.LinkType);
+                      (target == kNoStation ? "none" : std::to_string(target)) + entry.LinkType);
     };
     network.ForEachLink(0, cut, note);
     network.ForEachLink(cut, n, note);
