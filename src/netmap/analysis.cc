@@ -63,11 +63,11 @@ Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs) {
 class DepthFirstSearch {
  public:
   DepthFirstSearch(uint32_t n, const Neighbours& found, SpanningForest& forest)
-      : n_(n), start_(found.Start), neighbours_(found.List), forest_(forest), order_(forest.Order) {
+      : n_(n), start_(found.Start), neighbours_(found.List), forest_(forest), order_(forest.order) {
     order_.assign(n, kNotReached);
-    forest_.Station.resize(n);
-    forest_.Size.resize(n);
-    forest_.Part.resize(n);
+    forest_.station.resize(n);
+    forest_.size.resize(n);
+    forest_.part.resize(n);
     // A search may go as deep as the network is large. Room for that much is taken at once,
     // which costs no memory where it is not used; a stack that grows copies itself.
     stack_.reserve(n);
@@ -108,7 +108,7 @@ class DepthFirstSearch {
   void Enter(uint32_t v, uint32_t pair, uint32_t begin, uint32_t end, uint32_t island) {
     const uint32_t discovered = time_++;
     order_[v] = discovered;
-    forest_.Station[discovered] = v;
+    forest_.station[discovered] = v;
     stack_.push_back({v, discovered, discovered, 1, pair, begin, end, 0, 0});
     shape_.Island[v] = island;
     // Its neighbours are looked at next, one after the other, and those not yet reached are
@@ -124,7 +124,7 @@ class DepthFirstSearch {
   void Leave() {
     const Frame f = stack_.back();
     stack_.pop_back();
-    forest_.Size[f.Order] = f.Size;
+    forest_.size[f.Order] = f.Size;
     if (f.Parts > 0) {
       island_cuts_.push_back({f.Station, f.Parts, f.PartsSum});
       island_cut_parts_.insert(island_cut_parts_.end(), parts_.end() - f.Parts, parts_.end());
@@ -135,7 +135,7 @@ class DepthFirstSearch {
     u.Low = std::min(u.Low, f.Low);
     u.Size += f.Size;
     // Each child's tree cut off is a part of its own.
-    forest_.Part[f.Order] = f.Low >= u.Order ? f.Station : kJoinedAbove;
+    forest_.part[f.Order] = f.Low >= u.Order ? f.Station : kJoinedAbove;
     if (f.Low >= u.Order) {  // nothing below v reaches above its parent: v's tree is cut off
       parts_.push_back(f.Size);
       ++u.Parts;
@@ -605,20 +605,20 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   });
 
   // The forest in preorder; a child's tree cut off lies in the part of its group.
-  spanning.Order.resize(n);
-  spanning.Station.resize(forest.Numbered);
-  spanning.Size.resize(forest.Numbered);
-  spanning.Part.resize(forest.Numbered);
+  spanning.order.resize(n);
+  spanning.station.resize(forest.Numbered);
+  spanning.size.resize(forest.Numbered);
+  spanning.part.resize(forest.Numbered);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
       if (!in_forest(v)) continue;
       const uint32_t t = at[v].Order, p = at[v].Parent;
-      spanning.Order[v] = t;
-      spanning.Station[t] = v;
-      spanning.Size[t] = at[v].Size;
+      spanning.order[v] = t;
+      spanning.station[t] = v;
+      spanning.size[t] = at[v].Size;
       const uint32_t g = groups.Find(v);
-      spanning.Part[t] = p == kNoStation || g == groups.Find(p) ? kJoinedAbove : g;
+      spanning.part[t] = p == kNoStation || g == groups.Find(p) ? kJoinedAbove : g;
     }
   });
 

@@ -19,20 +19,20 @@
 
 namespace zorcheck {
 
-// The value of SpanningForest::Part for a subtree that stays joined to its parent's side.
+// The value of SpanningForest::part for a subtree that stays joined to its parent's side.
 inline constexpr uint32_t kJoinedAbove = UINT32_MAX;
 
 // A spanning forest of a network's islands of more than one station, each tree rooted at its
 // island's first station and numbered in preorder from 0, the trees one after the other, so
-// that the subtree of the station numbered t is numbered t to t + Size[t] - 1.
+// that the subtree of the station numbered t is numbered t to t + size[t] - 1.
 struct SpanningForest {
-  std::vector<uint32_t> Order;    // of each station in the forest, its preorder number
-  std::vector<uint32_t> Station;  // of each preorder number, its station
-  std::vector<uint32_t> Size;     // of each preorder number, the stations of its subtree
+  std::vector<uint32_t> order;    // of each station in the forest, its preorder number
+  std::vector<uint32_t> station;  // of each preorder number, its station
+  std::vector<uint32_t> size;     // of each preorder number, the stations of its subtree
   // Of each preorder number but a root's, where its subtree lies once its parent is lost:
   // kJoinedAbove, joined to the parent's side; otherwise in a part cut off below the parent,
   // the same value for the subtrees of the parent's children that form one part.
-  std::vector<uint32_t> Part;
+  std::vector<uint32_t> part;
 };
 
 // Fills in CutOff of each of the shape's relays and bridges, which the search of forest found

@@ -164,10 +164,10 @@ PairFacts JoinPairFacts(const std::vector<PairFacts>& parts) {
 // lists that name a station, and the stations without a record and those not placed, each list
 // in the order of the numbers.
 struct StationFacts {
-  std::vector<Position> Place;
-  std::vector<uint8_t> Placed;
-  uint64_t Links = 0;
-  std::vector<uint32_t> Unrecorded, Unplaced;
+  std::vector<Position> place;
+  std::vector<uint8_t> placed;
+  uint64_t links = 0;
+  std::vector<uint32_t> unrecorded, unplaced;
 };
 
 // Found with the stations read as they are stored, then listed in the order of the numbers.
@@ -176,7 +176,7 @@ StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& 
   StationFacts facts;
   enum Kind : uint8_t { kPlaced, kUnrecorded, kUnplaced };
   std::vector<uint8_t> kind(station_count);
-  facts.Place.resize(station_count);
+  facts.place.resize(station_count);
   std::vector<uint64_t> part_links(parts, 0);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t first = RangeStart(station_count, part, parts);
@@ -184,7 +184,7 @@ StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& 
     network.ForEachStored(first, end, [&](uint32_t s, const Station& stored) {
       const std::optional<Position> at = PlaceOf(stored);
       kind[s] = stored.EntryLine == 0 ? kUnrecorded : !at ? kUnplaced : kPlaced;
-      if (at) facts.Place[s] = *at;
+      if (at) facts.place[s] = *at;
     });
     uint64_t links = 0;  // counted apart from the other parts', which lie beside it
     network.ForEachLink(first, end, [&](uint32_t, uint32_t, const LinkEntry& entry) {
@@ -192,25 +192,25 @@ StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& 
     });
     part_links[part] = links;
   });
-  facts.Links = std::accumulate(part_links.begin(), part_links.end(), uint64_t{0});
+  facts.links = std::accumulate(part_links.begin(), part_links.end(), uint64_t{0});
   struct Found {
     std::vector<uint32_t> Unrecorded, Unplaced;
   };
   std::vector<Found> found(parts);
-  facts.Placed.resize(station_count);
+  facts.placed.resize(station_count);
   pool.ParallelFor(parts, [&](size_t part) {
     Found mine;  // apart from the other parts' until it is whole
     const size_t end = RangeStart(station_count, part + 1, parts);
     for (size_t s = RangeStart(station_count, part, parts); s < end; ++s) {
       if (kind[s] == kUnrecorded) mine.Unrecorded.push_back(static_cast<uint32_t>(s));
       if (kind[s] == kUnplaced) mine.Unplaced.push_back(static_cast<uint32_t>(s));
-      facts.Placed[s] = kind[s] == kPlaced;
+      facts.placed[s] = kind[s] == kPlaced;
     }
     found[part] = std::move(mine);
   });
   for (const Found& f : found) {
-    facts.Unrecorded.insert(facts.Unrecorded.end(), f.Unrecorded.begin(), f.Unrecorded.end());
-    facts.Unplaced.insert(facts.Unplaced.end(), f.Unplaced.begin(), f.Unplaced.end());
+    facts.unrecorded.insert(facts.unrecorded.end(), f.Unrecorded.begin(), f.Unrecorded.end());
+    facts.unplaced.insert(facts.unplaced.end(), f.Unplaced.begin(), f.Unplaced.end());
   }
   return facts;
 }
@@ -240,7 +240,7 @@ class ReportWriter {
   std::string Write() {
     std::vector<PairFacts> part_facts(parts_);
     pool_.ParallelFor(parts_, [&](size_t part) {
-      part_facts[part] = FindPairFacts(pairs_, stations_.Place, stations_.Placed,
+      part_facts[part] = FindPairFacts(pairs_, stations_.place, stations_.placed,
                                        RangeStart(pairs_.size(), part, parts_),
                                        RangeStart(pairs_.size(), part + 1, parts_));
     });
@@ -279,8 +279,8 @@ class ReportWriter {
   }
   // A link's length where both its ends are placed.
   void PutKm(Lines& out, const LinkPair& p) const {
-    if (stations_.Placed[p.A] && stations_.Placed[p.B]) {
-      out << ", " << RoundedKm(DistanceKm(stations_.Place[p.A], stations_.Place[p.B])) << " km";
+    if (stations_.placed[p.A] && stations_.placed[p.B]) {
+      out << ", " << RoundedKm(DistanceKm(stations_.place[p.A], stations_.place[p.B])) << " km";
     }
   }
   // What a relay's or a link's loss cuts off, after before.
@@ -298,19 +298,19 @@ class ReportWriter {
     constexpr size_t kLineRoom = 80, kNamedRoom = 100 + kMostNamed * 12, kSizeRoom = 12;
     lines_.Reserve(
         kLineRoom *
-            (32 + 2 * kMostListed + stations_.Unplaced.size() + stations_.Unrecorded.size()) +
+            (32 + 2 * kMostListed + stations_.unplaced.size() + stations_.unrecorded.size()) +
         kNamedRoom * (shape_.IslandSize.size() + shape_.Cuts.size() + shape_.Bridges.size()) +
         kSizeRoom * shape_.PartSizes.size());
   }
 
   void PutCounts(const PairFacts& facts) {
-    const uint64_t unrecorded = stations_.Unrecorded.size();
+    const uint64_t unrecorded = stations_.unrecorded.size();
     lines_ << "Network report";
     lines_.End();
     lines_ << "Stations: " << uint64_t{network_.StationCount() - unrecorded} << " with a record, "
            << unrecorded << " without";
     lines_.End();
-    lines_ << "Links: " << stations_.Links << " in the link lists, " << uint64_t{pairs_.size()}
+    lines_ << "Links: " << stations_.links << " in the link lists, " << uint64_t{pairs_.size()}
            << " linked pairs, " << facts.Answered << " answered";
     lines_.End();
     if (facts.LongestCount == 0) {
@@ -443,7 +443,7 @@ class ReportWriter {
   }
 
   void PutStationLists() {
-    const std::vector<uint32_t>& unplaced = stations_.Unplaced;
+    const std::vector<uint32_t>& unplaced = stations_.unplaced;
     lines_ << "Stations not placed: " << uint64_t{unplaced.size()};
     lines_.End();
     PutList(unplaced.size(), [&](Lines& out, size_t k) {
@@ -459,7 +459,7 @@ class ReportWriter {
       }
       out.End();
     });
-    const std::vector<uint32_t>& unrecorded = stations_.Unrecorded;
+    const std::vector<uint32_t>& unrecorded = stations_.unrecorded;
     lines_ << "Stations without a record: " << uint64_t{unrecorded.size()};
     lines_.End();
     PutList(unrecorded.size(), [&](Lines& out, size_t k) {

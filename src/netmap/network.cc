@@ -162,11 +162,11 @@ struct End {
   bool FromLow;  // written in the lower-numbered station's list
 };
 
-// The links' ends grouped by their lower station: those of station v are Ends[Start[v]] to
-// Ends[Start[v + 1] - 1].
+// The links' ends grouped by their lower station: those of station v are ends[start[v]] to
+// ends[start[v + 1] - 1].
 struct EndGroups {
-  std::vector<uint32_t> Start;
-  std::vector<End> Ends;
+  std::vector<uint32_t> start;
+  std::vector<End> ends;
 };
 
 // Where part of parts of [0, count) begins and ends.
@@ -189,7 +189,7 @@ EndGroups GroupEnds(const Network& network, size_t parts, WorkerPool& pool) {
   // that the first link of each side of a pair comes first. The stations the entries name
   // are looked up once, as they are counted, and kept for the placing, in the entries' order.
   EndGroups groups;
-  std::vector<uint32_t>& start = groups.Start;
+  std::vector<uint32_t>& start = groups.start;
   start.assign(n + 1, 0);
   std::vector<std::vector<uint32_t>> targets(parts);
   pool.ParallelFor(parts, [&](size_t part) {
@@ -203,7 +203,7 @@ EndGroups GroupEnds(const Network& network, size_t parts, WorkerPool& pool) {
     targets[part] = std::move(looked_up);
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
-  std::vector<End>& ends = groups.Ends;
+  std::vector<End>& ends = groups.ends;
   ends.resize(start[n]);
   {
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
@@ -228,8 +228,8 @@ EndGroups GroupEnds(const Network& network, size_t parts, WorkerPool& pool) {
 std::vector<LinkPair> PairsOfGroups(const Network& network, EndGroups& groups, size_t parts,
                                     WorkerPool& pool) {
   const uint32_t n = network.StationCount();
-  const std::vector<uint32_t>& start = groups.Start;
-  std::vector<End>& ends = groups.Ends;
+  const std::vector<uint32_t>& start = groups.start;
+  std::vector<End>& ends = groups.ends;
   std::vector<uint64_t> first_pair(parts + 1, 0);
   pool.ParallelFor(parts, [&](size_t part) {
     const auto [first_low, end_low] = PartRange(n, part, parts);
