@@ -156,8 +156,9 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
   for (size_t k = 0; k < outside.size();) {
     const uint32_t island = outside[k].first;
     asked.clear();
-    for (; k < outside.size() && outside[k].first == island; ++k)
+    for (; k < outside.size() && outside[k].first == island; ++k) {
       asked.push_back(outside[k].second);
+    }
     const uint32_t first = island_start[island];
     AddOutside(forest.station, first, first + shape.IslandSize[island], asked);
   }
