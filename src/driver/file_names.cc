@@ -23,31 +23,31 @@ FileNames Join(TextView directory, TextView base_name, TextView extension) {
 FileNames MakeFileNames(bool has_argument, TextView argument,
                         const std::function<bool(TextView name)>& is_file) {
   if (!has_argument) return Join("", "ZORBELT", ".DAT");
-  Text A(argument);  // cut to 255 characters
-  TextView whole = A.View();
+  Text cut_argument(argument);  // cut to 255 characters
+  TextView whole = cut_argument.View();
   const size_t separator = whole.find_last_of("/\\");
   const size_t start = separator == TextView::npos ? 0 : separator + 1;
   const TextView directory = whole.substr(0, start);
 
   Text component(whole.substr(start));
   UpperCase(component);
-  Text BaseName, Extension;
-  int P = Pos(component, '.');
-  if (P == 0) {
-    BaseName.Assign(component);
+  Text base_name, extension;
+  int dot = Pos(component, '.');
+  if (dot == 0) {
+    base_name.Assign(component);
   } else {
-    BaseName.Assign(Copy(component, 1, P - 1));
-    Extension.Assign(Copy(component, P, kMaxTextLength));
+    base_name.Assign(Copy(component, 1, dot - 1));
+    extension.Assign(Copy(component, dot, kMaxTextLength));
   }
-  FileNames uncut = Join(directory, BaseName, Extension);
+  FileNames uncut = Join(directory, base_name, extension);
 
-  if (P == 0) {
-    BaseName.Assign(Copy(component, 1, 8));
+  if (dot == 0) {
+    base_name.Assign(Copy(component, 1, 8));
   } else {
-    Extension.Assign(Copy(component, P, 4));
-    BaseName.Assign(Copy(component, 1, std::min(P - 1, 8)));
+    extension.Assign(Copy(component, dot, 4));
+    base_name.Assign(Copy(component, 1, std::min(dot - 1, 8)));
   }
-  FileNames cut = Join(directory, BaseName, Extension);
+  FileNames cut = Join(directory, base_name, extension);
   if (!(uncut.input_name == cut.input_name) && is_file(uncut.input_name)) return uncut;
   return cut;
 }

@@ -2,15 +2,12 @@
 
 #include <exception>
 #include <functional>
-#include <future>
-#include <memory>
+#include <latch>
 #include <new>
 #include <string>
-#include <utility>
 
 #include "common/large_memory.h"
 #include "netmap/analysis.h"
-#include "netmap/cut_off.h"
 #include "netmap/generator_mark.h"
 #include "netmap/geojson.h"
 #include "netmap/map_overview.h"
@@ -66,24 +63,40 @@ bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform&
 
 namespace {
 
-// Runs task on one of pool's workers; what it throws, the future's get throws. Returns no
-// future (task not run) where there is no memory to submit it.
-std::future<void> MakeOnWorker(WorkerPool& pool, std::function<void()> task) {
-  try {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> made = done->get_future();
-    pool.Submit([done, task = std::move(task)] {
-      try {
-        task();
-        done->set_value();
-      } catch (...) {
-        done->set_exception(std::current_exception());
-      }
-    });
-    return made;
-  } catch (const std::bad_alloc&) {
-    return {};
+// Runs here() on this thread and beside() on one of the pool's workers, the other workers
+// helping both, and returns when both have ended, throwing what either threw. With fewer than
+// two workers, or none to be had, here() runs first, then beside(), both on this thread.
+void RunBeside(WorkerPool& pool, const std::function<void()>& here,
+               const std::function<void()>& beside) {
+  if (pool.Threads() < 2) {
+    here();
+    beside();
+    return;
   }
+  std::latch done(1);
+  std::exception_ptr failure;
+  try {
+    pool.Submit([&] {
+      try {
+        beside();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      done.count_down();
+    });
+  } catch (const std::bad_alloc&) {
+    here();
+    beside();
+    return;
+  }
+  try {
+    here();
+  } catch (...) {
+    done.wait();  // beside() reads what here() was given
+    throw;
+  }
+  done.wait();
+  if (failure) std::rethrow_exception(failure);
 }
 
 // The error file's header, as the list it holds names it.
@@ -119,69 +132,30 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
                   const RunState& run, TextEncoding encoding, const ReportedFaults& reported,
                   Platform& platform) {
   const bool map_page = options.map && !overview;
-  // The station order, the pairs, the network's shape and the GeoJSON's text are made on the
-  // run's workers and the calling thread; without workers, on the calling thread alone.
-  WorkerPool* const workers = pool.Threads() > 0 ? &pool : nullptr;
   // On large networks each step takes seconds: a Ctrl-C is seen between them.
-  const Network network(
-      directory, workers ? OrderStationsInParallel(directory, *workers) : OrderStations(directory),
-      faults);
+  const Network network(directory, OrderStations(directory, pool), faults);
   platform.PollInterrupt();
-  const std::vector<LinkPair> pairs =
-      workers ? LinkPairsInParallel(network, *workers) : LinkPairs(network);
+  const std::vector<LinkPair> pairs = LinkPairs(network, pool);
   platform.PollInterrupt();
-  std::string report;
-  const auto make_report = [&](WorkerPool* pool) {
-    const uint32_t n = network.StationCount();
-    if (pool) {
-      // The two searches run side by side, the shape's on the pool's workers too.
-      NetworkShape shape;
-      CutOffs cut_offs;
-      pool->ParallelFor(2, [&](size_t k) {
-        if (k == 0) {
-          shape = AnalyseNetwork(n, pairs, *pool);
-        } else {
-          cut_offs = FindCutOffs(n, pairs);
-        }
-      });
-      report = NetworkReportInParallel(network, pairs, shape, cut_offs, encoding, *pool);
-    } else {
-      WorkerPool none(0);  // without workers the shape is found on this thread
-      const NetworkShape shape = AnalyseNetwork(n, pairs, none);
-      report = NetworkReport(network, pairs, shape, FindCutOffs(n, pairs), encoding);
-    }
-  };
   // The GeoJSON is written first; the report, which only reads the network too, is made
-  // meanwhile by a worker where the run has workers, and the two share the others. Either way
-  // the outputs come in the same order.
-  const bool needs_report = options.report || map_page;
-  {
-    std::future<void> report_made;
-    // Whatever ends this block, the report's task has ended first: it reads the frame.
-    const struct WaitForReport {
-      std::future<void>& made;
-      ~WaitForReport() {
-        if (made.valid()) made.wait();
-      }
-    } wait_for_report{report_made};
-    if (needs_report && options.geojson && workers)
-      report_made = MakeOnWorker(*workers, [&] { make_report(workers); });
-    if (options.geojson) {
-      Output& out = platform.CreateOutputFile(options.geojson_file);
-      // A worker the report does not take makes the GeoJSON's text with this thread.
-      if (workers && workers->Threads() > (report_made.valid() ? 1 : 0)) {
-        WriteGeoJsonInParallel(out, network, pairs, encoding, *workers);  // this thread writes
-      } else {
-        WriteGeoJson(out, network, pairs, encoding);
-      }
-      platform.CommitOutputFile();
-      platform.PollInterrupt();
-    }
-    if (report_made.valid()) {
-      report_made.get();  // throws what the report's task threw
-    } else if (needs_report) {
-      make_report(workers);
-    }
+  // meanwhile on one of the workers, and the two share the others. Either way the outputs
+  // come in the same order.
+  std::string report;
+  const auto write_geojson = [&] {
+    if (!options.geojson) return;
+    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs, encoding, pool);
+    platform.CommitOutputFile();
+    platform.PollInterrupt();
+  };
+  const auto make_report = [&] {
+    if (!options.report && !map_page) return;
+    const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
+    report = NetworkReport(network, pairs, shape, encoding, pool);
+  };
+  if (options.geojson) {
+    RunBeside(pool, write_geojson, make_report);
+  } else {
+    make_report();
   }
   platform.PollInterrupt();
   if (options.report) platform.ScreenOutput().Put(report);

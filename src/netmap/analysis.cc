@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/prefetch.h"
+#include "netmap/cut_off.h"
 #include "parallel/list_rank.h"
 #include "parallel/parts.h"
 #include "parallel/union_find.h"
@@ -17,7 +18,10 @@ namespace zorcheck {
 
 namespace {
 
-constexpr uint32_t kNone = UINT32_MAX;
+// "None" for a discovery time, of a station the search has not reached, and for the pair a
+// search tree's root was reached by.
+constexpr uint32_t kNotReached = UINT32_MAX;
+constexpr uint32_t kNoPair = UINT32_MAX;
 
 // Neighbours of each station, with the pair that joins them and where the neighbour's own
 // neighbours lie: those of station v are List[Start[v]] to List[Start[v + 1] - 1], in the
@@ -54,15 +58,34 @@ Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs) {
   return found;
 }
 
-// One depth-first search from each station not yet reached, in their order.
-NetworkShape Search(uint32_t n, const Neighbours& found) {
-  const std::vector<uint32_t>& start = found.Start;
-  const std::vector<Neighbour>& neighbours = found.List;
-  // Discovery times: on large networks nearly every look at a neighbour's is a cache miss,
-  // so they lie apart from the rest of a station's state, which lives in its frame on the
-  // stack while it is searched.
-  std::vector<uint32_t> order(n, kNone);
+// One depth-first search with low links from each station not yet reached, in their order;
+// its tree is the forest, its discovery times the preorder numbers.
+class DepthFirstSearch {
+ public:
+  DepthFirstSearch(uint32_t n, const Neighbours& found, SpanningForest& forest)
+      : n_(n), start_(found.Start), neighbours_(found.List), forest_(forest), order_(forest.order) {
+    order_.assign(n, kNotReached);
+    forest_.station.resize(n);
+    forest_.size.resize(n);
+    forest_.part.resize(n);
+    // A search may go as deep as the network is large. Room for that much is taken at once,
+    // which costs no memory where it is not used; a stack that grows copies itself.
+    stack_.reserve(n);
+    parts_.reserve(n);
+    shape_.Island.resize(n);
+  }
 
+  NetworkShape Run() {
+    for (uint32_t root = 0; root < n_; ++root) {
+      if (order_[root] != kNotReached) continue;
+      const size_t first_bridge = shape_.Bridges.size();
+      SearchIsland(root);
+      FinishIsland(root, first_bridge);
+    }
+    return std::move(shape_);
+  }
+
+ private:
   struct Frame {
     uint32_t Station;
     uint32_t Order;
@@ -74,109 +97,126 @@ NetworkShape Search(uint32_t n, const Neighbours& found) {
     uint32_t Parts;     // parts cut off below it found so far
     uint32_t PartsSum;  // their stations
   };
-  // A search may go as deep as the network is large. Room for that much is taken at once,
-  // which costs no memory where it is not used; a stack that grows copies itself.
-  std::vector<Frame> stack;
-  stack.reserve(n);
-  // Sizes of the parts cut off below the stations on the stack: a station's own lie on top
-  // when it is left, as its children's were taken off when they were left.
-  std::vector<uint32_t> parts;
-  parts.reserve(n);
-  NetworkShape shape;
-  shape.Island.resize(n);
-  // The cuts of the current island, before its size is known: the station, its parts in
-  // island_cut_parts and their stations.
+  // A cut of the current island, before its size is known: the station, its parts in
+  // island_cut_parts_ and their stations.
   struct IslandCut {
     uint32_t Station;
     uint32_t Parts;
     uint32_t PartsSum;
   };
-  std::vector<uint32_t> island_cut_parts;
-  std::vector<IslandCut> island_cuts;
 
-  uint32_t time = 0;
-  for (uint32_t root = 0; root < n; ++root) {
-    if (order[root] != kNone) continue;
-    const uint32_t island = static_cast<uint32_t>(shape.IslandSize.size());
-    const size_t first_bridge = shape.Bridges.size();
-    island_cuts.clear();
-    island_cut_parts.clear();
-    const auto enter = [&](uint32_t v, uint32_t pair, uint32_t begin, uint32_t end) {
-      const uint32_t discovered = time++;
-      order[v] = discovered;
-      stack.push_back({v, discovered, discovered, 1, pair, begin, end, 0, 0});
-      shape.Island[v] = island;
-      // Its neighbours are looked at next, one after the other, and those not yet reached
-      // are searched: their times and neighbours are asked for at once.
-      for (uint32_t i = begin; i < end; ++i) {
-        Prefetch(&order[neighbours[i].Station]);
-        Prefetch(&neighbours[neighbours[i].Begin]);
-      }
-    };
-    enter(root, kNone, start[root], start[root + 1]);
-    while (!stack.empty()) {
-      Frame& s = stack.back();
-      if (s.Next < s.End) {
-        const Neighbour w = neighbours[s.Next++];
-        if (w.Pair == s.TreePair) continue;
-        const uint32_t discovered = order[w.Station];
-        if (discovered == kNone) {
-          enter(w.Station, w.Pair, w.Begin, w.End);  // s is no longer valid
-        } else {
-          s.Low = std::min(s.Low, discovered);
-        }
+  void Enter(uint32_t v, uint32_t pair, uint32_t begin, uint32_t end, uint32_t island) {
+    const uint32_t discovered = time_++;
+    order_[v] = discovered;
+    forest_.station[discovered] = v;
+    stack_.push_back({v, discovered, discovered, 1, pair, begin, end, 0, 0});
+    shape_.Island[v] = island;
+    // Its neighbours are looked at next, one after the other, and those not yet reached are
+    // searched: their times and neighbours are asked for at once.
+    for (uint32_t i = begin; i < end; ++i) {
+      Prefetch(&order_[neighbours_[i].Station]);
+      Prefetch(&neighbours_[neighbours_[i].Begin]);
+    }
+  }
+
+  // Takes the station on top of the stack off, its tree searched, and hands what it found to
+  // its parent.
+  void Leave() {
+    const Frame f = stack_.back();
+    stack_.pop_back();
+    forest_.size[f.Order] = f.Size;
+    if (f.Parts > 0) {
+      island_cuts_.push_back({f.Station, f.Parts, f.PartsSum});
+      island_cut_parts_.insert(island_cut_parts_.end(), parts_.end() - f.Parts, parts_.end());
+      parts_.resize(parts_.size() - f.Parts);
+    }
+    if (stack_.empty()) return;
+    Frame& u = stack_.back();
+    u.Low = std::min(u.Low, f.Low);
+    u.Size += f.Size;
+    // Each child's tree cut off is a part of its own.
+    forest_.part[f.Order] = f.Low >= u.Order ? f.Station : kJoinedAbove;
+    if (f.Low >= u.Order) {  // nothing below v reaches above its parent: v's tree is cut off
+      parts_.push_back(f.Size);
+      ++u.Parts;
+      u.PartsSum += f.Size;
+    }
+    if (f.Low > u.Order) {  // nor the parent itself: the pair is a bridge
+      // A pair's A is numbered before its B: no need to look the pair up.
+      const bool v_is_b = f.Station > u.Station;
+      // The other side is filled in when the island's size is known.
+      shape_.Bridges.push_back({f.TreePair, v_is_b ? 0 : f.Size, v_is_b ? f.Size : 0, {}});
+    }
+  }
+
+  void SearchIsland(uint32_t root) {
+    island_cuts_.clear();
+    island_cut_parts_.clear();
+    const uint32_t island = static_cast<uint32_t>(shape_.IslandSize.size());
+    Enter(root, kNoPair, start_[root], start_[root + 1], island);
+    while (!stack_.empty()) {
+      Frame& s = stack_.back();
+      if (s.Next == s.End) {
+        Leave();
         continue;
       }
-      const Frame f = s;
-      stack.pop_back();
-      if (f.Parts > 0) {
-        island_cuts.push_back({f.Station, f.Parts, f.PartsSum});
-        island_cut_parts.insert(island_cut_parts.end(), parts.end() - f.Parts, parts.end());
-        parts.resize(parts.size() - f.Parts);
-      }
-      if (stack.empty()) break;
-      Frame& u = stack.back();
-      u.Low = std::min(u.Low, f.Low);
-      u.Size += f.Size;
-      if (f.Low >= u.Order) {  // nothing below v reaches above its parent: v's tree is cut off
-        parts.push_back(f.Size);
-        ++u.Parts;
-        u.PartsSum += f.Size;
-      }
-      if (f.Low > u.Order) {  // nor the parent itself: the pair is a bridge
-        // A pair's A is numbered before its B: no need to look the pair up.
-        const bool v_is_b = f.Station > u.Station;
-        // The other side is filled in when the island's size is known.
-        shape.Bridges.push_back({f.TreePair, v_is_b ? 0 : f.Size, v_is_b ? f.Size : 0});
+      const Neighbour w = neighbours_[s.Next++];
+      if (w.Pair == s.TreePair) continue;
+      const uint32_t discovered = order_[w.Station];
+      if (discovered == kNotReached) {
+        Enter(w.Station, w.Pair, w.Begin, w.End, island);  // s is no longer valid
+      } else {
+        s.Low = std::min(s.Low, discovered);
       }
     }
-    const uint32_t total = time - order[root];  // the stations found from its root
-    shape.IslandSize.push_back(total);
-    for (size_t k = first_bridge; k < shape.Bridges.size(); ++k) {
-      Bridge& b = shape.Bridges[k];
+  }
+
+  // The island searched from root is whole: the other sides of its bridges and the parts of
+  // its cuts on the side the search came from.
+  void FinishIsland(uint32_t root, size_t first_bridge) {
+    const uint32_t total = time_ - order_[root];  // the stations found from its root
+    shape_.IslandSize.push_back(total);
+    for (size_t k = first_bridge; k < shape_.Bridges.size(); ++k) {
+      Bridge& b = shape_.Bridges[k];
       if (b.SizeA == 0) b.SizeA = total - b.SizeB;
       if (b.SizeB == 0) b.SizeB = total - b.SizeA;
     }
+    std::vector<uint32_t>& sizes = shape_.PartSizes;
     size_t at = 0;
-    for (const auto& [v, count, parts_sum] : island_cuts) {
-      const uint32_t first = static_cast<uint32_t>(shape.PartSizes.size());
-      shape.PartSizes.insert(shape.PartSizes.end(), island_cut_parts.begin() + at,
-                             island_cut_parts.begin() + at + count);
+    for (const auto& [v, count, parts_sum] : island_cuts_) {
+      const uint32_t first = static_cast<uint32_t>(sizes.size());
+      sizes.insert(sizes.end(), island_cut_parts_.begin() + at,
+                   island_cut_parts_.begin() + at + count);
       at += count;
-      // The rest of the island stays on the side the search came from.
       const uint32_t rest = total - 1 - parts_sum;
-      if (rest > 0) shape.PartSizes.push_back(rest);
-      const uint32_t part_count = static_cast<uint32_t>(shape.PartSizes.size()) - first;
+      if (rest > 0) sizes.push_back(rest);
+      const uint32_t part_count = static_cast<uint32_t>(sizes.size()) - first;
       if (part_count < 2) {  // a single part: v's loss splits nothing
-        shape.PartSizes.resize(first);
+        sizes.resize(first);
         continue;
       }
-      std::sort(shape.PartSizes.begin() + first, shape.PartSizes.end(), std::greater<>());
-      shape.Cuts.push_back({v, first, part_count});
+      std::sort(sizes.begin() + first, sizes.end(), std::greater<>());
+      shape_.Cuts.push_back({v, first, part_count, {}});
     }
   }
-  return shape;
-}
+
+  const uint32_t n_;
+  const std::vector<uint32_t>& start_;
+  const std::vector<Neighbour>& neighbours_;
+  SpanningForest& forest_;
+  // Discovery times: on large networks nearly every look at a neighbour's is a cache miss, so
+  // they lie apart from the rest of a station's state, which lives in its frame on the stack
+  // while it is searched.
+  std::vector<uint32_t>& order_;
+  std::vector<Frame> stack_;
+  // Sizes of the parts cut off below the stations on the stack: a station's own lie on top
+  // when it is left, as its children's were taken off when they were left.
+  std::vector<uint32_t> parts_;
+  std::vector<IslandCut> island_cuts_;
+  std::vector<uint32_t> island_cut_parts_;
+  NetworkShape shape_;
+  uint32_t time_ = 0;
+};
 
 // The parallel form. A spanning forest and its islands come from joining the stations of every
 // pair at once; an Euler tour of each tree, put in order as one list, gives each station's
@@ -301,11 +341,11 @@ struct TreePair {
   uint32_t A, B, Pair;
 };
 
-// A station's place in the spanning forest. Stations alone in their islands keep Parent kNone
+// A station's place in the spanning forest. Stations alone in their islands keep Parent kNoStation
 // and Size 1 and have no Order.
 struct TreeStation {
   uint32_t Order;       // preorder number
-  uint32_t Parent;      // kNone for a root
+  uint32_t Parent;      // kNoStation for a root
   uint32_t Size;        // stations of its tree, itself included
   uint32_t ParentPair;  // the pair to its parent
 };
@@ -411,7 +451,7 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
     downs[part + 1] = count;
   });
   std::partial_sum(downs.begin(), downs.end(), downs.begin());
-  forest.Stations = Filled(n, TreeStation{0, kNone, 1, 0}, pool);
+  forest.Stations = Filled(n, TreeStation{0, kNoStation, 1, 0}, pool);
   const uint32_t trees = static_cast<uint32_t>(roots.size());
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t begin = RangeStart(arcs, part, parts), end = RangeStart(arcs, part + 1, parts);
@@ -438,7 +478,8 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
   return forest;
 }
 
-NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, WorkerPool& pool) {
+NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, WorkerPool& pool,
+                              SpanningForest& spanning) {
   const size_t parts = PartsFor(pool);
   const uint32_t m = static_cast<uint32_t>(pairs.size());
   NetworkShape shape;
@@ -502,7 +543,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   const Forest forest = TourForest(n, tree, roots, parts, pool);
   tree = {};
   const UnsetVector<TreeStation>& at = forest.Stations;
-  const auto in_forest = [&](uint32_t v) { return at[v].Parent != kNone || at[v].Size > 1; };
+  const auto in_forest = [&](uint32_t v) { return at[v].Parent != kNoStation || at[v].Size > 1; };
   for (uint32_t r : roots) shape.IslandSize[shape.Island[r]] = at[r].Size;
 
   std::optional<RunBounds> bounds;
@@ -535,14 +576,14 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     const uint32_t end = RangeStart(n, part + 1, parts);
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
       const uint32_t p = at[v].Parent;
-      if (p == kNone) continue;
+      if (p == kNoStation) continue;
       const uint32_t first = at[v].Order, last = first + at[v].Size - 1;
       const RunBounds::Range reached = bounds->Of(first, last);
       if (reached.Within(first, last)) {
         const uint32_t rest = shape.IslandSize[shape.Island[v]] - at[v].Size;
         const uint32_t pair = at[v].ParentPair;
-        found_bridges[part].push_back(pairs[pair].A == v ? Bridge{pair, at[v].Size, rest}
-                                                         : Bridge{pair, rest, at[v].Size});
+        found_bridges[part].push_back(pairs[pair].A == v ? Bridge{pair, at[v].Size, rest, {}}
+                                                         : Bridge{pair, rest, at[v].Size, {}});
       } else if (!reached.Within(at[p].Order, at[p].Order + at[p].Size - 1)) {
         groups.Union(v, p);
       }
@@ -563,14 +604,33 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     }
   });
 
-  // The stations of each group under its head, and the groups of each head.
-  UnsetVector<uint32_t> group_size = Filled<uint32_t>(n, 0, pool), head = Filled(n, kNone, pool);
+  // The forest in preorder; a child's tree cut off lies in the part of its group.
+  spanning.order.resize(n);
+  spanning.station.resize(forest.Numbered);
+  spanning.size.resize(forest.Numbered);
+  spanning.part.resize(forest.Numbered);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
-    uint32_t group = kNone, pending = 0;  // added at once where neighbours share a group
+    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      if (!in_forest(v)) continue;
+      const uint32_t t = at[v].Order, p = at[v].Parent;
+      spanning.order[v] = t;
+      spanning.station[t] = v;
+      spanning.size[t] = at[v].Size;
+      const uint32_t g = groups.Find(v);
+      spanning.part[t] = p == kNoStation || g == groups.Find(p) ? kJoinedAbove : g;
+    }
+  });
+
+  // The stations of each group under its head, and the groups of each head.
+  UnsetVector<uint32_t> group_size = Filled<uint32_t>(n, 0, pool),
+                        head = Filled(n, kNoStation, pool);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    uint32_t group = kNoStation, pending = 0;  // added at once where neighbours share a group
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
       const uint32_t p = at[v].Parent;
-      if (p == kNone) continue;
+      if (p == kNoStation) continue;
       const uint32_t g = groups.Find(v);
       if (g == groups.Find(p)) continue;
       if (g != group) {
@@ -586,9 +646,9 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   UnsetVector<uint32_t> heads_start = Filled<uint32_t>(n + 1, 0, pool);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
-    uint32_t h = kNone, pending = 0;
+    uint32_t h = kNoStation, pending = 0;
     for (uint32_t g = RangeStart(n, part, parts); g < end; ++g) {
-      if (head[g] == kNone) continue;
+      if (head[g] == kNoStation) continue;
       if (head[g] != h) {
         if (pending > 0) AddTo(heads_start[h + 1], pending);
         h = head[g];
@@ -605,16 +665,16 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(n, part + 1, parts);
       std::vector<uint32_t> sizes;  // of the groups of head h found in a row
-      uint32_t h = kNone;
+      uint32_t h = kNoStation;
       const auto flush = [&] {
         if (sizes.empty()) return;
-        const uint32_t slot =
+        const uint32_t place =
             std::atomic_ref(next[h]).fetch_add(sizes.size(), std::memory_order_relaxed);
-        std::copy(sizes.begin(), sizes.end(), headed.begin() + slot);
+        std::copy(sizes.begin(), sizes.end(), headed.begin() + place);
         sizes.clear();
       };
       for (uint32_t g = RangeStart(n, part, parts); g < end; ++g) {
-        if (head[g] == kNone) continue;
+        if (head[g] == kNoStation) continue;
         if (head[g] != h) {
           flush();
           h = head[g];
@@ -635,7 +695,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       const uint32_t first = static_cast<uint32_t>(sizes.size());
       sizes.insert(sizes.end(), headed.begin() + heads_start[v],
                    headed.begin() + heads_start[v + 1]);
-      if (at[v].Parent != kNone) {  // the rest of the island, on the side of the parent
+      if (at[v].Parent != kNoStation) {  // the rest of the island, on the side of the parent
         uint32_t rest = shape.IslandSize[shape.Island[v]] - 1;
         for (uint32_t k = first; k < sizes.size(); ++k) rest -= sizes[k];
         sizes.push_back(rest);
@@ -646,7 +706,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
         continue;
       }
       std::sort(sizes.begin() + first, sizes.end(), std::greater<>());
-      found_cuts[part].push_back({v, first, count});
+      found_cuts[part].push_back({v, first, count, {}});
     }
   });
   std::vector<uint32_t> firsts;
@@ -662,8 +722,13 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
 
 NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>& pairs,
                             WorkerPool& pool) {
-  if (pool.Threads() == 0) return Search(station_count, FindNeighbours(station_count, pairs));
-  return SearchInParallel(station_count, pairs, pool);
+  SpanningForest forest;
+  NetworkShape shape =
+      pool.Threads() == 0
+          ? DepthFirstSearch(station_count, FindNeighbours(station_count, pairs), forest).Run()
+          : SearchInParallel(station_count, pairs, pool, forest);
+  FindCutOffs(forest, pairs, shape);
+  return shape;
 }
 
 }  // namespace zorcheck

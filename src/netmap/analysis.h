@@ -1,7 +1,7 @@
 // The shape of a network: its islands (groups of stations connected by links, whichever way
 // a link goes) and its single points of failure: the stations whose loss splits an island
 // (articulation points) and the links whose loss does (bridges), each with the sizes of the
-// parts the island falls into.
+// parts the island falls into and the stations their loss cuts off (cut_off.h).
 //
 // On one thread, one depth-first search with low links over all stations, kept on an explicit
 // stack, so that a chain of ten million stations needs no deeper call stack than one of three.
@@ -19,18 +19,31 @@
 
 namespace zorcheck {
 
+// How many stations of a set the report names.
+inline constexpr uint32_t kMostNamed = 5;
+
+// A set of stations: how many, and the first of them in callsign order (their numbers,
+// ascending): all of them, or the first kMostNamed.
+struct FirstStations {
+  uint32_t Count = 0;
+  uint32_t Named = 0;
+  uint32_t First[kMostNamed] = {};
+};
+
 struct CutStation {
   uint32_t Station;
   // The sizes of the parts its island falls into without it, largest first: PartSizes
   // FirstPart to FirstPart + PartCount - 1.
   uint32_t FirstPart;
   uint32_t PartCount;
+  FirstStations CutOff;  // the stations outside the part that stays
 };
 
 struct Bridge {
   uint32_t Pair;   // index into the pairs analysed
   uint32_t SizeA;  // stations left on the side of the pair's A
   uint32_t SizeB;
+  FirstStations CutOff;  // the smaller side's; of sides as large, that without the first callsign
 };
 
 struct NetworkShape {

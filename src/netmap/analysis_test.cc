@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "netmap/cut_off.h"
 #include "netmap/net_report.h"
 #include "netmap/test_network.h"
 
@@ -34,7 +33,7 @@ std::string Join(std::vector<std::string> words) {
 }
 
 Shape Describe(const Network& network, WorkerPool& pool) {
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
   const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
   const auto call = [&](uint32_t s) { return std::string(network.At(s).Call.View()); };
   std::vector<uint32_t> sizes = shape.IslandSize;
@@ -123,7 +122,7 @@ TEST(AnalyseNetwork, LongChain) {
   TestNetwork network;
   for (uint32_t k = 0; k < n; ++k) network.Add(TextView(Numbered(k)), k + 1);
   for (uint32_t k = 0; k + 1 < n; ++k) network.Link(k, k + 1, ' ');
-  const std::vector<LinkPair> pairs = LinkPairs(network.Get());
+  const std::vector<LinkPair> pairs = LinkPairs(network.Get(), NoWorkers());
   for (int threads : {0, 3}) {
     SCOPED_TRACE(threads);
     WorkerPool pool(threads);
@@ -140,11 +139,19 @@ TEST(AnalyseNetwork, LongChain) {
   }
 }
 
-// A shape with its relays and bridges put in order, their part sizes beside them.
+// A set of stations as its count, then the stations named.
+std::vector<uint32_t> Listed(const FirstStations& set) {
+  std::vector<uint32_t> list = {set.Count};
+  list.insert(list.end(), set.First, set.First + set.Named);
+  return list;
+}
+
+// A shape with its relays and bridges put in order, their part sizes and what they cut off
+// beside them.
 struct OrderedShape {
   std::vector<uint32_t> island, island_size;
-  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> cuts;
-  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> bridges;
+  std::vector<std::tuple<uint32_t, std::vector<uint32_t>, std::vector<uint32_t>>> cuts;
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t, std::vector<uint32_t>>> bridges;
   bool operator==(const OrderedShape&) const = default;
 };
 OrderedShape Ordered(const NetworkShape& shape) {
@@ -152,9 +159,12 @@ OrderedShape Ordered(const NetworkShape& shape) {
   for (const CutStation& c : shape.Cuts) {
     o.cuts.push_back({c.Station,
                       {shape.PartSizes.begin() + c.FirstPart,
-                       shape.PartSizes.begin() + c.FirstPart + c.PartCount}});
+                       shape.PartSizes.begin() + c.FirstPart + c.PartCount},
+                      Listed(c.CutOff)});
   }
-  for (const Bridge& b : shape.Bridges) o.bridges.push_back({b.Pair, b.SizeA, b.SizeB});
+  for (const Bridge& b : shape.Bridges) {
+    o.bridges.push_back({b.Pair, b.SizeA, b.SizeB, Listed(b.CutOff)});
+  }
   std::sort(o.cuts.begin(), o.cuts.end());
   std::sort(o.bridges.begin(), o.bridges.end());
   return o;
@@ -342,7 +352,7 @@ TEST(LinkPairs, MarksAndStatesFromTheFaults) {
   network.AddFault(FaultKind::kWrongType, 0, 3);
   network.AddFault(FaultKind::kOneWay, 2, 0);
   network.AddFault(FaultKind::kWrongType, 3, 0);
-  const std::vector<LinkPair> pairs = LinkPairs(network.Get());
+  const std::vector<LinkPair> pairs = LinkPairs(network.Get(), NoWorkers());
   ASSERT_EQ(pairs.size(), 3u);
   struct Expected {
     uint32_t a, b;
@@ -363,7 +373,7 @@ TEST(LinkPairs, MarksAndStatesFromTheFaults) {
     EXPECT_EQ(pairs[k].HasB, expected[k].has_b);
     EXPECT_EQ(pairs[k].State, expected[k].state);
   }
-  for (const LinkPair& p : LinkPairs(network.Get(false))) {
+  for (const LinkPair& p : LinkPairs(network.Get(false), NoWorkers())) {
     EXPECT_EQ(p.State, PairState::kUnchecked);
   }
 }
@@ -381,7 +391,7 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
   network.Link(25, 26, '%');
   network.Link(26, 27, '&');
   network.Link(27, 27, '!');  // a station's link to itself makes no pair
-  const std::vector<LinkPair> pairs = LinkPairs(network.Get());
+  const std::vector<LinkPair> pairs = LinkPairs(network.Get(), NoWorkers());
   ASSERT_EQ(pairs.size(), 22u);
   for (uint32_t k = 0; k < 20; ++k) {
     EXPECT_EQ(pairs[k].A, 0u);
@@ -399,7 +409,7 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
 // Random networks with self-links, links written twice with other marks and hubs of large
 // groups give the same pairs, the same shape and the same report (its fault lists, lengths
 // and longest links found in parts) in parts on any number of threads as in one part.
-TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
+TEST(LinkPairs, SamePairsShapeAndReportOnAnyNumberOfWorkers) {
   struct Case {
     const char* name;
     uint32_t stations, links, hubs;
@@ -439,11 +449,11 @@ TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
     }
     for (bool cross_checked : {true, false}) {
       const Network view = network.Get(cross_checked);
-      const std::vector<LinkPair> plain = LinkPairs(view);
-      for (int threads : {0, 1, 3, 8}) {
+      const std::vector<LinkPair> plain = LinkPairs(view, NoWorkers());
+      for (int threads : {1, 3, 8}) {
         SCOPED_TRACE(threads);
         WorkerPool pool(threads);
-        const std::vector<LinkPair> parallel = LinkPairsInParallel(view, pool);
+        const std::vector<LinkPair> parallel = LinkPairs(view, pool);
         ASSERT_EQ(parallel.size(), plain.size());
         for (size_t k = 0; k < plain.size(); ++k) {
           const LinkPair &a = plain[k], &b = parallel[k];
@@ -456,9 +466,8 @@ TEST(LinkPairsInParallel, SamePairsShapeAndReportAsThePlainForms) {
         const NetworkShape expected = AnalyseNetwork(view.StationCount(), plain, none);
         const NetworkShape shape = AnalyseNetwork(view.StationCount(), plain, pool);
         EXPECT_TRUE(Ordered(shape) == Ordered(expected));
-        const CutOffs cut_offs = FindCutOffs(view.StationCount(), plain);
-        EXPECT_EQ(NetworkReportInParallel(view, plain, shape, cut_offs, TextEncoding::kUtf8, pool),
-                  NetworkReport(view, plain, expected, cut_offs, TextEncoding::kUtf8));
+        EXPECT_EQ(NetworkReport(view, plain, shape, TextEncoding::kUtf8, pool),
+                  NetworkReport(view, plain, expected, TextEncoding::kUtf8, none));
       }
     }
   }

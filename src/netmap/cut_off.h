@@ -3,43 +3,42 @@
 // one holding the first callsign among them stays), counted, the first few named in callsign
 // order.
 //
-// Found in a depth-first search of their own, in which each part is a subtree of the search
-// tree or what lies outside one. Each subtree hands its first few stations up the tree, and
-// what lies outside a subtree is read in one sweep of its island, so the search stays linear
-// however many stations a loss cuts off.
+// Found from the spanning forest of the search that found the relays and links, in which each
+// part is a subtree, a few subtrees of one station's children, or what lies outside a subtree.
+// Each subtree's first stations are merged up the forest, and what lies outside a subtree is
+// read in one sweep of its island's preorder numbers, so the work stays linear however many
+// stations a loss cuts off.
 #ifndef ZORCHECK_NETMAP_CUT_OFF_H_
 #define ZORCHECK_NETMAP_CUT_OFF_H_
 
 #include <cstdint>
 #include <vector>
 
+#include "netmap/analysis.h"
 #include "netmap/network.h"
 
 namespace zorcheck {
 
-// How many stations of a set the report names.
-inline constexpr uint32_t kMostNamed = 5;
+// The value of SpanningForest::part for a subtree that stays joined to its parent's side.
+inline constexpr uint32_t kJoinedAbove = UINT32_MAX;
 
-// A set of stations: how many, and the first of them in callsign order (their numbers,
-// ascending): all of them, or the first kMostNamed.
-struct FirstStations {
-  uint32_t Count = 0;
-  uint32_t Named = 0;
-  uint32_t First[kMostNamed] = {};
+// A spanning forest of a network's islands of more than one station, each tree rooted at its
+// island's first station and numbered in preorder from 0, the trees one after the other, so
+// that the subtree of the station numbered t is numbered t to t + size[t] - 1.
+struct SpanningForest {
+  std::vector<uint32_t> order;    // of each station in the forest, its preorder number
+  std::vector<uint32_t> station;  // of each preorder number, its station
+  std::vector<uint32_t> size;     // of each preorder number, the stations of its subtree
+  // Of each preorder number but a root's, where its subtree lies once its parent is lost:
+  // kJoinedAbove, joined to the parent's side; otherwise in a part cut off below the parent,
+  // the same value for the subtrees of the parent's children that form one part.
+  std::vector<uint32_t> part;
 };
 
-struct CutOff {
-  uint32_t Key;  // the relay (a station) or the link (an index into the pairs)
-  FirstStations Stations;
-};
-
-// Those of the relays and links of the pairs' NetworkShape, one for each.
-struct CutOffs {
-  std::vector<CutOff> ByRelays;  // ordered by station
-  std::vector<CutOff> ByLinks;   // ordered by pair
-};
-
-CutOffs FindCutOffs(uint32_t station_count, const std::vector<LinkPair>& pairs);
+// Fills in CutOff of each of the shape's relays and bridges, which the search of forest found
+// in pairs.
+void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pairs,
+                 NetworkShape& shape);
 
 }  // namespace zorcheck
 

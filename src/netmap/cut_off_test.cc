@@ -25,9 +25,12 @@ void Append(std::string& words, const std::string& word) {
   words += word;
 }
 
-Described Describe(const Network& network) {
-  const std::vector<LinkPair> pairs = LinkPairs(network);
-  const CutOffs cut_offs = FindCutOffs(network.StationCount(), pairs);
+// The shape's cut-offs, found on the pool: relays in callsign order, links in pair order.
+Described Describe(const Network& network, WorkerPool& pool) {
+  const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
+  NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
+  std::ranges::sort(shape.Cuts, {}, &CutStation::Station);
+  std::ranges::sort(shape.Bridges, {}, &Bridge::Pair);
   const auto call = [&](uint32_t s) { return std::string(network.At(s).Call.View()); };
   const auto text = [&](std::string key, const FirstStations& set) {
     key += ':';
@@ -39,18 +42,19 @@ Described Describe(const Network& network) {
     return key;
   };
   Described d;
-  for (const CutOff& c : cut_offs.ByRelays) Append(d.relays, text(call(c.Key), c.Stations));
-  for (const CutOff& c : cut_offs.ByLinks) {
-    std::string key = call(pairs[c.Key].A);
+  for (const CutStation& c : shape.Cuts) Append(d.relays, text(call(c.Station), c.CutOff));
+  for (const Bridge& b : shape.Bridges) {
+    std::string key = call(pairs[b.Pair].A);
     key += '-';
-    key += call(pairs[c.Key].B);
-    Append(d.links, text(key, c.Stations));
+    key += call(pairs[b.Pair].B);
+    Append(d.links, text(key, b.CutOff));
   }
   return d;
 }
 
 // The part that stays is the largest; of parts as large, the one holding the first callsign
 // among them. Past kMostNamed stations only the first are named.
+// Found by the search and by its parallel form.
 TEST(FindCutOffs, SmallGraphsWithKnownAnswers) {
   struct Case {
     const char* name;
@@ -95,13 +99,17 @@ TEST(FindCutOffs, SmallGraphsWithKnownAnswers) {
        {"B:1:A C:2:A,B D:3:A,B,C E:4:A,B,C,D F:5:A,B,C,D,E Z:6:A,B,C,D,E",
         "A-B:1:A B-C:2:A,B C-D:3:A,B,C D-E:4:A,B,C,D E-F:5:A,B,C,D,E F-Z:6:A,B,C,D,E"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestNetwork network;
-    MakeNetwork(network, c.records, c.links);
-    const Described d = Describe(network.Get());
-    EXPECT_EQ(d.relays, c.expected.relays);
-    EXPECT_EQ(d.links, c.expected.links);
+  for (int threads : {0, 3}) {
+    SCOPED_TRACE(threads);
+    WorkerPool pool(threads);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      TestNetwork network;
+      MakeNetwork(network, c.records, c.links);
+      const Described d = Describe(network.Get(), pool);
+      EXPECT_EQ(d.relays, c.expected.relays);
+      EXPECT_EQ(d.links, c.expected.links);
+    }
   }
 }
 
@@ -154,8 +162,8 @@ std::vector<uint32_t> CutOffByWalking(uint32_t n, const std::vector<LinkPair>& p
   return cut_off;
 }
 
-// On random networks every relay and link the search finds cuts off what walking the network
-// without it finds, and they are those the shape names.
+// On random networks every relay and link the search and its parallel form find cuts off
+// what walking the network without it finds.
 TEST(FindCutOffs, SameAsWalkingTheNetworkWithoutThem) {
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
@@ -164,28 +172,25 @@ TEST(FindCutOffs, SameAsWalkingTheNetworkWithoutThem) {
     TestNetwork network;
     for (uint32_t k = 0; k < n; ++k) network.Add(TextView(std::to_string(100 + k)), k + 1);
     for (uint32_t k = 0; k < links; ++k) network.Link(random() % n, random() % n, ' ');
-    const std::vector<LinkPair> pairs = LinkPairs(network.Get());
-    const CutOffs cut_offs = FindCutOffs(n, pairs);
-    WorkerPool none(0);
-    const NetworkShape shape = AnalyseNetwork(n, pairs, none);
-    ASSERT_EQ(cut_offs.ByRelays.size(), shape.Cuts.size());
-    ASSERT_EQ(cut_offs.ByLinks.size(), shape.Bridges.size());
-    const auto check = [&](const CutOff& c, uint32_t station, uint32_t pair, uint32_t from) {
-      const std::vector<uint32_t> expected = CutOffByWalking(n, pairs, station, pair, from);
-      ASSERT_EQ(c.Stations.Count, expected.size());
-      ASSERT_EQ(c.Stations.Named, std::min<size_t>(expected.size(), kMostNamed));
-      for (uint32_t k = 0; k < c.Stations.Named; ++k) ASSERT_EQ(c.Stations.First[k], expected[k]);
-    };
-    for (const CutStation& cut : shape.Cuts) {
-      const auto c = std::ranges::find(cut_offs.ByRelays, cut.Station, &CutOff::Key);
-      ASSERT_NE(c, cut_offs.ByRelays.end()) << cut.Station;
-      check(*c, cut.Station, UINT32_MAX, cut.Station);
-    }
-    for (const Bridge& b : shape.Bridges) {
-      const auto c = std::ranges::find(cut_offs.ByLinks, b.Pair, &CutOff::Key);
-      ASSERT_NE(c, cut_offs.ByLinks.end()) << b.Pair;
-      check(*c, UINT32_MAX, b.Pair, pairs[b.Pair].A);
-      EXPECT_EQ(c->Stations.Count, std::min(b.SizeA, b.SizeB));
+    const std::vector<LinkPair> pairs = LinkPairs(network.Get(), NoWorkers());
+    for (int threads : {0, 3}) {
+      SCOPED_TRACE(threads);
+      WorkerPool pool(threads);
+      const NetworkShape shape = AnalyseNetwork(n, pairs, pool);
+      const auto check = [&](const FirstStations& c, uint32_t station, uint32_t pair,
+                             uint32_t from) {
+        const std::vector<uint32_t> expected = CutOffByWalking(n, pairs, station, pair, from);
+        ASSERT_EQ(c.Count, expected.size());
+        ASSERT_EQ(c.Named, std::min<size_t>(expected.size(), kMostNamed));
+        for (uint32_t k = 0; k < c.Named; ++k) ASSERT_EQ(c.First[k], expected[k]);
+      };
+      for (const CutStation& cut : shape.Cuts) {
+        check(cut.CutOff, cut.Station, UINT32_MAX, cut.Station);
+      }
+      for (const Bridge& b : shape.Bridges) {
+        check(b.CutOff, UINT32_MAX, b.Pair, pairs[b.Pair].A);
+        EXPECT_EQ(b.CutOff.Count, std::min(b.SizeA, b.SizeB));
+      }
     }
   }
 }

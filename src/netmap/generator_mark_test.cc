@@ -37,12 +37,12 @@ TEST(GeneratorMark, CarriedByTheMapPageAndTheGeoJson) {
   TestNetwork t;
   t.Add("AAA1", 1);
   const Network network = t.Get();
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
   StringSink page_sink, geojson_sink;
   Output page(&page_sink), geojson(&geojson_sink);
   WriteMapPage(page, network, pairs, ReportedFaults(), {"NET.DAT", "", "", "", "", ""},
                TextEncoding::kUtf8);
-  WriteGeoJson(geojson, network, pairs, TextEncoding::kUtf8);
+  WriteGeoJson(geojson, network, pairs, TextEncoding::kUtf8, NoWorkers());
   page.Flush();
   geojson.Flush();
   EXPECT_TRUE(CarriesGeneratorMark(page_sink.text)) << page_sink.text.substr(0, 300);

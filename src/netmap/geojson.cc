@@ -21,9 +21,7 @@ class PositionTexts {
   void Set(size_t station, const Position& p) {
     std::string text;
     text += '[';
-    AppendFixed(text, std::llround(p.Longitude * 1e6), 6);
-    text += ',';
-    AppendFixed(text, std::llround(p.Latitude * 1e6), 6);
+    AppendCoordinates(text, p);
     text += ']';
     std::memcpy(&texts_[station * kStride], text.data(), text.size());
     length_[station] = static_cast<uint8_t>(text.size());
@@ -48,6 +46,8 @@ void AppendNumber(std::string& out, int64_t n) {
   out.append(digits, FormatNumber(n, digits));
 }
 
+// A side's mark of a pair as a GeoJSON property: the mark, "" for a blank mark, or null where
+// that side does not link to the other.
 void AppendMark(std::string& out, bool has, char mark) {
   if (!has) {
     out += "null";
@@ -137,6 +137,12 @@ void AppendFixed(std::string& out, int64_t units, int decimals) {
   out.append(p, end - p);
 }
 
+void AppendCoordinates(std::string& out, Position p) {
+  AppendFixed(out, std::llround(p.Longitude * 1e6), 6);
+  out += ',';
+  AppendFixed(out, std::llround(p.Latitude * 1e6), 6);
+}
+
 namespace {
 
 GeoJsonPieces::GeoJsonPieces(const Network& network, const std::vector<LinkPair>& pairs,
@@ -151,9 +157,7 @@ void GeoJsonPieces::Place(size_t slice) {
   const size_t end = std::min(size_t{network_.StationCount()}, (slice + 1) * kStationsEach);
   network_.ForEachStored(static_cast<uint32_t>(slice * kStationsEach), static_cast<uint32_t>(end),
                          [&](uint32_t k, const Station& s) {
-                           if (s.EntryLine == 0) return;
-                           if (const std::optional<Position> p = DecodeLocator(s.Fields.Locator))
-                             positions_.Set(k, *p);
+                           if (const std::optional<Position> p = PlaceOf(s)) positions_.Set(k, *p);
                          });
 }
 
@@ -262,21 +266,7 @@ void GeoJsonOutput::Finish() {
 }  // namespace
 
 void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                  TextEncoding encoding) {
-  GeoJsonPieces pieces(network, pairs, encoding);
-  for (size_t k = 0; k < pieces.PlaceSlices(); ++k) pieces.Place(k);
-  GeoJsonOutput geojson(out);
-  std::string text;
-  for (size_t k = 0; k < pieces.Count(); ++k) {
-    text.clear();
-    pieces.Make(k, text);
-    geojson.Put(text);
-  }
-  geojson.Finish();
-}
-
-void WriteGeoJsonInParallel(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                            TextEncoding encoding, WorkerPool& pool) {
+                  TextEncoding encoding, WorkerPool& pool) {
   GeoJsonPieces pieces(network, pairs, encoding);
   pool.ParallelFor(pieces.PlaceSlices(), [&](size_t k) { pieces.Place(k); });
   GeoJsonOutput geojson(out);

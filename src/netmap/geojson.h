@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/output.h"
+#include "netmap/locator.h"
 #include "netmap/network.h"
 #include "netmap/text.h"
 #include "parallel/worker_pool.h"
@@ -24,13 +25,14 @@ TextView PairStateName(PairState state);
 // times 10^-decimals, "-" first when negative, all decimals written.
 void AppendFixed(std::string& out, int64_t units, int decimals);
 
-// The GeoJSON of the network, its pieces made one after the other.
+// Appends a position as the outputs write it: its longitude, a comma and its latitude, in
+// degrees with 6 decimals.
+void AppendCoordinates(std::string& out, Position p);
+
+// The GeoJSON of the network, its pieces made side by side on the pool's workers while this
+// thread writes them; without workers, one after the other on this thread.
 void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                  TextEncoding encoding);
-// The same bytes, the pieces made side by side on the pool's workers while this thread writes
-// them.
-void WriteGeoJsonInParallel(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                            TextEncoding encoding, WorkerPool& pool);
+                  TextEncoding encoding, WorkerPool& pool);
 
 }  // namespace zorcheck
 

@@ -47,7 +47,7 @@ std::string Plain(const Network& network, const std::vector<LinkPair>& pairs,
                   TextEncoding encoding) {
   StringSink sink;
   Output out(&sink);
-  WriteGeoJson(out, network, pairs, encoding);
+  WriteGeoJson(out, network, pairs, encoding, NoWorkers());
   out.Flush();
   return sink.text;
 }
@@ -112,7 +112,7 @@ TEST(WriteGeoJson, FrequencyAndRadiusAsWritten) {
     t.At(0).Fields = c.fields;
     t.At(0).Fields.Locator = TextView("JN58TD");
     const Network network = t.Get();
-    const std::string text = Plain(network, LinkPairs(network), TextEncoding::kUtf8);
+    const std::string text = Plain(network, LinkPairs(network, NoWorkers()), TextEncoding::kUtf8);
     EXPECT_NE(text.find(std::string(",\"type\":0,") + c.expected + ",\"comment\":\"\"}"),
               std::string::npos)
         << c.expected << "\n"
@@ -133,7 +133,7 @@ TEST(WriteGeoJson, EveryStationAndPairOnce) {
     if (k > 0) t.Link(k - 1, k, ' ');
   }
   const Network network = t.Get();
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
   const auto count = [](const std::string& text, const std::string& word) {
     size_t found = 0;
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
@@ -149,7 +149,7 @@ TEST(WriteGeoJson, EveryStationAndPairOnce) {
 
 // Networks of several pieces each, and of none, give the same bytes on any number of workers
 // as made one piece after the other.
-TEST(WriteGeoJsonInParallel, SameBytesAsThePlainForm) {
+TEST(WriteGeoJson, SameBytesOnAnyNumberOfWorkers) {
   struct Case {
     const char* name;
     uint32_t count, unplaced, unrecorded, links;
@@ -172,16 +172,16 @@ TEST(WriteGeoJsonInParallel, SameBytesAsThePlainForm) {
       }
     }
     const Network network = t.Get();
-    const std::vector<LinkPair> pairs = LinkPairs(network);
+    const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
     for (TextEncoding encoding : {TextEncoding::kUtf8, TextEncoding::kCodePage437}) {
       const std::string plain = Plain(network, pairs, encoding);
       ASSERT_EQ(plain.rfind("{\"type\":\"FeatureCollection\",", 0), 0u);
-      for (int threads : {0, 1, 3, 8}) {
+      for (int threads : {1, 3, 8}) {
         SCOPED_TRACE(threads);
         WorkerPool pool(threads);
         StringSink sink;
         Output out(&sink);
-        WriteGeoJsonInParallel(out, network, pairs, encoding, pool);
+        WriteGeoJson(out, network, pairs, encoding, pool);
         out.Flush();
         EXPECT_TRUE(sink.text == plain) << sink.text.size() << " bytes, not " << plain.size();
       }

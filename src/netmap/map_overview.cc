@@ -6,6 +6,7 @@
 
 #include "netmap/locator.h"
 #include "netmap/map_page_assets.h"
+#include "netmap/network.h"
 #include "netmap/page_parts.h"
 
 namespace zorcheck {

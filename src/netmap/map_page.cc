@@ -12,9 +12,10 @@
 namespace zorcheck {
 namespace {
 
-// A side's mark of a pair, as the script reads it: the mark, or null where that side does
-// not link to the other.
-void AppendMark(std::string& out, bool has, char mark) {
+// A side's mark of a pair, as the page's script reads it: the mark (a blank for none, which
+// the script shows as "no mark"), or null where that side does not link to the other. The
+// GeoJSON writes its marks otherwise, for other readers.
+void AppendScriptMark(std::string& out, bool has, char mark) {
   if (has) {
     AppendJsonString(out, TextView(&mark, 1));
   } else {
@@ -22,135 +23,175 @@ void AppendMark(std::string& out, bool has, char mark) {
   }
 }
 
+// The page, written part by part into a text that is handed on in pieces of some 64 KB, so
+// that it is not held whole.
+class PageWriter {
+ public:
+  PageWriter(Output& out, TextEncoding encoding) : out_(out), encoding_(encoding) {}
+
+  void PutHead(const MapPageText& text) {
+    AppendPageHead(page_, text.Title, text.InputName, encoding_, kMapPageStyle);
+    page_ += kMapPageBody;
+  }
+
+  // The network report, its lines ended with line feeds.
+  void PutReport(TextView report) {
+    page_ += "<pre id=\"report\">";
+    std::string lines;
+    for (char c : report) {
+      if (c != '\r') lines += c;
+    }
+    AppendHtml(page_, Utf8(lines));
+    page_ += "</pre>\n</section>\n</aside>\n</div>\n";
+  }
+
+  // The network as JSON, for the script, begun: its stations, then its pairs. Returns the
+  // positions of the placed stations.
+  std::vector<Position> PutStations(const Network& network, TextView input_name) {
+    page_ += "<script type=\"application/json\" id=\"network\">\n{\"file\":";
+    AppendJsonString(page_, Utf8(input_name));
+    page_ += ",\"checked\":";
+    page_ += network.CrossChecked() ? "true" : "false";
+    page_ += ",\n\"stations\":[";
+    std::vector<Position> placed;
+    for (uint32_t k = 0; k < network.StationCount(); ++k) {
+      const Station& s = network.At(k);
+      page_ += k == 0 ? "\n[" : ",\n[";
+      AppendJsonString(page_, Utf8(s.Call));
+      page_ += ',';
+      page_ += std::to_string(s.EntryLine);
+      page_ += ',';
+      AppendJsonString(page_, Utf8(s.Fields.Locator));
+      page_ += ',';
+      page_ += std::to_string(s.Fields.StationType);
+      page_ += ',';
+      const std::optional<int64_t> frequency = WrittenFrequency(s.Fields);
+      page_ += frequency ? std::to_string(*frequency) : "null";
+      page_ += ',';
+      const std::optional<int32_t> radius = WrittenRadius(s.Fields);
+      page_ += radius ? std::to_string(*radius) : "null";
+      page_ += ',';
+      AppendJsonString(page_, Utf8(network.CommentOf(k)));
+      if (const std::optional<Position> p = PlaceOf(s)) {
+        placed.push_back(*p);
+        page_ += ',';
+        AppendCoordinates(page_, *p);
+      }
+      page_ += ']';
+      FlushWhenFull();
+    }
+    return placed;
+  }
+
+  // The pairs, each with its length where both ends are placed.
+  void PutPairs(const Network& network, const std::vector<LinkPair>& pairs) {
+    page_ += "],\n\"pairs\":[";
+    for (size_t k = 0; k < pairs.size(); ++k) {
+      const LinkPair& p = pairs[k];
+      page_ += k == 0 ? "\n[" : ",\n[";
+      page_ += std::to_string(p.A);
+      page_ += ',';
+      page_ += std::to_string(p.B);
+      page_ += ',';
+      AppendScriptMark(page_, p.HasA, p.MarkA);
+      page_ += ',';
+      AppendScriptMark(page_, p.HasB, p.MarkB);
+      page_ += ",\"";
+      page_ += PairStateName(p.State);
+      page_ += "\",";
+      const std::optional<Position> a = PlaceOf(network.At(p.A)), b = PlaceOf(network.At(p.B));
+      page_ += a && b ? std::to_string(RoundedKm(DistanceKm(*a, *b))) : "null";
+      page_ += ']';
+      FlushWhenFull();
+    }
+  }
+
+  // The faults, which end the network's JSON: the line, the text and the stations it is about.
+  // header: the error file's header line.
+  void PutFaults(const Network& network, const ReportedFaults& faults, TextView header) {
+    // Without the cross-check, a fault is about the station whose record is on its line.
+    std::unordered_map<int64_t, uint32_t> by_line;
+    if (!network.CrossChecked()) {
+      for (uint32_t k = 0; k < network.StationCount(); ++k) {
+        if (network.At(k).EntryLine != 0) by_line.emplace(network.At(k).EntryLine, k);
+      }
+    }
+    page_ += "],\n\"faultHeader\":";
+    AppendJsonString(page_, Utf8(header));
+    page_ += ",\n\"faults\":[";
+    for (size_t k = 0; k < faults.Size(); ++k) {
+      page_ += k == 0 ? "\n[" : ",\n[";
+      const ReportedFault fault = faults[k];
+      page_ += std::to_string(fault.line);
+      page_ += ',';
+      AppendJsonString(page_, Utf8(ErrorLineText(fault)));
+      page_ += ",[";
+      if (network.CrossChecked() && k < network.Faults().size()) {
+        const NetFault& f = network.Faults()[k];
+        page_ += std::to_string(f.Station);
+        if (f.Target != f.Station) {
+          page_ += ',';
+          page_ += std::to_string(f.Target);
+        }
+      } else if (auto s = by_line.find(fault.line); s != by_line.end()) {
+        page_ += std::to_string(s->second);
+      }
+      page_ += "]]";
+      FlushWhenFull();
+    }
+    page_ += "]}\n</script>\n";
+  }
+
+  // The tiles asked for, or the land and borders around the placed stations.
+  void PutWorld(const MapPageText& text, const std::vector<Position>& placed) {
+    Flush();
+    AppendWorld(page_, text.Tiles, text.Attribution, placed);
+  }
+
+  // The scripts, which end the page.
+  void PutScripts() {
+    page_ += "<script>\n";
+    page_ += kLeafletScript;
+    page_ += "</script>\n<script>\n";
+    page_ += kMapWorldScript;
+    page_ += kMapPageScript;
+    page_ += "</script>\n</body>\n</html>\n";
+    Flush();
+  }
+
+ private:
+  // Text of the data file as UTF-8, valid until the next call.
+  const std::string& Utf8(TextView s) {
+    converted_.clear();
+    AppendUtf8(converted_, s, encoding_);
+    return converted_;
+  }
+  void Flush() {
+    out_.Put(page_);
+    page_.clear();
+  }
+  void FlushWhenFull() {
+    if (page_.size() > (1 << 16)) Flush();
+  }
+
+  Output& out_;
+  TextEncoding encoding_;
+  std::string page_;
+  std::string converted_;
+};
+
 }  // namespace
 
 void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
                   const ReportedFaults& faults, const MapPageText& text, TextEncoding encoding) {
-  std::string page;
-  std::string converted;
-  const auto utf8 = [&](TextView s) -> const std::string& {
-    converted.clear();
-    AppendUtf8(converted, s, encoding);
-    return converted;
-  };
-  const auto flush = [&] {
-    out.Put(page);
-    page.clear();
-  };
-  // The page is handed on in parts of some 64 KB, so that its text is not held whole.
-  const auto flush_when_full = [&] {
-    if (page.size() > (1 << 16)) flush();
-  };
-
-  AppendPageHead(page, text.Title, text.InputName, encoding, kMapPageStyle);
-  page += kMapPageBody;
-  page += "<pre id=\"report\">";
-  std::string report;
-  for (char c : text.Report) {
-    if (c != '\r') report += c;
-  }
-  AppendHtml(page, utf8(report));
-  page += "</pre>\n</section>\n</aside>\n</div>\n";
-
-  // The network as JSON, for the script.
-  page += "<script type=\"application/json\" id=\"network\">\n{\"file\":";
-  AppendJsonString(page, utf8(text.InputName));
-  page += ",\"checked\":";
-  page += network.CrossChecked() ? "true" : "false";
-  page += ",\n\"stations\":[";
-  std::vector<Position> placed;
-  for (uint32_t k = 0; k < network.StationCount(); ++k) {
-    const Station& s = network.At(k);
-    page += k == 0 ? "\n[" : ",\n[";
-    AppendJsonString(page, utf8(s.Call));
-    page += ',';
-    page += std::to_string(s.EntryLine);
-    page += ',';
-    AppendJsonString(page, utf8(s.Fields.Locator));
-    page += ',';
-    page += std::to_string(s.Fields.StationType);
-    page += ',';
-    const std::optional<int64_t> frequency = WrittenFrequency(s.Fields);
-    page += frequency ? std::to_string(*frequency) : "null";
-    page += ',';
-    const std::optional<int32_t> radius = WrittenRadius(s.Fields);
-    page += radius ? std::to_string(*radius) : "null";
-    page += ',';
-    AppendJsonString(page, utf8(network.CommentOf(k)));
-    const std::optional<Position> p = PlaceOf(s);
-    if (p) {
-      placed.push_back(*p);
-      page += ',';
-      AppendFixed(page, std::llround(p->Longitude * 1e6), 6);
-      page += ',';
-      AppendFixed(page, std::llround(p->Latitude * 1e6), 6);
-    }
-    page += ']';
-    flush_when_full();
-  }
-  page += "],\n\"pairs\":[";
-  for (size_t k = 0; k < pairs.size(); ++k) {
-    const LinkPair& p = pairs[k];
-    page += k == 0 ? "\n[" : ",\n[";
-    page += std::to_string(p.A);
-    page += ',';
-    page += std::to_string(p.B);
-    page += ',';
-    AppendMark(page, p.HasA, p.MarkA);
-    page += ',';
-    AppendMark(page, p.HasB, p.MarkB);
-    page += ",\"";
-    page += PairStateName(p.State);
-    page += "\",";
-    const std::optional<Position> a = PlaceOf(network.At(p.A)), b = PlaceOf(network.At(p.B));
-    page += a && b ? std::to_string(RoundedKm(DistanceKm(*a, *b))) : "null";
-    page += ']';
-    flush_when_full();
-  }
-
-  // The faults: the line, the text and the stations it is about.
-  // Without the cross-check, a fault is about the station whose record is on its line.
-  std::unordered_map<int64_t, uint32_t> by_line;
-  if (!network.CrossChecked()) {
-    for (uint32_t k = 0; k < network.StationCount(); ++k) {
-      if (network.At(k).EntryLine != 0) by_line.emplace(network.At(k).EntryLine, k);
-    }
-  }
-  page += "],\n\"faultHeader\":";
-  AppendJsonString(page, utf8(text.FaultHeader));
-  page += ",\n\"faults\":[";
-  for (size_t k = 0; k < faults.Size(); ++k) {
-    page += k == 0 ? "\n[" : ",\n[";
-    const ReportedFault fault = faults[k];
-    const int64_t line = fault.line;
-    page += std::to_string(line);
-    page += ',';
-    AppendJsonString(page, utf8(ErrorLineText(fault)));
-    page += ",[";
-    if (network.CrossChecked() && k < network.Faults().size()) {
-      const NetFault& f = network.Faults()[k];
-      page += std::to_string(f.Station);
-      if (f.Target != f.Station) {
-        page += ',';
-        page += std::to_string(f.Target);
-      }
-    } else if (auto s = by_line.find(line); s != by_line.end()) {
-      page += std::to_string(s->second);
-    }
-    page += "]]";
-    flush_when_full();
-  }
-  page += "]}\n</script>\n";
-
-  flush();
-  AppendWorld(page, text.Tiles, text.Attribution, placed);
-  page += "<script>\n";
-  page += kLeafletScript;
-  page += "</script>\n<script>\n";
-  page += kMapWorldScript;
-  page += kMapPageScript;
-  page += "</script>\n</body>\n</html>\n";
-  flush();
+  PageWriter page(out, encoding);
+  page.PutHead(text);
+  page.PutReport(text.Report);
+  const std::vector<Position> placed = page.PutStations(network, text.InputName);
+  page.PutPairs(network, pairs);
+  page.PutFaults(network, faults, text.FaultHeader);
+  page.PutWorld(text, placed);
+  page.PutScripts();
 }
 
 }  // namespace zorcheck

@@ -8,7 +8,6 @@
 
 #include "common/output.h"
 #include "common/prefetch.h"
-#include "netmap/cut_off.h"
 #include "netmap/locator.h"
 #include "parallel/parts.h"
 
@@ -91,20 +90,6 @@ void PutList(Lines& lines, size_t count, TextEncoding encoding, size_t parts, Wo
   for (const Lines& m : made) lines << m.View();
 }
 
-// The cut-off of each of list, both ordered by key: none where the cut-offs hold none, which
-// a search that finds the same relays and links as the shape's never leaves.
-template <typename Item, typename Key>
-std::vector<const CutOff*> MatchCutOffs(const std::vector<Item>& list,
-                                        const std::vector<CutOff>& cut_offs, Key key) {
-  std::vector<const CutOff*> matched(list.size(), nullptr);
-  auto at = cut_offs.begin();
-  for (size_t k = 0; k < list.size(); ++k) {
-    while (at != cut_offs.end() && at->Key < key(list[k])) ++at;
-    if (at != cut_offs.end() && at->Key == key(list[k])) matched[k] = &*at;
-  }
-  return matched;
-}
-
 // What the report says of the pairs of one part, in the order of the pairs.
 struct PairFacts {
   uint64_t Answered = 0, OneWay = 0, Mismatched = 0;
@@ -170,28 +155,31 @@ PairFacts JoinPairFacts(const std::vector<PairFacts>& parts) {
   return all;
 }
 
-std::string MakeReport(const Network& network, const std::vector<LinkPair>& pairs,
-                       const NetworkShape& shape, const CutOffs& cut_offs, TextEncoding encoding,
-                       size_t parts, WorkerPool& pool) {
-  const uint32_t station_count = network.StationCount();
-  const auto station = [&](uint32_t s) -> const Station& { return network.At(s); };
-  const auto call = [&](uint32_t s) { return station(s).Call.View(); };
-  Lines lines(encoding);
+// What the report says of the stations: where the placed ones stand, the entries of the link
+// lists that name a station, and the stations without a record and those not placed, each list
+// in the order of the numbers.
+struct StationFacts {
+  std::vector<Position> place;
+  std::vector<uint8_t> placed;
+  uint64_t links = 0;
+  std::vector<uint32_t> unrecorded, unplaced;
+};
 
-  // What each station is and where it stands, found with the stations read as they are
-  // stored, then the lists of those without a record and those not placed, in the order of
-  // the numbers.
+// Found with the stations read as they are stored, then listed in the order of the numbers.
+StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& pool) {
+  const uint32_t station_count = network.StationCount();
+  StationFacts facts;
   enum Kind : uint8_t { kPlaced, kUnrecorded, kUnplaced };
   std::vector<uint8_t> kind(station_count);
-  std::vector<Position> place(station_count);
-  std::vector<uint64_t> part_links(parts, 0);  // entries of the link lists that name a station
+  facts.place.resize(station_count);
+  std::vector<uint64_t> part_links(parts, 0);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t first = RangeStart(station_count, part, parts);
     const uint32_t end = RangeStart(station_count, part + 1, parts);
     network.ForEachStored(first, end, [&](uint32_t s, const Station& stored) {
-      const std::optional<Position> at = DecodeLocator(stored.Fields.Locator);
+      const std::optional<Position> at = PlaceOf(stored);
       kind[s] = stored.EntryLine == 0 ? kUnrecorded : !at ? kUnplaced : kPlaced;
-      if (at) place[s] = *at;
+      if (at) facts.place[s] = *at;
     });
     uint64_t links = 0;  // counted apart from the other parts', which lie beside it
     network.ForEachLink(first, end, [&](uint32_t, uint32_t, const LinkEntry& entry) {
@@ -199,249 +187,300 @@ std::string MakeReport(const Network& network, const std::vector<LinkPair>& pair
     });
     part_links[part] = links;
   });
+  facts.links = std::accumulate(part_links.begin(), part_links.end(), uint64_t{0});
   struct Found {
     std::vector<uint32_t> Unrecorded, Unplaced;
   };
   std::vector<Found> found(parts);
-  std::vector<uint8_t> placed(station_count);
+  facts.placed.resize(station_count);
   pool.ParallelFor(parts, [&](size_t part) {
     Found mine;  // apart from the other parts' until it is whole
     const size_t end = RangeStart(station_count, part + 1, parts);
     for (size_t s = RangeStart(station_count, part, parts); s < end; ++s) {
       if (kind[s] == kUnrecorded) mine.Unrecorded.push_back(static_cast<uint32_t>(s));
       if (kind[s] == kUnplaced) mine.Unplaced.push_back(static_cast<uint32_t>(s));
-      placed[s] = kind[s] == kPlaced;
+      facts.placed[s] = kind[s] == kPlaced;
     }
     found[part] = std::move(mine);
   });
-  std::vector<uint32_t> unrecorded, unplaced;
   for (const Found& f : found) {
-    unrecorded.insert(unrecorded.end(), f.Unrecorded.begin(), f.Unrecorded.end());
-    unplaced.insert(unplaced.end(), f.Unplaced.begin(), f.Unplaced.end());
+    facts.unrecorded.insert(facts.unrecorded.end(), f.Unrecorded.begin(), f.Unrecorded.end());
+    facts.unplaced.insert(facts.unplaced.end(), f.Unplaced.begin(), f.Unplaced.end());
   }
-  const uint64_t links = std::accumulate(part_links.begin(), part_links.end(), uint64_t{0});
-  std::vector<PairFacts> part_facts(parts);
-  pool.ParallelFor(parts, [&](size_t part) {
-    part_facts[part] = FindPairFacts(pairs, place, placed, RangeStart(pairs.size(), part, parts),
-                                     RangeStart(pairs.size(), part + 1, parts));
-  });
-  const PairFacts facts = JoinPairFacts(part_facts);
-  part_facts = {};
-  // Each list line of the report is shorter than kLineRoom, but for those that name
-  // stations, shorter than kNamedRoom, and for the sizes of a relay's parts, which take at
-  // most kSizeRoom each.
-  constexpr size_t kLineRoom = 80, kNamedRoom = 100 + kMostNamed * 12, kSizeRoom = 12;
-  lines.Reserve(kLineRoom * (32 + 2 * kMostListed + unplaced.size() + unrecorded.size()) +
-                kNamedRoom * (shape.IslandSize.size() + shape.Cuts.size() + shape.Bridges.size()) +
-                kSizeRoom * shape.PartSizes.size());
+  return facts;
+}
 
-  // A link's length where both its ends are placed.
-  const auto put_km = [&](Lines& out, const LinkPair& p) {
-    if (placed[p.A] && placed[p.B]) {
-      out << ", " << RoundedKm(DistanceKm(place[p.A], place[p.B])) << " km";
-    }
-  };
-  lines << "Network report";
-  lines.End();
-  lines << "Stations: " << uint64_t{station_count - unrecorded.size()} << " with a record, "
-        << uint64_t{unrecorded.size()} << " without";
-  lines.End();
-  lines << "Links: " << links << " in the link lists, " << uint64_t{pairs.size()}
-        << " linked pairs, " << facts.Answered << " answered";
-  lines.End();
-  if (facts.LongestCount == 0) {
-    lines << "Longest link: none between placed stations";
-  } else {
-    lines << (facts.LongestCount == 1 ? "Longest link, " : "Longest links, ")
-          << RoundedKm(HaversineKm(facts.Longest)) << " km: ";
-    for (size_t k = 0; k < facts.FirstLongest.size(); ++k) {
-      const LinkPair& p = pairs[facts.FirstLongest[k]];
-      if (k > 0) lines << (k + 1 == facts.LongestCount ? " and " : ", ");
-      lines << call(p.A) << " - " << call(p.B);
-    }
-    if (facts.LongestCount > facts.FirstLongest.size()) {
-      lines << " and " << uint64_t{facts.LongestCount - facts.FirstLongest.size()} << " more";
+// Asks for what line k of a list of count lines will read kPrefetchAhead lines ahead, in two
+// stages: ask(j, true) for the ids of line j's stations, ask(j, false) for the stations.
+template <typename Ask>
+void PrefetchLines(size_t k, size_t count, Ask ask) {
+  if (k + 2 * kPrefetchAhead < count) ask(k + 2 * kPrefetchAhead, true);
+  if (k + kPrefetchAhead < count) ask(k + kPrefetchAhead, false);
+}
+
+// The report's text, one section after the other, each long list made in parts.
+class ReportWriter {
+ public:
+  ReportWriter(const Network& network, const std::vector<LinkPair>& pairs,
+               const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool)
+      : network_(network),
+        pairs_(pairs),
+        shape_(shape),
+        encoding_(encoding),
+        pool_(pool),
+        parts_(PartsFor(pool)),
+        stations_(FindStationFacts(network, parts_, pool)),
+        lines_(encoding) {}
+
+  std::string Write() {
+    std::vector<PairFacts> part_facts(parts_);
+    pool_.ParallelFor(parts_, [&](size_t part) {
+      part_facts[part] = FindPairFacts(pairs_, stations_.place, stations_.placed,
+                                       RangeStart(pairs_.size(), part, parts_),
+                                       RangeStart(pairs_.size(), part + 1, parts_));
+    });
+    const PairFacts facts = JoinPairFacts(part_facts);
+    part_facts = {};
+    Reserve();
+    PutCounts(facts);
+    PutFaults(facts);
+    PutIslands();
+    PutRelays();
+    PutBridges();
+    PutStationLists();
+    return lines_.Take();
+  }
+
+ private:
+  TextView Call(uint32_t s) const { return network_.At(s).Call.View(); }
+  // Asks for station s, or for its id first.
+  void PrefetchStation(uint32_t s, bool id) const {
+    if (id) {
+      network_.PrefetchId(s);
+    } else {
+      Prefetch(&network_.At(s));
     }
   }
-  lines.End();
-  // The first pairs of a list, then how many more there are.
-  const auto put_pairs = [&](const std::vector<uint32_t>& first, uint64_t count, auto line) {
+  void PrefetchNames(const FirstStations& set, bool ids) const {
+    for (uint32_t k = 0; k < set.Named; ++k) PrefetchStation(set.First[k], ids);
+  }
+  // Appends count lines, line(out, k) making line k.
+  template <typename Line>
+  void PutList(size_t count, Line line) {
+    zorcheck::PutList(lines_, count, encoding_, parts_, pool_, line);
+  }
+  void PutNamesOf(Lines& out, const FirstStations& set) const {
+    PutNames(out, set, [this](uint32_t s) { return Call(s); });
+  }
+  // A link's length where both its ends are placed.
+  void PutKm(Lines& out, const LinkPair& p) const {
+    if (stations_.placed[p.A] && stations_.placed[p.B]) {
+      out << ", " << RoundedKm(DistanceKm(stations_.place[p.A], stations_.place[p.B])) << " km";
+    }
+  }
+  // What a relay's or a link's loss cuts off, after before.
+  void PutCutOff(Lines& out, TextView before, const FirstStations& cut_off) const {
+    out << before << "cuts off ";
+    PutStations(out, cut_off.Count);
+    out << ": ";
+    PutNamesOf(out, cut_off);
+  }
+
+  // Room for the whole text at once. Each list line of the report is shorter than kLineRoom,
+  // but for those that name stations, shorter than kNamedRoom, and for the sizes of a relay's
+  // parts, which take at most kSizeRoom each.
+  void Reserve() {
+    constexpr size_t kLineRoom = 80, kNamedRoom = 100 + kMostNamed * 12, kSizeRoom = 12;
+    lines_.Reserve(
+        kLineRoom *
+            (32 + 2 * kMostListed + stations_.unplaced.size() + stations_.unrecorded.size()) +
+        kNamedRoom * (shape_.IslandSize.size() + shape_.Cuts.size() + shape_.Bridges.size()) +
+        kSizeRoom * shape_.PartSizes.size());
+  }
+
+  void PutCounts(const PairFacts& facts) {
+    const uint64_t unrecorded = stations_.unrecorded.size();
+    lines_ << "Network report";
+    lines_.End();
+    lines_ << "Stations: " << uint64_t{network_.StationCount() - unrecorded} << " with a record, "
+           << unrecorded << " without";
+    lines_.End();
+    lines_ << "Links: " << stations_.links << " in the link lists, " << uint64_t{pairs_.size()}
+           << " linked pairs, " << facts.Answered << " answered";
+    lines_.End();
+    if (facts.LongestCount == 0) {
+      lines_ << "Longest link: none between placed stations";
+    } else {
+      lines_ << (facts.LongestCount == 1 ? "Longest link, " : "Longest links, ")
+             << RoundedKm(HaversineKm(facts.Longest)) << " km: ";
+      for (size_t k = 0; k < facts.FirstLongest.size(); ++k) {
+        const LinkPair& p = pairs_[facts.FirstLongest[k]];
+        if (k > 0) lines_ << (k + 1 == facts.LongestCount ? " and " : ", ");
+        lines_ << Call(p.A) << " - " << Call(p.B);
+      }
+      if (facts.LongestCount > facts.FirstLongest.size()) {
+        lines_ << " and " << uint64_t{facts.LongestCount - facts.FirstLongest.size()} << " more";
+      }
+    }
+    lines_.End();
+  }
+
+  // The first pairs of a list, line(p) writing each, then how many more there are.
+  template <typename Line>
+  void PutPairs(const std::vector<uint32_t>& first, uint64_t count, Line line) {
     for (uint32_t k : first) {
-      lines << "  ";
-      line(pairs[k]);
-      put_km(lines, pairs[k]);
-      lines.End();
+      lines_ << "  ";
+      line(pairs_[k]);
+      PutKm(lines_, pairs_[k]);
+      lines_.End();
     }
     if (count > first.size()) {
-      lines << "  and " << uint64_t{count - first.size()} << " more";
-      lines.End();
+      lines_ << "  and " << uint64_t{count - first.size()} << " more";
+      lines_.End();
     }
-  };
-  if (network.CrossChecked()) {
+  }
+
+  void PutFaults(const PairFacts& facts) {
+    if (!network_.CrossChecked()) {
+      lines_ << "One-way links and mismatched pairs: not checked, the file has format errors";
+      lines_.End();
+      return;
+    }
     char mark[6];
-    lines << "One-way links: " << facts.OneWay;
-    lines.End();
-    put_pairs(facts.FirstOneWay, facts.OneWay, [&](const LinkPair& p) {
+    lines_ << "One-way links: " << facts.OneWay;
+    lines_.End();
+    PutPairs(facts.FirstOneWay, facts.OneWay, [&](const LinkPair& p) {
       const bool from_a = p.HasA;
-      lines << call(from_a ? p.A : p.B) << " -> " << call(from_a ? p.B : p.A) << ", "
-            << MarkText(from_a ? p.MarkA : p.MarkB, mark) << ", not linked back";
+      lines_ << Call(from_a ? p.A : p.B) << " -> " << Call(from_a ? p.B : p.A) << ", "
+             << MarkText(from_a ? p.MarkA : p.MarkB, mark) << ", not linked back";
     });
-    lines << "Mismatched pairs: " << facts.Mismatched;
-    lines.End();
-    put_pairs(facts.FirstMismatched, facts.Mismatched, [&](const LinkPair& p) {
-      lines << call(p.A) << " -> " << call(p.B) << " " << MarkText(p.MarkA, mark) << ", "
-            << call(p.B) << " -> " << call(p.A) << " ";
-      lines << MarkText(p.MarkB, mark);
+    lines_ << "Mismatched pairs: " << facts.Mismatched;
+    lines_.End();
+    PutPairs(facts.FirstMismatched, facts.Mismatched, [&](const LinkPair& p) {
+      lines_ << Call(p.A) << " -> " << Call(p.B) << " " << MarkText(p.MarkA, mark) << ", "
+             << Call(p.B) << " -> " << Call(p.A) << " ";
+      lines_ << MarkText(p.MarkB, mark);
     });
-  } else {
-    lines << "One-way links and mismatched pairs: not checked, the file has format errors";
-    lines.End();
   }
 
   // Islands, largest first, each named by its first stations. Stations are numbered in
   // callsign order: an island's first station is its first callsign, the end of a pair
   // numbered first comes first in callsign order, and pairs are in callsign order too.
-  const size_t islands = shape.IslandSize.size();
-  std::vector<FirstStations> island_stations(islands);
-  for (uint32_t s = 0; s < station_count; ++s) {
-    FirstStations& set = island_stations[shape.Island[s]];
-    if (set.Named < kMostNamed) set.First[set.Named++] = s;
+  void PutIslands() {
+    const size_t islands = shape_.IslandSize.size();
+    std::vector<FirstStations> island_stations(islands);
+    for (uint32_t s = 0; s < network_.StationCount(); ++s) {
+      FirstStations& set = island_stations[shape_.Island[s]];
+      if (set.Named < kMostNamed) set.First[set.Named++] = s;
+    }
+    std::vector<uint32_t> island_order(islands);
+    std::iota(island_order.begin(), island_order.end(), 0);
+    for (uint32_t i = 0; i < islands; ++i) island_stations[i].Count = shape_.IslandSize[i];
+    std::ranges::sort(island_order, [&](uint32_t a, uint32_t b) {
+      const FirstStations &x = island_stations[a], &y = island_stations[b];
+      return x.Count != y.Count ? x.Count > y.Count : x.First[0] < y.First[0];
+    });
+    lines_ << "Islands: " << uint64_t{islands};
+    lines_.End();
+    PutList(islands, [&](Lines& out, size_t k) {
+      PrefetchLines(k, islands, [&](size_t j, bool ids) {
+        PrefetchNames(island_stations[island_order[j]], ids);
+      });
+      const FirstStations& set = island_stations[island_order[k]];
+      out << "  ";
+      PutStations(out, set.Count);
+      out << ": ";
+      PutNamesOf(out, set);
+      out.End();
+    });
   }
-  std::vector<uint32_t> island_order(islands);
-  std::iota(island_order.begin(), island_order.end(), 0);
-  for (uint32_t i = 0; i < islands; ++i) island_stations[i].Count = shape.IslandSize[i];
-  std::ranges::sort(island_order, [&](uint32_t a, uint32_t b) {
-    const FirstStations &x = island_stations[a], &y = island_stations[b];
-    return x.Count != y.Count ? x.Count > y.Count : x.First[0] < y.First[0];
-  });
-  lines << "Islands: " << uint64_t{islands};
-  lines.End();
-  // The stations a list line names lie anywhere: those of the lines ahead are asked for, their
-  // ids first.
-  const auto prefetch_names = [&](const FirstStations& set, bool ids) {
-    for (uint32_t k = 0; k < set.Named; ++k) {
-      if (ids) {
-        network.PrefetchId(set.First[k]);
-      } else {
-        Prefetch(&station(set.First[k]));
+
+  void PutRelays() {
+    std::vector<CutStation> cuts = shape_.Cuts;
+    std::ranges::sort(cuts, {}, &CutStation::Station);
+    lines_ << "Relays whose loss splits an island: " << uint64_t{cuts.size()};
+    lines_.End();
+    PutList(cuts.size(), [&](Lines& out, size_t k) {
+      PrefetchLines(k, cuts.size(), [&](size_t j, bool ids) {
+        PrefetchStation(cuts[j].Station, ids);
+        PrefetchNames(cuts[j].CutOff, ids);
+      });
+      const CutStation& cut = cuts[k];
+      out << "  " << Call(cut.Station) << ": ";
+      PutSizes(out, std::span(shape_.PartSizes).subspan(cut.FirstPart, cut.PartCount));
+      PutCutOff(out, "; ", cut.CutOff);
+      out.End();
+    });
+  }
+
+  void PutBridges() {
+    std::vector<Bridge> bridges = shape_.Bridges;
+    std::ranges::sort(bridges, {}, &Bridge::Pair);
+    lines_ << "Links whose loss splits an island: " << uint64_t{bridges.size()};
+    lines_.End();
+    PutList(bridges.size(), [&](Lines& out, size_t k) {
+      // The pair is asked for a stage before its stations' ids.
+      if (k + 3 * kPrefetchAhead < bridges.size()) {
+        Prefetch(&pairs_[bridges[k + 3 * kPrefetchAhead].Pair]);
       }
-    }
-  };
-  PutList(lines, islands, encoding, parts, pool, [&](Lines& out, size_t k) {
-    if (k + 2 * kPrefetchAhead < islands) {
-      prefetch_names(island_stations[island_order[k + 2 * kPrefetchAhead]], true);
-    }
-    if (k + kPrefetchAhead < islands) {
-      prefetch_names(island_stations[island_order[k + kPrefetchAhead]], false);
-    }
-    const FirstStations& set = island_stations[island_order[k]];
-    out << "  ";
-    PutStations(out, set.Count);
-    out << ": ";
-    PutNames(out, set, call);
-    out.End();
-  });
+      PrefetchLines(k, bridges.size(), [&](size_t j, bool ids) {
+        const LinkPair& ahead = pairs_[bridges[j].Pair];
+        PrefetchStation(ahead.A, ids);
+        PrefetchStation(ahead.B, ids);
+        PrefetchNames(bridges[j].CutOff, ids);
+      });
+      const LinkPair& p = pairs_[bridges[k].Pair];
+      out << "  " << Call(p.A) << " - " << Call(p.B);
+      PutKm(out, p);
+      PutCutOff(out, ": ", bridges[k].CutOff);
+      out.End();
+    });
+  }
 
-  // What a relay's or a link's loss cuts off, where the cut-offs hold it, after before.
-  const auto put_cut_off = [&](Lines& out, TextView before, const CutOff* cut_off) {
-    if (cut_off == nullptr) return;
-    out << before << "cuts off ";
-    PutStations(out, cut_off->Stations.Count);
-    out << ": ";
-    PutNames(out, cut_off->Stations, call);
-  };
-  const auto prefetch_cut_off = [&](const std::vector<const CutOff*>& list, size_t k) {
-    if (k + 2 * kPrefetchAhead < list.size() && list[k + 2 * kPrefetchAhead]) {
-      prefetch_names(list[k + 2 * kPrefetchAhead]->Stations, true);
-    }
-    if (k + kPrefetchAhead < list.size() && list[k + kPrefetchAhead]) {
-      prefetch_names(list[k + kPrefetchAhead]->Stations, false);
-    }
-  };
-  std::vector<CutStation> cuts = shape.Cuts;
-  std::ranges::sort(cuts, {}, &CutStation::Station);
-  const std::vector<const CutOff*> relay_cut_offs =
-      MatchCutOffs(cuts, cut_offs.ByRelays, [](const CutStation& c) { return c.Station; });
-  lines << "Relays whose loss splits an island: " << uint64_t{cuts.size()};
-  lines.End();
-  PutList(lines, cuts.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
-    if (k + 2 * kPrefetchAhead < cuts.size()) {
-      network.PrefetchId(cuts[k + 2 * kPrefetchAhead].Station);
-    }
-    if (k + kPrefetchAhead < cuts.size()) Prefetch(&station(cuts[k + kPrefetchAhead].Station));
-    prefetch_cut_off(relay_cut_offs, k);
-    const CutStation& cut = cuts[k];
-    out << "  " << call(cut.Station) << ": ";
-    PutSizes(out, std::span(shape.PartSizes).subspan(cut.FirstPart, cut.PartCount));
-    put_cut_off(out, "; ", relay_cut_offs[k]);
-    out.End();
-  });
+  void PutStationLists() {
+    const std::vector<uint32_t>& unplaced = stations_.unplaced;
+    lines_ << "Stations not placed: " << uint64_t{unplaced.size()};
+    lines_.End();
+    PutList(unplaced.size(), [&](Lines& out, size_t k) {
+      if (k + kPrefetchAhead < unplaced.size())
+        PrefetchStation(unplaced[k + kPrefetchAhead], false);
+      const Station& s = network_.At(unplaced[k]);
+      out << "  " << s.Call.View() << " (line " << uint64_t(s.EntryLine) << "): ";
+      if (s.Fields.Locator.View().empty()) {
+        out << "no locator";
+      } else {
+        out << "locator ";
+        out.Data(s.Fields.Locator);
+      }
+      out.End();
+    });
+    const std::vector<uint32_t>& unrecorded = stations_.unrecorded;
+    lines_ << "Stations without a record: " << uint64_t{unrecorded.size()};
+    lines_.End();
+    PutList(unrecorded.size(), [&](Lines& out, size_t k) {
+      if (k + kPrefetchAhead < unrecorded.size()) {
+        PrefetchStation(unrecorded[k + kPrefetchAhead], false);
+      }
+      out << "  " << Call(unrecorded[k]);
+      out.End();
+    });
+  }
 
-  std::vector<Bridge> bridges = shape.Bridges;
-  std::ranges::sort(bridges, {}, &Bridge::Pair);
-  const std::vector<const CutOff*> link_cut_offs =
-      MatchCutOffs(bridges, cut_offs.ByLinks, [](const Bridge& b) { return b.Pair; });
-  lines << "Links whose loss splits an island: " << uint64_t{bridges.size()};
-  lines.End();
-  PutList(lines, bridges.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
-    if (k + 3 * kPrefetchAhead < bridges.size()) {
-      Prefetch(&pairs[bridges[k + 3 * kPrefetchAhead].Pair]);
-    }
-    if (k + 2 * kPrefetchAhead < bridges.size()) {
-      const LinkPair& ahead = pairs[bridges[k + 2 * kPrefetchAhead].Pair];
-      network.PrefetchId(ahead.A);
-      network.PrefetchId(ahead.B);
-    }
-    if (k + kPrefetchAhead < bridges.size()) {
-      const LinkPair& ahead = pairs[bridges[k + kPrefetchAhead].Pair];
-      Prefetch(&station(ahead.A));
-      Prefetch(&station(ahead.B));
-    }
-    prefetch_cut_off(link_cut_offs, k);
-    const LinkPair& p = pairs[bridges[k].Pair];
-    out << "  " << call(p.A) << " - " << call(p.B);
-    put_km(out, p);
-    put_cut_off(out, ": ", link_cut_offs[k]);
-    out.End();
-  });
-
-  lines << "Stations not placed: " << uint64_t{unplaced.size()};
-  lines.End();
-  PutList(lines, unplaced.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
-    if (k + kPrefetchAhead < unplaced.size()) Prefetch(&station(unplaced[k + kPrefetchAhead]));
-    const Station& s = station(unplaced[k]);
-    out << "  " << s.Call.View() << " (line " << uint64_t(s.EntryLine) << "): ";
-    if (s.Fields.Locator.View().empty()) {
-      out << "no locator";
-    } else {
-      out << "locator ";
-      out.Data(s.Fields.Locator);
-    }
-    out.End();
-  });
-  lines << "Stations without a record: " << uint64_t{unrecorded.size()};
-  lines.End();
-  PutList(lines, unrecorded.size(), encoding, parts, pool, [&](Lines& out, size_t k) {
-    if (k + kPrefetchAhead < unrecorded.size()) Prefetch(&station(unrecorded[k + kPrefetchAhead]));
-    out << "  " << call(unrecorded[k]);
-    out.End();
-  });
-  return lines.Take();
-}
+  const Network& network_;
+  const std::vector<LinkPair>& pairs_;
+  const NetworkShape& shape_;
+  TextEncoding encoding_;
+  WorkerPool& pool_;
+  size_t parts_;
+  StationFacts stations_;
+  Lines lines_;
+};
 
 }  // namespace
 
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
-                          const NetworkShape& shape, const CutOffs& cut_offs,
-                          TextEncoding encoding) {
-  WorkerPool none(0);  // every part on this thread
-  return MakeReport(network, pairs, shape, cut_offs, encoding, 1, none);
-}
-
-std::string NetworkReportInParallel(const Network& network, const std::vector<LinkPair>& pairs,
-                                    const NetworkShape& shape, const CutOffs& cut_offs,
-                                    TextEncoding encoding, WorkerPool& pool) {
-  return MakeReport(network, pairs, shape, cut_offs, encoding, PartsFor(pool), pool);
+                          const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool) {
+  return ReportWriter(network, pairs, shape, encoding, pool).Write();
 }
 
 }  // namespace zorcheck

@@ -10,22 +10,16 @@
 #include <vector>
 
 #include "netmap/analysis.h"
-#include "netmap/cut_off.h"
 #include "netmap/network.h"
 #include "netmap/text.h"
 #include "parallel/worker_pool.h"
 
 namespace zorcheck {
 
-// shape and cut_offs: those of the pairs.
+// shape: that of the pairs. Its scans and long lists are made in parts side by side on the
+// pool's workers and this thread.
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
-                          const NetworkShape& shape, const CutOffs& cut_offs,
-                          TextEncoding encoding);
-// The same text, its scans and long lists made in parts side by side on the pool's workers
-// and this thread.
-std::string NetworkReportInParallel(const Network& network, const std::vector<LinkPair>& pairs,
-                                    const NetworkShape& shape, const CutOffs& cut_offs,
-                                    TextEncoding encoding, WorkerPool& pool);
+                          const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool);
 
 }  // namespace zorcheck
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "netmap/analysis.h"
-#include "netmap/cut_off.h"
 #include "netmap/test_network.h"
 #include "parallel/worker_pool.h"
 
@@ -15,11 +14,10 @@ namespace zorcheck {
 namespace {
 
 std::string Report(const Network& network) {
-  const std::vector<LinkPair> pairs = LinkPairs(network);
+  const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
   WorkerPool none(0);
   const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, none);
-  return NetworkReport(network, pairs, shape, FindCutOffs(network.StationCount(), pairs),
-                       TextEncoding::kCodePage437);
+  return NetworkReport(network, pairs, shape, TextEncoding::kCodePage437, NoWorkers());
 }
 
 // The lines of a report from the one that begins with from to the one before that which
@@ -246,23 +244,6 @@ TEST(NetworkReport, LongListsInCallsignOrder) {
       "Stations not placed: 0\r\n"
       "Stations without a record: 0\r\n";
   EXPECT_EQ(Report(test.Get()), expected);
-}
-
-// A relay or link the cut-offs do not hold keeps its line, without what it cuts off.
-TEST(NetworkReport, RelaysAndLinksWithoutTheirCutOffs) {
-  TestNetwork test;
-  MakeNetwork(test, "A B C", "A>B B>A B>C C>B");
-  const Network network = test.Get();
-  const std::vector<LinkPair> pairs = LinkPairs(network);
-  CutOffs cut_offs = FindCutOffs(3, pairs);
-  WorkerPool none(0);
-  cut_offs.ByRelays.clear();
-  cut_offs.ByLinks.erase(cut_offs.ByLinks.begin());
-  EXPECT_EQ(Lines(NetworkReport(network, pairs, AnalyseNetwork(3, pairs, none), cut_offs,
-                                TextEncoding::kCodePage437),
-                  "Relays", "Stations not placed"),
-            "Relays whose loss splits an island: 1|  B: parts of 1, 1|"
-            "Links whose loss splits an island: 2|  A - B|  B - C: cuts off 1 station: C|");
 }
 
 }  // namespace

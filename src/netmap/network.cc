@@ -4,7 +4,6 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <numeric>
 #include <tuple>
 #include <utility>
@@ -68,23 +67,7 @@ size_t IdCount(const DirectoryShards& directory) {
 
 }  // namespace
 
-StationOrder OrderStations(const DirectoryShards& directory) {
-  const std::vector<uint32_t> starts = ShardStarts(directory);
-  std::vector<CallKey> keys(starts.back());
-  for (int k = 0; k < directory.Count(); ++k) {
-    MakeKeys(directory, k, 1, directory.Shard(k).StationCount(), keys.data() + starts[k]);
-  }
-  std::sort(keys.begin(), keys.end());
-  StationOrder order{std::vector<StationId>(keys.size()),
-                     std::vector<uint32_t>(IdCount(directory), kNoRecord)};
-  for (size_t s = 0; s < keys.size(); ++s) {
-    order.Ids[s] = keys[s].Id;
-    order.Numbers[keys[s].Id] = static_cast<uint32_t>(s);
-  }
-  return order;
-}
-
-StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPool& pool) {
+StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
   // A sample sort: the keys go into buckets between splitters drawn from them, in parts side
   // by side, and each bucket is sorted on its own.
   const size_t parts = PartsFor(pool);
@@ -135,7 +118,7 @@ StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPoo
   });
   keys = {};
   StationOrder order{std::vector<StationId>(n),
-                     std::vector<uint32_t>(IdCount(directory), kNoRecord)};
+                     std::vector<uint32_t>(IdCount(directory), kNoStation)};
   pool.ParallelFor(buckets, [&](size_t b) {
     const size_t first = place[b * parts], end = place[(b + 1) * parts];
     std::sort(sorted.begin() + first, sorted.begin() + end);
@@ -145,6 +128,11 @@ StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPoo
     }
   });
   return order;
+}
+
+std::optional<Position> PlaceOf(const Station& s) {
+  if (s.EntryLine == 0) return std::nullopt;
+  return DecodeLocator(s.Fields.Locator);
 }
 
 Network::Network(const DirectoryShards& directory, StationOrder order,
@@ -166,9 +154,6 @@ Network::Network(const DirectoryShards& directory, StationOrder order,
 
 namespace {
 
-// Runs body(part) for each part in [0, parts), in any order, and returns when all have run.
-using PartRunner = std::function<void(size_t parts, const std::function<void(size_t)>& body)>;
-
 // A link as the pair of its two stations sees it, from the lower-numbered one.
 struct End {
   uint32_t High;
@@ -177,56 +162,77 @@ struct End {
   bool FromLow;  // written in the lower-numbered station's list
 };
 
-// The pairs, each step in parts of the stations, of the links or of the pairs, run by run.
-std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const PartRunner& run) {
+// The links' ends grouped by their lower station: those of station v are ends[start[v]] to
+// ends[start[v + 1] - 1].
+struct EndGroups {
+  std::vector<uint32_t> start;
+  std::vector<End> ends;
+};
+
+// Where part of parts of [0, count) begins and ends.
+std::pair<uint32_t, uint32_t> PartRange(uint64_t count, size_t part, size_t parts) {
+  return std::pair(RangeStart(count, part, parts), RangeStart(count, part + 1, parts));
+}
+
+// Steps a counter and returns its value before; shared: parts that run side by side count
+// into it.
+uint32_t CountUp(uint32_t& counter, bool shared) {
+  return shared ? std::atomic_ref(counter).fetch_add(1, std::memory_order_relaxed) : counter++;
+}
+
+EndGroups GroupEnds(const Network& network, size_t parts, WorkerPool& pool) {
   const uint32_t n = network.StationCount();
-  const auto range = [&](uint64_t count, size_t part) {
-    return std::pair(RangeStart(count, part, parts), RangeStart(count, part + 1, parts));
-  };
-  // Parts that run side by side count into the same counters.
   const bool shared = parts > 1;
-  const auto count_up = [shared](uint32_t& counter) {
-    return shared ? std::atomic_ref(counter).fetch_add(1, std::memory_order_relaxed) : counter++;
-  };
   // The links grouped by their lower end in a counting sort. Parts that run side by side
   // count and place into the same groups, so a group's order is that of the placing: each
   // group is then sorted by the higher end, and the links of one side by their position, so
   // that the first link of each side of a pair comes first. The stations the entries name
   // are looked up once, as they are counted, and kept for the placing, in the entries' order.
-  std::vector<uint32_t> start(n + 1, 0);
+  EndGroups groups;
+  std::vector<uint32_t>& start = groups.start;
+  start.assign(n + 1, 0);
   std::vector<std::vector<uint32_t>> targets(parts);
-  run(parts, [&](size_t part) {
-    const auto [first, end] = range(n, part);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const auto [first, end] = PartRange(n, part, parts);
     std::vector<uint32_t> looked_up;  // apart from the other parts' until it is whole
     network.ForEachLink(first, end, [&](uint32_t from, uint32_t, const LinkEntry& entry) {
       const uint32_t to = network.TargetOf(entry);
       looked_up.push_back(to);
-      if (to != kNoRecord && to != from) count_up(start[std::min(from, to) + 1]);
+      if (to != kNoStation && to != from) CountUp(start[std::min(from, to) + 1], shared);
     });
     targets[part] = std::move(looked_up);
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
-  std::vector<End> ends(start[n]);
+  std::vector<End>& ends = groups.ends;
+  ends.resize(start[n]);
   {
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    run(parts, [&](size_t part) {
-      const auto [first, end] = range(n, part);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const auto [first, end] = PartRange(n, part, parts);
       const uint32_t* target = targets[part].data();
-      network.ForEachLink(
-          first, end, [&](uint32_t from, uint32_t position, const LinkEntry& entry) {
-            const uint32_t to = *target++;
-            if (to == kNoRecord || to == from) return;
-            const uint32_t low = std::min(from, to);
-            ends[count_up(next[low])] = {std::max(from, to), position, entry.LinkType, from == low};
-          });
+      network.ForEachLink(first, end,
+                          [&](uint32_t from, uint32_t position, const LinkEntry& entry) {
+                            const uint32_t to = *target++;
+                            if (to == kNoStation || to == from) return;
+                            const uint32_t low = std::min(from, to);
+                            ends[CountUp(next[low], shared)] = {std::max(from, to), position,
+                                                                entry.LinkType, from == low};
+                          });
       targets[part] = {};
     });
   }
-  // The pairs of each part's groups are counted, then written after those of the parts
-  // before.
+  return groups;
+}
+
+// The pairs of each part's groups are counted, then written after those of the parts before.
+std::vector<LinkPair> PairsOfGroups(const Network& network, EndGroups& groups, size_t parts,
+                                    WorkerPool& pool) {
+  const uint32_t n = network.StationCount();
+  const std::vector<uint32_t>& start = groups.start;
+  std::vector<End>& ends = groups.ends;
   std::vector<uint64_t> first_pair(parts + 1, 0);
-  run(parts, [&](size_t part) {
-    const auto [first_low, end_low] = range(n, part);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const auto [first_low, end_low] = PartRange(n, part, parts);
     uint64_t count = 0;
     for (uint32_t low = first_low; low < end_low; ++low) {
       const auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
@@ -241,8 +247,8 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   std::partial_sum(first_pair.begin(), first_pair.end(), first_pair.begin());
   std::vector<LinkPair> pairs(first_pair[parts]);
   const PairState unknown = network.CrossChecked() ? PairState::kOk : PairState::kUnchecked;
-  run(parts, [&](size_t part) {
-    const auto [first_low, end_low] = range(n, part);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const auto [first_low, end_low] = PartRange(n, part, parts);
     size_t at = first_pair[part];
     for (uint32_t low = first_low; low < end_low; ++low) {
       const auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
@@ -259,7 +265,13 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
       }
     }
   });
-  if (!network.CrossChecked()) return pairs;
+  return pairs;
+}
+
+// The pairs' states, from the cross-check's faults and the stations without a record.
+void SetStates(const Network& network, std::vector<LinkPair>& pairs, size_t parts,
+               WorkerPool& pool) {
+  const uint32_t n = network.StationCount();
   const auto find = [&](uint32_t a, uint32_t b) {
     const LinkPair key{std::min(a, b), std::max(a, b), ' ', ' ', false, false, PairState::kOk};
     return std::lower_bound(pairs.begin(), pairs.end(), key,
@@ -276,35 +288,32 @@ std::vector<LinkPair> MakeLinkPairs(const Network& network, size_t parts, const 
   // Whether each station has a record, a byte apiece: the far ends of the pairs lie anywhere
   // among the stations, whose records are much larger.
   std::vector<uint8_t> recorded(n);
-  run(parts, [&](size_t part) {
-    const auto [first, end] = range(n, part);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const auto [first, end] = PartRange(n, part, parts);
     network.ForEachStored(first, end, [&](uint32_t station, const Station& s) {
       recorded[station] = s.EntryLine != 0;
     });
   });
-  run(parts, [&](size_t part) {
-    const auto [first, end] = range(pairs.size(), part);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const auto [first, end] = PartRange(pairs.size(), part, parts);
     for (uint32_t k = first; k < end; ++k) {
       LinkPair& p = pairs[k];
       if (!recorded[p.A] || !recorded[p.B]) p.State = PairState::kNoRecord;
     }
   });
-  return pairs;
 }
 
 }  // namespace
 
-std::vector<LinkPair> LinkPairs(const Network& network) {
-  return MakeLinkPairs(network, 1, [](size_t parts, const std::function<void(size_t)>& body) {
-    for (size_t part = 0; part < parts; ++part) body(part);
-  });
-}
-
-std::vector<LinkPair> LinkPairsInParallel(const Network& network, WorkerPool& pool) {
-  return MakeLinkPairs(network, PartsFor(pool),
-                       [&pool](size_t count, const std::function<void(size_t)>& body) {
-                         pool.ParallelFor(count, body);
-                       });
+std::vector<LinkPair> LinkPairs(const Network& network, WorkerPool& pool) {
+  const size_t parts = PartsFor(pool);
+  std::vector<LinkPair> pairs;
+  {
+    EndGroups groups = GroupEnds(network, parts, pool);
+    pairs = PairsOfGroups(network, groups, parts, pool);
+  }
+  if (network.CrossChecked()) SetStates(network, pairs, parts, pool);
+  return pairs;
 }
 
 }  // namespace zorcheck

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/prefetch.h"
@@ -15,6 +16,7 @@
 #include "directory/directory.h"
 #include "directory/directory_shards.h"
 #include "linkcheck/link_check.h"
+#include "netmap/locator.h"
 #include "parallel/worker_pool.h"
 
 namespace zorcheck {
@@ -25,21 +27,27 @@ enum class FaultKind : uint8_t {
   kNoRecord,   // Station is linked to but has no record; Target is Station
 };
 
+// Where the outputs draw a station: at the centre of its locator's cell when it has a record
+// and a locator that decodes (it is placed); none otherwise.
+std::optional<Position> PlaceOf(const Station& s);
+
 struct NetFault {
   FaultKind Kind;
   uint32_t Station;
   uint32_t Target;
 };
 
+// "None" for a station of the network.
+inline constexpr uint32_t kNoStation = UINT32_MAX;
+
 // The numbers of the stations of a directory: every station but the shards' sentinels, in
 // callsign order.
 struct StationOrder {
   std::vector<StationId> Ids;     // of each station, its id
-  std::vector<uint32_t> Numbers;  // of each id, its station (kNoRecord for a sentinel)
+  std::vector<uint32_t> Numbers;  // of each id, its station (kNoStation for a sentinel)
 };
-StationOrder OrderStations(const DirectoryShards& directory);
-// The same, sorted in parts side by side on the pool's workers and this thread.
-StationOrder OrderStationsInParallel(const DirectoryShards& directory, WorkerPool& pool);
+// Sorted in parts side by side on the pool's workers and this thread.
+StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool);
 
 class Network {
  public:
@@ -57,9 +65,9 @@ class Network {
     const StationId id = order_.Ids[station];
     return directory_.Shard(directory_.ShardOfId(id)).CommentOf(directory_.LocalId(id));
   }
-  // The station a link entry names; none (kNoRecord) for an entry without a target.
+  // The station a link entry names; kNoStation for an entry without a target.
   uint32_t TargetOf(const LinkEntry& entry) const {
-    return entry.Target == kNoRecord ? kNoRecord : order_.Numbers[entry.Target];
+    return entry.Target == kNoRecord ? kNoStation : order_.Numbers[entry.Target];
   }
   // Calls body(station, s) for the stations stored at first to end - 1: a range of
   // [0, StationCount()) in the order the directory keeps them, which the numbers do not
@@ -134,10 +142,8 @@ struct LinkPair {
 };
 
 // Every pair of the network once, ordered by A, then B. Their states come from the faults.
-std::vector<LinkPair> LinkPairs(const Network& network);
-// The same pairs, found in parts of the network side by side on the pool's workers and this
-// thread.
-std::vector<LinkPair> LinkPairsInParallel(const Network& network, WorkerPool& pool);
+// Found in parts of the network side by side on the pool's workers and this thread.
+std::vector<LinkPair> LinkPairs(const Network& network, WorkerPool& pool);
 
 }  // namespace zorcheck
 

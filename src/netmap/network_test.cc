@@ -69,11 +69,11 @@ void ExpectOrder(const StationOrder& order, const DirectoryShards& shards,
   for (int k = 0; k < shards.Count(); ++k) {
     const StationId sentinel = shards.GlobalId(k, 0);
     ASSERT_LT(sentinel, order.Numbers.size());
-    EXPECT_EQ(order.Numbers[sentinel], kNoRecord) << "sentinel of shard " << k;
+    EXPECT_EQ(order.Numbers[sentinel], kNoStation) << "sentinel of shard " << k;
   }
   size_t numbered = 0;
   for (StationId id = 0; id < order.Numbers.size(); ++id) {
-    if (order.Numbers[id] == kNoRecord) continue;
+    if (order.Numbers[id] == kNoStation) continue;
     ++numbered;
     ASSERT_LT(order.Numbers[id], order.Ids.size()) << "id " << id;
     ASSERT_EQ(order.Ids[order.Numbers[id]], id) << "id " << id;
@@ -82,9 +82,9 @@ void ExpectOrder(const StationOrder& order, const DirectoryShards& shards,
 }
 
 // Directories of 1 to 8 shards, from none but the sentinels to thousands of stations: the
-// plain sort numbers them in callsign order, and the sample sort on 1, 2 and 5 threads gives
-// the same numbers. The counts lie about the sample sizes of those pools (8, 12 and 24 parts
-// of 32 keys), where the splitters end.
+// sample sort on this thread alone and with 1, 2 and 5 workers numbers them in callsign
+// order, as std::sort orders the texts. The counts lie about the sample sizes of those pools
+// (8, 12 and 24 parts of 32 keys), where the splitters end.
 TEST(OrderStations, CallsignOrderOnAnyShardsAndThreads) {
   const std::vector<std::string> all = Callsigns(3000);
   for (size_t count : {0, 1, 2, 3, 31, 32, 33, 255, 256, 257, 384, 767, 768, 769, 3000}) {
@@ -95,14 +95,10 @@ TEST(OrderStations, CallsignOrderOnAnyShardsAndThreads) {
       SCOPED_TRACE(testing::Message() << count << " stations, " << bits << " shard bits");
       DirectoryShards shards(bits, count);
       Fill(shards, calls);
-      const StationOrder plain = OrderStations(shards);
-      ExpectOrder(plain, shards, sorted);
-      for (int threads : {1, 2, 5}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads");
+      for (int threads : {0, 1, 2, 5}) {
+        SCOPED_TRACE(testing::Message() << threads << " workers");
         WorkerPool pool(threads);
-        const StationOrder parallel = OrderStationsInParallel(shards, pool);
-        EXPECT_EQ(parallel.Ids, plain.Ids);
-        EXPECT_EQ(parallel.Numbers, plain.Numbers);
+        ExpectOrder(OrderStations(shards, pool), shards, sorted);
       }
     }
   }
@@ -117,7 +113,7 @@ TEST(OrderStations, MoreBucketsThanABytesValues) {
   DirectoryShards shards(1, calls.size());
   Fill(shards, calls);
   WorkerPool pool(64);
-  ExpectOrder(OrderStationsInParallel(shards, pool), shards, sorted);
+  ExpectOrder(OrderStations(shards, pool), shards, sorted);
 }
 
 // Stations in 4 shards, entered against callsign order, with the faults the cross-check
@@ -147,7 +143,8 @@ class ShardedNetwork : public testing::Test {
     return {shards_.At(Id(station)).Call, code, Id(station), target < 0 ? kNoRecord : Id(target)};
   }
   Network Get(const std::vector<LinkFault>* faults) const {
-    return Network(shards_, OrderStations(shards_), faults);
+    WorkerPool this_thread(0);
+    return Network(shards_, OrderStations(shards_, this_thread), faults);
   }
 
   DirectoryShards shards_{2, 16};
@@ -201,7 +198,7 @@ TEST_F(ShardedNetwork, LinksByStationNumber) {
     const auto note = [&](uint32_t station, uint32_t position, const LinkEntry& entry) {
       const uint32_t target = network.TargetOf(entry);
       links.push_back(std::to_string(station) + "." + std::to_string(position) + ">" +
-                      (target == kNoRecord ? "none" : std::to_string(target)) + entry.LinkType);
+                      (target == kNoStation ? "none" : std::to_string(target)) + entry.LinkType);
     };
     network.ForEachLink(0, cut, note);
     network.ForEachLink(cut, n, note);

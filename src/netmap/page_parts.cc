@@ -84,8 +84,4 @@ void AppendWorld(std::string& page, TextView tiles, TextView attribution,
   page += "</script>\n";
 }
 
-std::optional<Position> PlaceOf(const Station& s) {
-  return s.EntryLine == 0 ? std::nullopt : DecodeLocator(s.Fields.Locator);
-}
-
 }  // namespace zorcheck

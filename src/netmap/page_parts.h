@@ -1,5 +1,4 @@
-// What the map page and the overview page share: their head, the world drawn under them,
-// where a station is drawn.
+// What the map page and the overview page share: their head and the world drawn under them.
 #ifndef ZORCHECK_NETMAP_PAGE_PARTS_H_
 #define ZORCHECK_NETMAP_PAGE_PARTS_H_
 
@@ -30,9 +29,6 @@ void AppendPageHead(std::string& page, TextView title, TextView input_name, Text
 // fits the box they fill (null where tiles are given).
 void AppendWorld(std::string& page, TextView tiles, TextView attribution,
                  const std::vector<Position>& places);
-
-// Where the pages draw a station: at its locator's centre, if it has a record.
-std::optional<Position> PlaceOf(const Station& s);
 
 }  // namespace zorcheck
 

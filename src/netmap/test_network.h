@@ -14,8 +14,15 @@
 #include "directory/directory_shards.h"
 #include "linkcheck/link_check.h"
 #include "netmap/network.h"
+#include "parallel/worker_pool.h"
 
 namespace zorcheck {
+
+// A pool without workers: what it is given runs on the calling thread.
+inline WorkerPool& NoWorkers() {
+  static WorkerPool pool(0);
+  return pool;
+}
 
 class TestNetwork {
  public:
@@ -46,7 +53,8 @@ class TestNetwork {
   }
   // The network as a run that cross-checked it sees it, or as one that found format errors.
   Network Get(bool cross_checked = true) const {
-    return Network(shards_, OrderStations(shards_), cross_checked ? &faults_ : nullptr);
+    return Network(shards_, OrderStations(shards_, NoWorkers()),
+                   cross_checked ? &faults_ : nullptr);
   }
 
  private:

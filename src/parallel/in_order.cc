@@ -21,13 +21,13 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window,
     return;
   }
   window = std::max<size_t>(window, 1);
-  // Piece k is made in slot k % window; its buffer is kept for the pieces after it.
-  struct Slot {
+  // Piece k is made in buffer k % window, which is kept for the pieces after it.
+  struct PieceBuffer {
     std::string text;
     bool ready = false;
     std::exception_ptr failure;
   };
-  std::vector<Slot> slots(std::min(window, count));
+  std::vector<PieceBuffer> buffers(std::min(window, count));
   std::mutex mutex;
   std::condition_variable changed;
   size_t running = 0;  // pieces submitted and not yet made
@@ -37,16 +37,16 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window,
       ++running;
     }
     const auto made = [&, k] {
-      Slot& slot = slots[k % slots.size()];
+      PieceBuffer& buffer = buffers[k % buffers.size()];
       std::exception_ptr failure;
       try {
-        make(k, slot.text);
+        make(k, buffer.text);
       } catch (...) {
         failure = std::current_exception();
       }
       std::lock_guard lock(mutex);
-      slot.failure = failure;
-      slot.ready = true;
+      buffer.failure = failure;
+      buffer.ready = true;
       --running;
       changed.notify_all();
     };
@@ -59,7 +59,7 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window,
       throw;
     }
   };
-  // The workers read the slots and this frame: whatever ends the loop, they are waited for.
+  // The workers read the buffers and this frame: whatever ends the loop, they are waited for.
   struct WaitForRunning {
     std::mutex& mutex;
     std::condition_variable& changed;
@@ -70,19 +70,19 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window,
     }
   } wait_for_running{mutex, changed, running};
 
-  for (size_t k = 0; k < slots.size(); ++k) start(k);
+  for (size_t k = 0; k < buffers.size(); ++k) start(k);
   for (size_t k = 0; k < count; ++k) {
-    Slot& slot = slots[k % slots.size()];
+    PieceBuffer& buffer = buffers[k % buffers.size()];
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return slot.ready; });
-      slot.ready = false;
+      changed.wait(lock, [&] { return buffer.ready; });
+      buffer.ready = false;
     }
-    if (slot.failure) std::rethrow_exception(slot.failure);
-    use(k, slot.text);
-    if (k + slots.size() < count) {
-      slot.text.clear();
-      start(k + slots.size());
+    if (buffer.failure) std::rethrow_exception(buffer.failure);
+    use(k, buffer.text);
+    if (k + buffers.size() < count) {
+      buffer.text.clear();
+      start(k + buffers.size());
     }
   }
 }

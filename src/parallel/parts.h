@@ -10,9 +10,10 @@
 
 namespace zorcheck {
 
-// Parts of unequal cost even out among several for each thread.
+// Parts of unequal cost even out among several for each thread; a pool without workers runs
+// one part, the whole loop, on the calling thread.
 inline size_t PartsFor(const WorkerPool& pool) {
-  return 4 * (static_cast<size_t>(pool.Threads()) + 1);
+  return pool.Threads() == 0 ? 1 : 4 * (static_cast<size_t>(pool.Threads()) + 1);
 }
 
 // Where part of parts equal ranges of [0, count) begins, for a count below 2^32; it ends where
