@@ -180,12 +180,7 @@ void WriteMapOverview(Output& out, const GridCounts& counts, const MapOverviewTe
   out.Put(page);
   page.clear();
   AppendWorld(page, text.Tiles, text.Attribution, centres);
-  page += "<script>\n";
-  page += kLeafletScript;
-  page += "</script>\n<script>\n";
-  page += kMapWorldScript;
-  page += kMapOverviewScript;
-  page += "</script>\n</body>\n</html>\n";
+  AppendScripts(page, kMapOverviewScript);
   out.Put(page);
 }
 

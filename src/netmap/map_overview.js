@@ -97,13 +97,7 @@
     else details.textContent = `No ${unit} ${e.target.value.trim()} with stations`;
   });
 
-  const side = document.getElementById("side");
-  const toggle = document.getElementById("side-toggle");
-  toggle.addEventListener("click", () => {
-    const open = side.classList.toggle("closed") === false;
-    toggle.setAttribute("aria-expanded", String(open));
-    map.invalidateSize();
-  });
+  addPanelToggle(map);
   const centre = map.getCenter();
   document.body.setAttribute("data-view", `${map.getZoom()} ${centre.lng} ${centre.lat}`);
   document.body.setAttribute("data-rendered", String(Math.round(performance.now())));

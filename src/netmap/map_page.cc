@@ -150,12 +150,7 @@ class PageWriter {
 
   // The scripts, which end the page.
   void PutScripts() {
-    page_ += "<script>\n";
-    page_ += kLeafletScript;
-    page_ += "</script>\n<script>\n";
-    page_ += kMapWorldScript;
-    page_ += kMapPageScript;
-    page_ += "</script>\n</body>\n</html>\n";
+    AppendScripts(page_, kMapPageScript);
     Flush();
   }
 

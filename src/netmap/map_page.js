@@ -502,14 +502,7 @@
   }
   reportText.replaceWith(report);
 
-  // On a phone the panel is a bar below the map that opens and closes.
-  const side = document.getElementById("side");
-  const toggle = document.getElementById("side-toggle");
-  toggle.addEventListener("click", () => {
-    const open = side.classList.toggle("closed") === false;
-    toggle.setAttribute("aria-expanded", String(open));
-    map.invalidateSize();
-  });
+  addPanelToggle(map);
 
   network.addTo(map);
   const centre = map.getCenter();

@@ -1,5 +1,6 @@
 "use strict";
-// What the map page and the overview page share: the world under what they draw.
+// What the map page and the overview page share: the world under what they draw, and the side
+// panel that a phone shows as a bar below the map.
 
 // Text as markup, for character data and attribute values.
 function quote(text) {
@@ -38,4 +39,15 @@ function addWorld(map, settings, world) {
                                                         dashArray: "5 3" }).addTo(map), "borders");
     map.attributionControl.addAttribution("Land and borders: Natural Earth");
   }
+}
+
+// On a phone the panel is a bar below the map that its button opens and closes.
+function addPanelToggle(map) {
+  const side = document.getElementById("side");
+  const toggle = document.getElementById("side-toggle");
+  toggle.addEventListener("click", () => {
+    const open = side.classList.toggle("closed") === false;
+    toggle.setAttribute("aria-expanded", String(open));
+    map.invalidateSize();
+  });
 }

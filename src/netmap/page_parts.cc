@@ -84,4 +84,13 @@ void AppendWorld(std::string& page, TextView tiles, TextView attribution,
   page += "</script>\n";
 }
 
+void AppendScripts(std::string& page, TextView script) {
+  page += "<script>\n";
+  page += kLeafletScript;
+  page += "</script>\n<script>\n";
+  page += kMapWorldScript;
+  page += script;
+  page += "</script>\n</body>\n</html>\n";
+}
+
 }  // namespace zorcheck

@@ -30,6 +30,10 @@ void AppendPageHead(std::string& page, TextView title, TextView input_name, Text
 void AppendWorld(std::string& page, TextView tiles, TextView attribution,
                  const std::vector<Position>& places);
 
+// Appends the scripts that end a page, the map library's and the world's first, then script,
+// the page's own, and closes the page.
+void AppendScripts(std::string& page, TextView script);
+
 }  // namespace zorcheck
 
 #endif  // ZORCHECK_NETMAP_PAGE_PARTS_H_
