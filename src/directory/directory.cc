@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "directory/stored_comment.h"
+
 namespace zorcheck {
 namespace {
 
@@ -168,18 +170,13 @@ LinkId Directory::AppendLinks(StationId station, uint32_t count) {
 
 TextView Directory::CommentOf(StationId id) const {
   if (!keep_comments_) return TextView();
-  const uint8_t* stored = comments_[id >> kChunkBits][id & kChunkMask];
-  if (stored == nullptr) return TextView();
-  return TextView(reinterpret_cast<const char*>(stored + 1), stored[0]);
+  return DecodeComment(comments_[id >> kChunkBits][id & kChunkMask]);
 }
 
 const uint8_t* Directory::StoreComment(TextView comment) {
   comment = comment.substr(0, kMaxCommentLength);
-  if (comment.empty() || !keep_comments_) return nullptr;
-  uint8_t* room = static_cast<uint8_t*>(arena_.allocate(comment.size() + 1, 1));
-  room[0] = static_cast<uint8_t>(comment.size());
-  std::memcpy(room + 1, comment.data(), comment.size());
-  return room;
+  if (!keep_comments_) return nullptr;
+  return EncodeComment(comment, arena_);
 }
 
 void Directory::ClearAnswerNotes() {

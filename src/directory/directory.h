@@ -166,9 +166,9 @@ class Directory {
 
   // A station's comment; empty where the directory keeps no comments.
   TextView CommentOf(StationId id) const;
-  // Stores a comment in the arena, cut to kMaxCommentLength characters, for SetComment: a
-  // length byte and the characters; none for the empty comment, and none for any where the
-  // directory keeps no comments.
+  // Stores a comment in the arena, cut to kMaxCommentLength characters, for SetComment, as
+  // EncodeComment does (directory/stored_comment.h); none for the empty comment, and none for
+  // any where the directory keeps no comments.
   const uint8_t* StoreComment(TextView comment);
   // Makes stored, from StoreComment (none: the empty comment), the station's comment.
   void SetComment(StationId id, const uint8_t* stored) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <memory_resource>
 #include <new>
@@ -11,6 +10,7 @@
 
 #include "common/prefetch.h"
 #include "common/string_sink.h"
+#include "directory/stored_comment.h"
 #include "driver/chunk_reader.h"
 #include "driver/line_reader.h"
 #include "parse/record_parser.h"
@@ -93,10 +93,6 @@ constexpr int64_t kChunksPerKick = 4;
 // Chunks in flight are what the threads check and the lanes enter; past this many threads the
 // memory they would take buys nothing.
 constexpr int kMaxCheckedAtOnce = 64;
-
-TextView StoredText(const uint8_t* stored) {
-  return TextView(reinterpret_cast<const char*>(stored + 1), stored[0]);
-}
 
 // Tasks hold the pipeline, so that one still ending after the last chunk finds it there.
 class Pipeline : public std::enable_shared_from_this<Pipeline> {
@@ -229,14 +225,9 @@ void Pipeline::Check(int64_t c) {
         s.first_call = r.Call;
         s.first_call_field = scanner.FirstCallField();
       }
-      if (r.stored_up_to == Stored::kComment && !r.comment.empty() && keep_comments_) {
-        auto* room = static_cast<uint8_t*>(s.comments.allocate(r.comment.size() + 1, 1));
-        room[0] = static_cast<uint8_t>(r.comment.size());
-        std::memcpy(room + 1, r.comment.data(), r.comment.size());
-        r.stored_comment = room;
-      } else {
-        r.stored_comment = nullptr;
-      }
+      r.stored_comment = r.stored_up_to == Stored::kComment && keep_comments_
+                             ? EncodeComment(r.comment, s.comments)
+                             : nullptr;
       r.hash = Directory::HashOf(r.Call);
       r.first_link = static_cast<uint32_t>(s.links.size());
       s.shard_records[shards_.ShardOf(r.hash)].push_back(static_cast<uint32_t>(s.records.size()));
@@ -283,7 +274,7 @@ void Pipeline::Resolve(Slot& s, int k) {
     if (lint_ != nullptr) s.earlier_lines[records[j]] = d.At(r.station).EntryLine;
     // The comment moves from the chunk's own room into the shard's.
     if (r.stored_comment != nullptr)
-      r.stored_comment = d.StoreComment(StoredText(r.stored_comment));
+      r.stored_comment = d.StoreComment(DecodeComment(r.stored_comment));
     StoreFields(r, d, r.station);
   }
   const std::vector<uint32_t>& links = s.shard_links[k];
