@@ -147,9 +147,6 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
   TextCheck* text_;
   LintLog* lint_;
   const bool keep_comments_;  // whether a chunk copies its comments for the shards
-  // With --lint, the writer's own error line, before it goes to the error file and the log.
-  StringSink lint_error_sink_;
-  Output lint_error_out_{&lint_error_sink_};
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<Lane> lanes_;
   std::atomic<int64_t> chunks_read_{0};
@@ -247,7 +244,6 @@ void Pipeline::Check(int64_t c) {
   s.error_out.Flush();
   s.error_count = errors;
   if (lint_ != nullptr) {
-    s.lint.AddErrors(s.error_sink.text);
     s.earlier_lines.resize(s.records.size());
     s.links_before.resize(s.records.size());
   }
@@ -349,17 +345,7 @@ void Pipeline::Write(Slot& s) {
   for (int64_t line = s.first_line; line < end; ++line) {
     screen_.PutCounter(line);
     if (line == double_entry_line) {
-      if (lint_ == nullptr) {
-        ReportError(run_, line, ErrorCode::DoubleEntry, s.first_call_field);
-      } else {
-        run_.ErrorFile = &lint_error_out_;
-        ReportError(run_, line, ErrorCode::DoubleEntry, s.first_call_field);
-        run_.ErrorFile = &out;
-        lint_error_out_.Flush();
-        out.Put(lint_error_sink_.text);
-        lint_->AddFirstError(lint_error_sink_.text);
-        lint_error_sink_.text.clear();
-      }
+      ReportError(run_, line, ErrorCode::DoubleEntry, s.first_call_field);
     }
     if (e < s.error_lines.size() && s.error_lines[e].line == line) {
       out.Put(TextView(s.error_sink.text.data() + from, s.error_lines[e].end - from));

@@ -4,12 +4,10 @@
 #include <bit>
 #include <memory>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "common/run_state.h"
-#include "common/string_sink.h"
 #include "directory/directory.h"
 #include "driver/file_names.h"
 #include "driver/line_reader.h"
@@ -101,14 +99,6 @@ void CheckOnOneThread(Platform& platform, RunState& run, Directory& directory, T
   Screen& screen = platform.ScreenOutput();
   RecordParser parser(run, directory, lint);
   LineReader reader(platform, platform.ReadSize());
-  // With --lint, a line's error lines gather here first, then go to the error file and to
-  // the log, before the next line is read.
-  StringSink line_errors;
-  std::unique_ptr<Output> line_error_out;
-  if (lint != nullptr) {
-    line_error_out = std::make_unique<Output>(&line_errors);
-    run.ErrorFile = line_error_out.get();
-  }
   while (!reader.AtEnd()) {
     ++run.LineNo;
     TextView read = reader.ReadLine();
@@ -118,14 +108,7 @@ void CheckOnOneThread(Platform& platform, RunState& run, Directory& directory, T
     const TextView record = PrepareLine(read, run.IsCommentLine);
     ++run.RecordCount;
     parser.ParseRecord(record, run.LineNo, run.IsCommentLine);
-    if (lint != nullptr && line_error_out->Buffered() > 0) {
-      line_error_out->Flush();
-      platform.ErrorOutput().Put(line_errors.text);
-      lint->AddErrors(line_errors.text);
-      line_errors.text.clear();
-    }
   }
-  run.ErrorFile = &platform.ErrorOutput();
   parser.Flush();
 }
 
@@ -160,7 +143,6 @@ void FirstPass(Platform& platform, WorkerPool* pool, RunState& run, DirectorySha
 struct CrossCheckResult {
   std::vector<LinkFault> faults;
   std::vector<MissingLink> missing;  // with --lint: every link to a station without a record
-  std::string error_lines;           // with --lint: the list's lines as written
 };
 
 // The cross-check of a file without format errors, on pool's workers where pool is given: the
@@ -176,20 +158,10 @@ void CrossCheck(Platform& platform, WorkerPool* pool, DirectoryShards& shards, R
   platform.PollInterrupt();  // a Ctrl-C in the walk is seen before the file is rewritten
   platform.CreateErrorFile(run.ErrorName);
   WriteListHeader(*run.ErrorFile, kLinklistHeader, run.InputName);
-  // With --lint the list is kept, then written whole.
-  StringSink link_error_lines;
-  Output link_errors(&link_error_lines);
-  if (lint) run.ErrorFile = &link_errors;
   if (pool != nullptr) {
     ReportLinkFaults(result.faults, shards, run);
   } else {
     ReportLinkFaults(result.faults, shards.Shard(0), run);
-  }
-  if (lint) {
-    link_errors.Flush();
-    run.ErrorFile = &platform.ErrorOutput();
-    run.ErrorFile->Put(link_error_lines.text);
-    result.error_lines = std::move(link_error_lines.text);
   }
   platform.CloseErrorFile();
   if (run.ErrorCount > 0) {
@@ -218,8 +190,10 @@ int RunCheck(const CommandLine& line, Platform& platform) {
   RunState run;
   if (const std::optional<int> status = OpenFiles(line, run, platform)) return *status;
   const Options& options = line.options;
-  ReportedFaults reported;  // with --map: the faults the error file lists, which the page lists
-  if (options.map) run.Faults = &reported;
+  // With --map or --lint: the faults the error file lists, which the page and the diagnostics
+  // list.
+  ReportedFaults reported;
+  if (options.map || options.lint) run.Faults = &reported;
   const bool network = WantsNetworkOutputs(options);
 
   // The run's threads: the calling thread, which reads and writes, and one pool of as many
@@ -255,10 +229,11 @@ int RunCheck(const CommandLine& line, Platform& platform) {
 
   int64_t warnings = 0;
   if (lint) {
-    LintLinkFaults lint_faults{&link.faults, link.error_lines, std::move(link.missing)};
-    warnings = WriteLint(platform.DiagnosticOutput(), platform.InputPath(), *lint,
+    LintLinkFaults lint_faults{&link.faults, std::move(link.missing)};
+    warnings = WriteLint(platform.DiagnosticOutput(), platform.InputPath(), *lint, reported,
                          HasStations(shards), cross_checked ? &lint_faults : nullptr);
     lint.reset();
+    if (!options.map) reported = ReportedFaults();  // read by nothing further
   }
 
   WriteVerdict(screen, run);

@@ -39,31 +39,6 @@ bool HoldsMultibyteUtf8(TextView text) {
   return false;
 }
 
-struct ErrorLine {
-  int64_t line;
-  TextView text;
-};
-
-// One line of the error file, without its line end: the line number in front, ": ", the text.
-ErrorLine SplitErrorLine(TextView line) {
-  size_t i = 0;
-  while (i < line.size() && line[i] == ' ') ++i;
-  int64_t number = 0;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-    number = number * 10 + (line[i] - '0');
-  return {number, line.substr(std::min(i + 2, line.size()))};  // after ": "
-}
-
-// Calls each(line) for every CR LF-ended line of text.
-template <typename Each>
-void ForEachErrorLine(TextView text, Each each) {
-  while (!text.empty()) {
-    const size_t end = text.find("\r\n");
-    each(SplitErrorLine(text.substr(0, end)));
-    text = end == TextView::npos ? TextView() : text.substr(end + 2);
-  }
-}
-
 // A number as text, in a buffer of the caller's.
 struct Number {
   explicit Number(int64_t n) : length(FormatNumber(n, digits)) {}
@@ -116,8 +91,8 @@ int64_t LineOfLink(const MissingLink& m, const std::vector<LintLog::Repeat>& rep
 // The cross-check's faults as diagnostics, into errors in line order and their texts into
 // text: a wrong link type with both marks, a station without a record on the line of the
 // first record that links to it, with the stations that do.
-void LinkErrors(const LintLinkFaults& link, const LintLog& log, std::vector<LinkError>& errors,
-                std::string& text) {
+void LinkErrors(const LintLinkFaults& link, const ReportedFaults& reported, const LintLog& log,
+                std::vector<LinkError>& errors, std::string& text) {
   std::unordered_map<StationId, std::vector<size_t>> repeats_of;
   const std::vector<LintLog::Repeat>& repeats = log.Repeats();
   if (!link.missing.empty()) {
@@ -152,11 +127,11 @@ void LinkErrors(const LintLinkFaults& link, const LintLog& log, std::vector<Link
   });
 
   errors.reserve(link.faults->size());
-  size_t n = 0;
-  ForEachErrorLine(link.error_lines, [&](ErrorLine e) {
+  for (size_t n = 0; n < link.faults->size(); ++n) {
     const LinkFault& fault = (*link.faults)[n];
-    LinkError error{e.line, n++, text.size(), 0};
-    text.append(e.text);
+    const ReportedFault e = reported[n];
+    LinkError error{e.line, n, text.size(), 0};
+    text.append(e.message);
     if (fault.code == ErrorCode::WrongLinkType) {
       char here[3], there[3];
       text.append(" (marks: ").append(Quoted(fault.mark, here));
@@ -184,7 +159,7 @@ void LinkErrors(const LintLinkFaults& link, const LintLog& log, std::vector<Link
     }
     error.end = text.size();
     errors.push_back(error);
-  });
+  }
   std::sort(errors.begin(), errors.end(), [](const LinkError& a, const LinkError& b) {
     return a.line != b.line ? a.line < b.line : a.order < b.order;
   });
@@ -206,14 +181,6 @@ void LintLog::Texts::Append(const Texts& later) {
 TextView LintLog::Texts::Text(size_t i) const {
   const size_t begin = i == 0 ? 0 : ends_[i - 1].end;
   return TextView(text_).substr(begin, ends_[i].end - begin);
-}
-
-void LintLog::AddErrors(TextView error_lines) {
-  ForEachErrorLine(error_lines, [this](ErrorLine e) { errors_.Add(e.line, {e.text}); });
-}
-
-void LintLog::AddFirstError(TextView error_line) {
-  ForEachErrorLine(error_line, [this](ErrorLine e) { first_errors_.Add(e.line, {e.text}); });
 }
 
 void LintLog::AddLine(int64_t line_no, TextView read, bool cut) {
@@ -264,8 +231,6 @@ void LintLog::Repeated(const PendingRecord& record, StationId station, int64_t e
 }
 
 void LintLog::Append(const LintLog& later) {
-  errors_.Append(later.errors_);
-  first_errors_.Append(later.first_errors_);
   byte_warnings_.Append(later.byte_warnings_);
   record_warnings_.Append(later.record_warnings_);
   repeats_.insert(repeats_.end(), later.repeats_.begin(), later.repeats_.end());
@@ -278,11 +243,13 @@ void LintLog::Append(const LintLog& later) {
   multibyte_utf8_ = multibyte_utf8_ || later.multibyte_utf8_;
 }
 
-int64_t WriteLint(Output& out, TextView name, const LintLog& log, bool has_records,
-                  const LintLinkFaults* link) {
+int64_t WriteLint(Output& out, TextView name, const LintLog& log, const ReportedFaults& reported,
+                  bool has_records, const LintLinkFaults* link) {
   std::vector<LinkError> link_errors;
   std::string link_text;
-  if (link != nullptr) LinkErrors(*link, log, link_errors, link_text);
+  if (link != nullptr) LinkErrors(*link, reported, log, link_errors, link_text);
+  // The first pass's errors, where the list holds no cross-check's.
+  const size_t errors = link != nullptr ? 0 : reported.Size();
 
   // The warnings about the whole file, at most one of each, in the order they stand on a line.
   struct FileWarning {
@@ -308,12 +275,10 @@ int64_t WriteLint(Output& out, TextView name, const LintLog& log, bool has_recor
   std::stable_sort(file_warnings.begin(), file_warnings.end(),
                    [](const FileWarning& a, const FileWarning& b) { return a.line < b.line; });
 
-  const LintLog::Texts& first_errors = log.FirstErrors();
-  const LintLog::Texts& errors = log.Errors();
   const LintLog::Texts& byte_warnings = log.ByteWarnings();
   const LintLog::Texts& record_warnings = log.RecordWarnings();
   const std::vector<LintLog::Repeat>& repeats = log.Repeats();
-  size_t d = 0, e = 0, l = 0, f = 0, b = 0, w = 0, r = 0;
+  size_t e = 0, l = 0, f = 0, b = 0, w = 0, r = 0;
   bool no_records = !has_records;
   int64_t warnings = 0;
   auto warn = [&](int64_t line, TextView text) {
@@ -322,8 +287,7 @@ int64_t WriteLint(Output& out, TextView name, const LintLog& log, bool has_recor
   };
   for (;;) {
     int64_t line = INT64_MAX;
-    if (d < first_errors.Size()) line = std::min(line, first_errors.Line(d));
-    if (e < errors.Size()) line = std::min(line, errors.Line(e));
+    if (e < errors) line = std::min(line, reported[e].line);
     if (l < link_errors.size()) line = std::min(line, link_errors[l].line);
     if (f < file_warnings.size()) line = std::min(line, file_warnings[f].line);
     if (b < byte_warnings.Size()) line = std::min(line, byte_warnings.Line(b));
@@ -333,11 +297,8 @@ int64_t WriteLint(Output& out, TextView name, const LintLog& log, bool has_recor
     if (line == INT64_MAX) break;
 
     bool has_error = false;
-    for (; d < first_errors.Size() && first_errors.Line(d) == line; ++d, has_error = true) {
-      PutDiagnostic(out, name, line, true, first_errors.Text(d));
-    }
-    for (; e < errors.Size() && errors.Line(e) == line; ++e, has_error = true) {
-      PutDiagnostic(out, name, line, true, errors.Text(e));
+    for (; e < errors && reported[e].line == line; ++e, has_error = true) {
+      PutDiagnostic(out, name, line, true, reported[e].message);
     }
     for (; l < link_errors.size() && link_errors[l].line == line; ++l, has_error = true) {
       const LinkError& error = link_errors[l];

@@ -14,10 +14,10 @@
 // locator that is not a Maidenhead locator; text dropped between ")" and ","; a station listed
 // twice; a link to itself), which stand only on a line without an error.
 //
-// A LintLog gathers, as the check goes and in line order, what the check knows anyway: the
-// error file's lines, each line as read, each record without a fault as the parser found it,
-// and each further record of a callsign as the directory enters it. WriteLint puts it out at
-// the end with the cross-check's faults. Memory is that of the diagnostics.
+// A LintLog gathers, as the check goes and in line order, what the check knows anyway: each
+// line as read, each record without a fault as the parser found it, and each further record
+// of a callsign as the directory enters it. WriteLint puts it out at the end with the faults
+// the run kept (ReportedFaults) and the cross-check's. Memory is that of the diagnostics.
 #ifndef ZORCHECK_LINT_LINT_H_
 #define ZORCHECK_LINT_LINT_H_
 
@@ -32,17 +32,12 @@
 #include "directory/directory.h"
 #include "linkcheck/link_check.h"
 #include "parse/record_parser.h"
+#include "report/report.h"
 
 namespace zorcheck {
 
 class LintLog : public RecordObserver {
  public:
-  // Lines of the error file as ReportError writes them ("  12: text" and CR LF), for lines
-  // after those added before.
-  void AddErrors(TextView error_lines);
-  // An error line that stands before the other errors of its line: the double entry that a
-  // run on several threads finds where two chunks meet, after the chunks' own errors.
-  void AddFirstError(TextView error_line);
   // Line line_no as read, before it is trimmed; cut: the reader skipped the rest of it.
   void AddLine(int64_t line_no, TextView read, bool cut);
   // A line without a fault, as the parser scanned it.
@@ -82,8 +77,6 @@ class LintLog : public RecordObserver {
   };
 
   // What the log holds, for WriteLint; each in line order.
-  const Texts& Errors() const { return errors_; }
-  const Texts& FirstErrors() const { return first_errors_; }
   const Texts& RecordWarnings() const { return record_warnings_; }
   const Texts& ByteWarnings() const { return byte_warnings_; }
   const std::vector<Repeat>& Repeats() const { return repeats_; }
@@ -94,8 +87,6 @@ class LintLog : public RecordObserver {
   int64_t FirstNotUtf8Line() const { return multibyte_utf8_ ? first_not_utf8_line_ : 0; }
 
  private:
-  Texts errors_;
-  Texts first_errors_;
   Texts byte_warnings_;    // a long line
   Texts record_warnings_;  // of the records without a fault
   std::vector<Repeat> repeats_;
@@ -106,19 +97,20 @@ class LintLog : public RecordObserver {
   bool multibyte_utf8_ = false;      // a line holds a valid sequence of several bytes
 };
 
-// What the cross-check found, for WriteLint: its faults, the error file's lines it wrote for
-// them, one for each in their order, and every link to a station without a record.
+// What the cross-check found, for WriteLint: its faults and every link to a station without a
+// record.
 struct LintLinkFaults {
   const std::vector<LinkFault>* faults = nullptr;
-  TextView error_lines;
   std::vector<MissingLink> missing;
 };
 
 // Writes every diagnostic of the run to out, in line order, LF-ended; name is the data file's
-// path. has_records: the file holds a station record. link: the cross-check's faults, none
-// where it did not run. Returns the number of warnings written.
-int64_t WriteLint(Output& out, TextView name, const LintLog& log, bool has_records,
-                  const LintLinkFaults* link);
+// path. reported: the faults the error file lists, in its order: the first pass's, or, where
+// link is given, the cross-check's, one for each of link->faults in their order.
+// has_records: the file holds a station record. link: the cross-check's faults, none where it
+// did not run. Returns the number of warnings written.
+int64_t WriteLint(Output& out, TextView name, const LintLog& log, const ReportedFaults& reported,
+                  bool has_records, const LintLinkFaults* link);
 
 }  // namespace zorcheck
 

@@ -23,7 +23,7 @@ std::string ByteWarnings(const std::vector<std::string>& lines, size_t n) {
   }
   StringSink sink;
   Output out(&sink);
-  WriteLint(out, "F", whole, true, nullptr);
+  WriteLint(out, "F", whole, ReportedFaults(), true, nullptr);
   out.Flush();
   return sink.text;
 }
@@ -94,7 +94,7 @@ std::string RecordWarnings(const std::vector<Record>& records) {
   }
   StringSink sink;
   Output out(&sink);
-  WriteLint(out, "F", log, true, nullptr);
+  WriteLint(out, "F", log, ReportedFaults(), true, nullptr);
   out.Flush();
   return sink.text;
 }
@@ -147,6 +147,8 @@ TEST(WriteLint, NoEntryStandsAtTheFirstRecordThatLinksToIt) {
   record.EntryLine = 9;
   log.Repeated(record, 1, 5, 2);
   const std::vector<LinkFault> faults = {{c, ErrorCode::NoEntry, 3, kNoRecord}};
+  ReportedFaults reported;
+  reported.Add(0, ErrorCode::NoEntry, c.View());
   struct Case {
     std::vector<MissingLink> missing;
     std::string expected;
@@ -157,10 +159,10 @@ TEST(WriteLint, NoEntryStandsAtTheFirstRecordThatLinksToIt) {
       {{{3, 2, 0, 7, b}, {3, 1, 0, 9, a}}, "F:2: error: CCC3: no entry (linked from AAA1, BBB2)\n"},
   };
   for (const Case& k : cases) {
-    LintLinkFaults link{&faults, "   0: CCC3: no entry\r\n", k.missing};
+    LintLinkFaults link{&faults, k.missing};
     StringSink sink;
     Output out(&sink);
-    WriteLint(out, "F", log, true, &link);
+    WriteLint(out, "F", log, reported, true, &link);
     out.Flush();
     const size_t error = sink.text.find("error:");
     ASSERT_NE(error, std::string::npos);
