@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/fake_platform.h"
-#include "driver/file_names.h"
-#include "driver/options.h"
+#include "cli/file_names.h"
+#include "cli/options.h"
 #include "driver/run_check.h"
 #include "fuzz_support.h"
+#include "platform/fake_platform.h"
 
 namespace zorcheck {
 namespace {

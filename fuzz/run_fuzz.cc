@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "directory/directory.h"
-#include "driver/fake_platform.h"
 #include "driver/line_reader.h"
 #include "driver/run_check.h"
 #include "fuzz_support.h"
 #include "linkcheck/link_check.h"
 #include "parse/record_parser.h"
+#include "platform/fake_platform.h"
 #include "report/report.h"
 #include "testing/memory_report.h"
 

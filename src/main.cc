@@ -3,8 +3,8 @@
 //                                       with .ERR; zorcheck --help lists the options)
 #include <vector>
 
-#include "driver/posix_platform.h"
 #include "driver/run_check.h"
+#include "platform/posix_platform.h"
 
 int main(int argc, char** argv) {
   zorcheck::PosixPlatform platform;

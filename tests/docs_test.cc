@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "cli/options.h"
 
 namespace zorcheck {
 namespace {

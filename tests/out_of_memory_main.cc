@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "driver/posix_platform.h"
 #include "driver/run_check.h"
+#include "platform/posix_platform.h"
 
 namespace {
 

@@ -18,18 +18,9 @@
 #include <vector>
 
 #include "common/short_text.h"
-#include "driver/line_reader.h"
+#include "platform/input_source.h"
 
 namespace zorcheck {
-
-// Where a chunk reader's bytes come from. ReadAhead returns 0 at the end of the file; a failed
-// read returns 0 with error set to its run-time error number instead of ending the run, so
-// that the lines read before it can be written first.
-class ChunkSource {
- public:
-  virtual ~ChunkSource() = default;
-  virtual size_t ReadAhead(char* buffer, size_t size, int& error) = 0;
-};
 
 // The length of the longest front of bytes made of whole lines whose line ends are certain:
 // up to the last LF, or the last CR that is not the last byte (a LF may follow it yet); all

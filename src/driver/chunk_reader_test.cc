@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/line_reader.h"
+
 namespace zorcheck {
 namespace {
 

@@ -15,15 +15,9 @@
 #include <memory>
 
 #include "common/short_text.h"
+#include "platform/input_source.h"
 
 namespace zorcheck {
-
-// Where the bytes come from; Read returns 0 at the end of the file.
-class InputSource {
- public:
-  virtual ~InputSource() = default;
-  virtual size_t Read(char* buffer, size_t size) = 0;
-};
 
 // Bytes already in memory as an input: a chunk of the data file, read as a file of its own.
 // The bytes are borrowed.

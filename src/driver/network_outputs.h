@@ -5,14 +5,14 @@
 
 #include <vector>
 
+#include "cli/options.h"
 #include "common/run_state.h"
 #include "common/short_text.h"
 #include "directory/directory_shards.h"
-#include "driver/options.h"
-#include "driver/platform.h"
 #include "linkcheck/link_check.h"
 #include "netmap/text.h"
 #include "parallel/worker_pool.h"
+#include "platform/platform.h"
 #include "report/report.h"
 
 namespace zorcheck {

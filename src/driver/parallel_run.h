@@ -22,11 +22,11 @@
 #include "common/run_state.h"
 #include "directory/directory_shards.h"
 #include "driver/chunk_reader.h"
-#include "driver/screen.h"
 #include "linkcheck/link_check.h"
 #include "lint/lint.h"
 #include "netmap/text.h"
 #include "parallel/worker_pool.h"
+#include "platform/screen.h"
 
 namespace zorcheck {
 

@@ -15,10 +15,10 @@
 #include "directory/directory_shards.h"
 #include "driver/chunk_reader.h"
 #include "driver/line_reader.h"
-#include "driver/screen.h"
 #include "netmap/text.h"
 #include "parallel/worker_pool.h"
 #include "parse/record_parser.h"
+#include "platform/screen.h"
 #include "report/report.h"
 
 namespace zorcheck {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli/file_names.h"
 #include "common/run_state.h"
 #include "directory/directory.h"
-#include "driver/file_names.h"
 #include "driver/line_reader.h"
 #include "driver/network_outputs.h"
 #include "driver/parallel_run.h"

@@ -6,9 +6,9 @@
 
 #include <span>
 
+#include "cli/options.h"
 #include "common/short_text.h"
-#include "driver/options.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 namespace zorcheck {
 

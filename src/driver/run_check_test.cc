@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/fake_platform.h"
+#include "platform/fake_platform.h"
 
 namespace zorcheck {
 namespace {

@@ -8,15 +8,15 @@
 // Any failed file or screen operation ends the process: "Runtime error NNN at LOCATION."
 // CR LF on standard output and exit status NNN, after flushing what the error file still
 // takes. One instance per process.
-#ifndef ZORCHECK_DRIVER_POSIX_PLATFORM_H_
-#define ZORCHECK_DRIVER_POSIX_PLATFORM_H_
+#ifndef ZORCHECK_PLATFORM_POSIX_PLATFORM_H_
+#define ZORCHECK_PLATFORM_POSIX_PLATFORM_H_
 
 #include <sys/stat.h>
 
 #include <string>
 
 #include "common/run_state.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 namespace zorcheck {
 
@@ -117,4 +117,4 @@ class PosixPlatform : public Platform {
 
 }  // namespace zorcheck
 
-#endif  // ZORCHECK_DRIVER_POSIX_PLATFORM_H_
+#endif  // ZORCHECK_PLATFORM_POSIX_PLATFORM_H_

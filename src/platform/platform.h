@@ -4,8 +4,8 @@
 // so no operation returns one, except OpenInput, whose failure the run reports itself. A
 // Ctrl-C ends the run at the next PollInterrupt or Read. A test fake keeps its files in
 // memory. Names are passed exactly as formed from the argument.
-#ifndef ZORCHECK_DRIVER_PLATFORM_H_
-#define ZORCHECK_DRIVER_PLATFORM_H_
+#ifndef ZORCHECK_PLATFORM_PLATFORM_H_
+#define ZORCHECK_PLATFORM_PLATFORM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +13,8 @@
 
 #include "common/output.h"
 #include "common/short_text.h"
-#include "driver/chunk_reader.h"
-#include "driver/line_reader.h"
-#include "driver/screen.h"
+#include "platform/input_source.h"
+#include "platform/screen.h"
 
 namespace zorcheck {
 
@@ -81,4 +80,4 @@ class Platform : public InputSource, public ChunkSource {
 
 }  // namespace zorcheck
 
-#endif  // ZORCHECK_DRIVER_PLATFORM_H_
+#endif  // ZORCHECK_PLATFORM_PLATFORM_H_

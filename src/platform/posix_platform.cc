@@ -1,4 +1,4 @@
-#include "driver/posix_platform.h"
+#include "platform/posix_platform.h"
 
 #include <dirent.h>
 #include <errno.h>

@@ -1,7 +1,7 @@
 // A platform whose files live in memory, for run tests: files maps names (as formed) to
 // contents; the screen and the error file are strings.
-#ifndef ZORCHECK_DRIVER_FAKE_PLATFORM_H_
-#define ZORCHECK_DRIVER_FAKE_PLATFORM_H_
+#ifndef ZORCHECK_PLATFORM_FAKE_PLATFORM_H_
+#define ZORCHECK_PLATFORM_FAKE_PLATFORM_H_
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/string_sink.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 namespace zorcheck {
 
@@ -168,4 +168,4 @@ class FakePlatform : public Platform {
 
 }  // namespace zorcheck
 
-#endif  // ZORCHECK_DRIVER_FAKE_PLATFORM_H_
+#endif  // ZORCHECK_PLATFORM_FAKE_PLATFORM_H_

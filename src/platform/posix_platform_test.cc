@@ -1,4 +1,4 @@
-#include "driver/posix_platform.h"
+#include "platform/posix_platform.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "driver/screen.h"
+#include "platform/screen.h"
 
 #include <cstring>
 

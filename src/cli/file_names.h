@@ -10,8 +10,8 @@
 //   ./maps/alps.dat             -> ./maps/ALPS.DAT  ./maps/ALPS.ERR
 //   relaymap-2026.dat, existing -> RELAYMAP-2026.DAT  RELAYMAP-2026.ERR
 //   relaymap-2026.dat, missing  -> RELAYMAP.DAT  RELAYMAP.ERR
-#ifndef ZORCHECK_DRIVER_FILE_NAMES_H_
-#define ZORCHECK_DRIVER_FILE_NAMES_H_
+#ifndef ZORCHECK_CLI_FILE_NAMES_H_
+#define ZORCHECK_CLI_FILE_NAMES_H_
 
 #include <functional>
 
@@ -33,4 +33,4 @@ FileNames MakeFileNames(bool has_argument, TextView argument,
 
 }  // namespace zorcheck
 
-#endif  // ZORCHECK_DRIVER_FILE_NAMES_H_
+#endif  // ZORCHECK_CLI_FILE_NAMES_H_

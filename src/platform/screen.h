@@ -4,8 +4,8 @@
 // Text is buffered. To a terminal it is flushed at every line end and, while the counter
 // runs, whenever 50 ms have passed; elsewhere when the buffer fills. Every counter value is
 // written either way.
-#ifndef ZORCHECK_DRIVER_SCREEN_H_
-#define ZORCHECK_DRIVER_SCREEN_H_
+#ifndef ZORCHECK_PLATFORM_SCREEN_H_
+#define ZORCHECK_PLATFORM_SCREEN_H_
 
 #include <cstdint>
 #include <initializer_list>
@@ -49,4 +49,4 @@ class Screen {
 
 }  // namespace zorcheck
 
-#endif  // ZORCHECK_DRIVER_SCREEN_H_
+#endif  // ZORCHECK_PLATFORM_SCREEN_H_

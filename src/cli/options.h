@@ -10,8 +10,8 @@
 // and the usage text are made from it, and a test holds README.md and the manual page to it.
 // ExitStatusTable() does the same for the exit statuses. Adding an option: a field in
 // Options and a row in the table.
-#ifndef ZORCHECK_DRIVER_OPTIONS_H_
-#define ZORCHECK_DRIVER_OPTIONS_H_
+#ifndef ZORCHECK_CLI_OPTIONS_H_
+#define ZORCHECK_CLI_OPTIONS_H_
 
 #include <span>
 #include <vector>
@@ -112,4 +112,4 @@ TextView VersionText();
 
 }  // namespace zorcheck
 
-#endif  // ZORCHECK_DRIVER_OPTIONS_H_
+#endif  // ZORCHECK_CLI_OPTIONS_H_
