@@ -78,9 +78,10 @@ class GeoJsonPieces {
   void Make(size_t piece, std::string& text) const;  // appends to text
 
  private:
-  // About 5 MB of text a piece, 550 bytes a station and 200 a pair.
-  static constexpr size_t kStationsEach = 8192;
-  static constexpr size_t kPairsEach = 24576;
+  // About 1.2 MB of text a piece, 550 bytes a station and 200 a pair: two pieces a thread are
+  // in flight.
+  static constexpr size_t kStationsEach = 2048;
+  static constexpr size_t kPairsEach = 6144;
 
   const Network& network_;
   const std::vector<LinkPair>& pairs_;
