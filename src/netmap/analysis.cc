@@ -735,7 +735,7 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
       pool.Threads() == 0
           ? DepthFirstSearch(station_count, FindNeighbours(station_count, pairs), forest).Run()
           : SearchInParallel(station_count, pairs, pool, forest);
-  FindCutOffs(forest, pairs, shape);
+  FindCutOffs(forest, pairs, shape, pool);
   return shape;
 }
 
