@@ -423,16 +423,21 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
     // Each tour begins with its root's first arc; the last arc into the root leads on to the
     // next tree's tour.
     const uint32_t trees = static_cast<uint32_t>(roots.size());
+    std::vector<uint32_t> first_arc(trees);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(trees, part + 1, parts);
       for (uint32_t j = RangeStart(trees, part, parts); j < end; ++j) {
         const uint32_t last = out[start[roots[j] + 1] - 1] ^ 1;
         after[last] = j + 1 < trees ? out[start[roots[j + 1]]] : kListEnd;
+        first_arc[j] = out[start[roots[j]]];
       }
     });
-    place = RankList(after, out[start[roots[0]]], pool);
+    // What the ranking does not read is let go before it takes its own arrays.
+    start = {};
+    out = {};
+    place = RankList(after, first_arc[0], pool);
     tour_start.resize(trees);
-    for (uint32_t j = 0; j < trees; ++j) tour_start[j] = place[out[start[roots[j]]]];
+    for (uint32_t j = 0; j < trees; ++j) tour_start[j] = place[first_arc[j]];
   }
   UnsetVector<uint32_t> tour(arcs);
   pool.ParallelFor(parts, [&](size_t part) {
@@ -603,6 +608,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       if (!within(a, b) && !within(b, a)) groups.Union(a, b);
     }
   });
+  in_tree = {};
 
   // The forest in preorder; a child's tree cut off lies in the part of its group.
   spanning.order.resize(n);
@@ -684,6 +690,8 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       flush();
     });
   }
+  head = {};
+  group_size = {};
 
   // Relays: stations whose loss leaves more than one part.
   std::vector<std::vector<CutStation>> found_cuts(parts);
@@ -727,7 +735,7 @@ NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>&
       pool.Threads() == 0
           ? DepthFirstSearch(station_count, FindNeighbours(station_count, pairs), forest).Run()
           : SearchInParallel(station_count, pairs, pool, forest);
-  FindCutOffs(forest, pairs, shape);
+  FindCutOffs(forest, pairs, shape, pool);
   return shape;
 }
 

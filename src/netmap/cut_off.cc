@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "parallel/parts.h"
+
 namespace zorcheck {
 namespace {
 
@@ -74,7 +76,7 @@ void AddOutside(const std::vector<uint32_t>& station, uint32_t first, uint32_t e
 }  // namespace
 
 void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pairs,
-                 NetworkShape& shape) {
+                 NetworkShape& shape, WorkerPool& pool) {
   const std::vector<FirstStations> below = SubtreeStations(forest);
   const uint32_t numbered = static_cast<uint32_t>(forest.station.size());
   // Of each island in the forest, its root's number: the island is numbered from there on.
@@ -82,25 +84,29 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
   for (uint32_t t = 0; t < numbered; t += forest.size[t]) {
     island_start[shape.Island[forest.station[t]]] = t;
   }
-  // The sets that take in what lies outside a subtree, by island.
-  std::vector<std::pair<uint32_t, Outside>> outside;
-  const auto add_outside = [&](uint32_t island, uint32_t t, FirstStations* into) {
-    outside.push_back({island, {t, t + forest.size[t], into, {}}});
-  };
+  // The sets that take in what lies outside a subtree, by island; each part of the bridges
+  // and relays, which are found side by side, asks for its own.
+  const size_t slices = PartsFor(pool);
+  std::vector<std::vector<std::pair<uint32_t, Outside>>> asked_by(2 * slices);
 
   // A bridge's side below it is its lower end's subtree; the other side holds the root, the
   // island's first station: of two sides as large, that one stays.
-  for (Bridge& b : shape.Bridges) {
-    const LinkPair& p = pairs[b.Pair];
-    const uint32_t t = std::max(forest.order[p.A], forest.order[p.B]);
-    const uint32_t island = shape.Island[p.A], size = forest.size[t];
-    if (size <= shape.IslandSize[island] - size) {
-      b.CutOff = below[t];
-    } else {
-      b.CutOff = {};
-      add_outside(island, t, &b.CutOff);
+  pool.ParallelFor(slices, [&](size_t slice) {
+    std::vector<std::pair<uint32_t, Outside>>& outside = asked_by[slice];
+    const size_t end = RangeStart(shape.Bridges.size(), slice + 1, slices);
+    for (size_t k = RangeStart(shape.Bridges.size(), slice, slices); k < end; ++k) {
+      Bridge& b = shape.Bridges[k];
+      const LinkPair& p = pairs[b.Pair];
+      const uint32_t t = std::max(forest.order[p.A], forest.order[p.B]);
+      const uint32_t island = shape.Island[p.A], size = forest.size[t];
+      if (size <= shape.IslandSize[island] - size) {
+        b.CutOff = below[t];
+      } else {
+        b.CutOff = {};
+        outside.push_back({island, {t, t + size, &b.CutOff, {}}});
+      }
     }
-  }
+  });
 
   // A relay's parts are those of its children's subtrees cut off below it; the rest of the
   // island, its other children's subtrees and what lies outside its own, stays together.
@@ -108,49 +114,58 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
     uint32_t key, size;
     FirstStations stations;
   };
-  std::vector<Part> parts;
-  for (CutStation& cut : shape.Cuts) {
-    const uint32_t t = forest.order[cut.Station];
-    const uint32_t island = shape.Island[cut.Station];
-    FirstStations joined;
-    parts.clear();
-    for (uint32_t c = t + 1; c < t + forest.size[t]; c += forest.size[c]) {
-      if (forest.part[c] == kJoinedAbove) {
-        joined = Merge(joined, below[c]);
+  pool.ParallelFor(slices, [&](size_t slice) {
+    std::vector<std::pair<uint32_t, Outside>>& outside = asked_by[slices + slice];
+    std::vector<Part> parts;
+    const size_t end = RangeStart(shape.Cuts.size(), slice + 1, slices);
+    for (size_t k = RangeStart(shape.Cuts.size(), slice, slices); k < end; ++k) {
+      CutStation& cut = shape.Cuts[k];
+      const uint32_t t = forest.order[cut.Station];
+      const uint32_t island = shape.Island[cut.Station];
+      FirstStations joined;
+      parts.clear();
+      for (uint32_t c = t + 1; c < t + forest.size[t]; c += forest.size[c]) {
+        if (forest.part[c] == kJoinedAbove) {
+          joined = Merge(joined, below[c]);
+        } else {
+          parts.push_back({forest.part[c], forest.size[c], below[c]});
+        }
+      }
+      std::ranges::sort(parts, {}, &Part::key);
+      // The largest part, of parts as large the one with the first station; the others.
+      Part largest{0, 0, {}};
+      FirstStations others;
+      uint32_t parts_size = 0;
+      for (size_t i = 0; i < parts.size();) {
+        Part part = parts[i];
+        for (++i; i < parts.size() && parts[i].key == part.key; ++i) {
+          part.size += parts[i].size;
+          part.stations = Merge(part.stations, parts[i].stations);
+        }
+        parts_size += part.size;
+        if (part.size > largest.size ||
+            (part.size == largest.size && part.stations.First[0] < largest.stations.First[0])) {
+          others = Merge(others, largest.stations);
+          largest = part;
+        } else {
+          others = Merge(others, part.stations);
+        }
+      }
+      // The rest holds the island's first station, unless the relay is it.
+      const uint32_t rest = shape.IslandSize[island] - 1 - parts_size;
+      if (rest >= largest.size) {
+        cut.CutOff = Merge(largest.stations, others);
       } else {
-        parts.push_back({forest.part[c], forest.size[c], below[c]});
+        cut.CutOff = Merge(others, joined);
+        if (rest > joined.Count) {
+          outside.push_back({island, {t, t + forest.size[t], &cut.CutOff, {}}});
+        }
       }
     }
-    std::ranges::sort(parts, {}, &Part::key);
-    // The largest part, of parts as large the one with the first station; the others.
-    Part largest{0, 0, {}};
-    FirstStations others;
-    uint32_t parts_size = 0;
-    for (size_t k = 0; k < parts.size();) {
-      Part part = parts[k];
-      for (++k; k < parts.size() && parts[k].key == part.key; ++k) {
-        part.size += parts[k].size;
-        part.stations = Merge(part.stations, parts[k].stations);
-      }
-      parts_size += part.size;
-      if (part.size > largest.size ||
-          (part.size == largest.size && part.stations.First[0] < largest.stations.First[0])) {
-        others = Merge(others, largest.stations);
-        largest = part;
-      } else {
-        others = Merge(others, part.stations);
-      }
-    }
-    // The rest holds the island's first station, unless the relay is it.
-    const uint32_t rest = shape.IslandSize[island] - 1 - parts_size;
-    if (rest >= largest.size) {
-      cut.CutOff = Merge(largest.stations, others);
-    } else {
-      cut.CutOff = Merge(others, joined);
-      if (rest > joined.Count) add_outside(island, t, &cut.CutOff);
-    }
-  }
+  });
 
+  std::vector<std::pair<uint32_t, Outside>> outside;
+  for (const auto& asked : asked_by) outside.insert(outside.end(), asked.begin(), asked.end());
   std::ranges::sort(outside, {}, [](const auto& o) { return o.first; });
   std::vector<Outside> asked;
   for (size_t k = 0; k < outside.size();) {

@@ -16,6 +16,7 @@
 
 #include "netmap/analysis.h"
 #include "netmap/network.h"
+#include "parallel/worker_pool.h"
 
 namespace zorcheck {
 
@@ -36,9 +37,10 @@ struct SpanningForest {
 };
 
 // Fills in CutOff of each of the shape's relays and bridges, which the search of forest found
-// in pairs.
+// in pairs; the relays and bridges are taken in parts side by side on the pool's workers and
+// this thread.
 void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pairs,
-                 NetworkShape& shape);
+                 NetworkShape& shape, WorkerPool& pool);
 
 }  // namespace zorcheck
 

@@ -13,32 +13,33 @@
 namespace zorcheck {
 namespace {
 
-// The positions of the placed stations as GeoJSON writes them, "[lon,lat]", each made once:
-// a pair's line repeats its stations' positions.
-class PositionTexts {
+// The positions of the placed stations in millionths of a degree, as GeoJSON writes them,
+// each decoded once: a pair's line repeats its stations' positions. 8 bytes a station.
+class PlacedPositions {
  public:
-  explicit PositionTexts(size_t stations) : texts_(stations * kStride), length_(stations, 0) {}
+  explicit PlacedPositions(size_t stations) : units_(stations, {kNotPlaced, 0}) {}
   void Set(size_t station, const Position& p) {
-    std::string text;
-    text += '[';
-    AppendCoordinates(text, p);
-    text += ']';
-    std::memcpy(&texts_[station * kStride], text.data(), text.size());
-    length_[station] = static_cast<uint8_t>(text.size());
+    units_[station] = {static_cast<int32_t>(std::llround(p.Longitude * 1e6)),
+                       static_cast<int32_t>(std::llround(p.Latitude * 1e6))};
   }
-  bool Placed(size_t station) const { return length_[station] != 0; }
-  TextView Of(size_t station) const {
-    return TextView(&texts_[station * kStride], length_[station]);
+  bool Placed(size_t station) const { return units_[station].Longitude != kNotPlaced; }
+  // Appends "[lon,lat]" of a placed station, as AppendCoordinates writes it.
+  void Append(std::string& out, size_t station) const {
+    out += '[';
+    AppendFixed(out, units_[station].Longitude, 6);
+    out += ',';
+    AppendFixed(out, units_[station].Latitude, 6);
+    out += ']';
   }
-  void Prefetch(size_t station) const {
-    zorcheck::Prefetch(&texts_[station * kStride]);
-    zorcheck::Prefetch(&length_[station]);
-  }
+  void Prefetch(size_t station) const { zorcheck::Prefetch(&units_[station]); }
 
  private:
-  static constexpr size_t kStride = 24;  // "[-180.000000,-90.000000]"
-  std::vector<char> texts_;
-  std::vector<uint8_t> length_;  // 0 where not placed
+  static constexpr int32_t kNotPlaced = INT32_MIN;  // no longitude is
+  struct Units {
+    int32_t Longitude;
+    int32_t Latitude;
+  };
+  std::vector<Units> units_;
 };
 
 void AppendNumber(std::string& out, int64_t n) {
@@ -77,14 +78,15 @@ class GeoJsonPieces {
   void Make(size_t piece, std::string& text) const;  // appends to text
 
  private:
-  // About 5 MB of text a piece, 550 bytes a station and 200 a pair.
-  static constexpr size_t kStationsEach = 8192;
-  static constexpr size_t kPairsEach = 24576;
+  // About 1.2 MB of text a piece, 550 bytes a station and 200 a pair: two pieces a thread are
+  // in flight.
+  static constexpr size_t kStationsEach = 2048;
+  static constexpr size_t kPairsEach = 6144;
 
   const Network& network_;
   const std::vector<LinkPair>& pairs_;
   TextEncoding encoding_;
-  PositionTexts positions_;
+  PlacedPositions positions_;
 };
 
 // Writes the collection around its features, given piece by piece in order.
@@ -167,7 +169,7 @@ size_t GeoJsonPieces::Count() const {
 
 void GeoJsonPieces::Make(size_t piece, std::string& text) const {
   const auto data = [&](TextView s) { AppendJsonData(text, s, encoding_); };
-  const PositionTexts& positions = positions_;
+  const PlacedPositions& positions = positions_;
   if (piece < PlaceSlices()) {
     const size_t end = std::min(size_t{network_.StationCount()}, (piece + 1) * kStationsEach);
     // Stations lie anywhere in memory, in no order of their numbers: those ahead and their
@@ -180,7 +182,7 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
       if (!positions.Placed(k)) continue;
       const Station& s = network_.At(k);
       text += ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
-      text += positions.Of(k);
+      positions.Append(text, k);
       text += "},\"properties\":{\"callsign\":";
       data(s.Call);
       text += ",\"line\":";
@@ -222,9 +224,9 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
     const LinkPair& p = pairs_[k];
     if (!positions.Placed(p.A) || !positions.Placed(p.B)) continue;
     text += ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
-    text += positions.Of(p.A);
+    positions.Append(text, p.A);
     text += ',';
-    text += positions.Of(p.B);
+    positions.Append(text, p.B);
     text += "]},\"properties\":{\"from\":";
     const Station &a = network_.At(p.A), &b = network_.At(p.B);
     data(a.Call);

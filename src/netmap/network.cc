@@ -257,9 +257,8 @@ std::vector<LinkPair> PairsOfGroups(const Network& network, EndGroups& groups, s
           pairs[at++] = {low, e->High, ' ', ' ', false, false, unknown};
         }
         LinkPair& p = pairs[at - 1];
-        bool& has = e->FromLow ? p.HasA : p.HasB;
-        if (!has) {
-          has = true;
+        if (e->FromLow ? !p.HasA : !p.HasB) {
+          (e->FromLow ? p.HasA : p.HasB) = true;
           (e->FromLow ? p.MarkA : p.MarkB) = e->Mark;
         }
       }

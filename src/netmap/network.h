@@ -130,16 +130,17 @@ enum class PairState : uint8_t {
 
 // Two stations that link to each other in either direction or both, A numbered before B; a
 // station's link to itself makes no pair. The mark of a side is that of its first link to the
-// other.
+// other. 12 bytes: the two flags share a byte.
 struct LinkPair {
   uint32_t A;
   uint32_t B;
   char MarkA;  // of A's link to B
   char MarkB;
-  bool HasA;  // A links to B
-  bool HasB;
+  bool HasA : 1;  // A links to B
+  bool HasB : 1;
   PairState State;
 };
+static_assert(sizeof(LinkPair) == 12);
 
 // Every pair of the network once, ordered by A, then B. Their states come from the faults.
 // Found in parts of the network side by side on the pool's workers and this thread.
