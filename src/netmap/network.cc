@@ -257,9 +257,13 @@ std::vector<LinkPair> PairsOfGroups(const Network& network, EndGroups& groups, s
           pairs[at++] = {low, e->High, ' ', ' ', false, false, unknown};
         }
         LinkPair& p = pairs[at - 1];
-        if (e->FromLow ? !p.HasA : !p.HasB) {
-          (e->FromLow ? p.HasA : p.HasB) = true;
-          (e->FromLow ? p.MarkA : p.MarkB) = e->Mark;
+        // The first link of each side gives its mark (the flags are bits: no reference).
+        if (e->FromLow && !p.HasA) {
+          p.HasA = true;
+          p.MarkA = e->Mark;
+        } else if (!e->FromLow && !p.HasB) {
+          p.HasB = true;
+          p.MarkB = e->Mark;
         }
       }
     }
