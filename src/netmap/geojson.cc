@@ -239,9 +239,7 @@ void GeoJsonPieces::Make(size_t piece, std::string& text) const {
     text += ",\"state\":\"";
     text += PairStateName(p.State);
     text += "\",\"length_km\":";
-    // Both ends are placed: their locators are read.
-    AppendNumber(text, static_cast<int64_t>(RoundedKm(DistanceKm(
-                           *DecodeLocator(a.Fields.Locator), *DecodeLocator(b.Fields.Locator)))));
+    AppendNumber(text, static_cast<int64_t>(*PairLengthKm(network_, p)));  // both placed
     text += "}}";
   }
 }

@@ -99,8 +99,8 @@ class PageWriter {
       page_ += ",\"";
       page_ += PairStateName(p.State);
       page_ += "\",";
-      const std::optional<Position> a = PlaceOf(network.At(p.A)), b = PlaceOf(network.At(p.B));
-      page_ += a && b ? std::to_string(RoundedKm(DistanceKm(*a, *b))) : "null";
+      const std::optional<uint64_t> km = PairLengthKm(network, p);
+      page_ += km ? std::to_string(*km) : "null";
       page_ += ']';
       FlushWhenFull();
     }

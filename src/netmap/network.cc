@@ -130,6 +130,12 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
   return order;
 }
 
+std::optional<uint64_t> PairLengthKm(const Network& network, const LinkPair& pair) {
+  const std::optional<Position> a = PlaceOf(network.At(pair.A)), b = PlaceOf(network.At(pair.B));
+  if (!a || !b) return std::nullopt;
+  return RoundedKm(DistanceKm(*a, *b));
+}
+
 std::optional<Position> PlaceOf(const Station& s) {
   if (s.EntryLine == 0) return std::nullopt;
   return DecodeLocator(s.Fields.Locator);

@@ -146,6 +146,10 @@ static_assert(sizeof(LinkPair) == 12);
 // Found in parts of the network side by side on the pool's workers and this thread.
 std::vector<LinkPair> LinkPairs(const Network& network, WorkerPool& pool);
 
+// A pair's length in whole km (RoundedKm of the distance between its stations' places); none
+// where either is not placed.
+std::optional<uint64_t> PairLengthKm(const Network& network, const LinkPair& pair);
+
 }  // namespace zorcheck
 
 #endif  // ZORCHECK_NETMAP_NETWORK_H_
