@@ -56,6 +56,12 @@ class Output {
     Put(TextView(digits, FormatNumber(n, digits)));
   }
   void PutLineEnd() { Put("\r\n"); }
+  // As Put(piece), but of a piece of a buffer or more, what does not fill the buffer is
+  // handed to the sink as it is, not copied first: for the large pieces of an output file.
+  // The sink then sees pieces that follow the Puts, so a failing sink stops the run at a
+  // place that depends on them; only for a file whose part written is not kept when the run
+  // stops.
+  void PutPiece(TextView piece);
 
   // Hands everything buffered to the sink.
   void Flush();

@@ -256,7 +256,7 @@ void GeoJsonOutput::Put(TextView piece) {
     piece.remove_prefix(1);
     first_ = false;
   }
-  out_.Put(piece);
+  out_.PutPiece(piece);  // the file is removed if the run stops while it is written
 }
 
 void GeoJsonOutput::Finish() {
