@@ -1,5 +1,6 @@
 #include "driver/network_outputs.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <latch>
@@ -141,14 +142,19 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
   // meanwhile on one of the workers, and the two share the others. Either way the outputs
   // come in the same order.
   std::string report;
+  const bool report_beside = options.report || map_page;
   const auto write_geojson = [&] {
     if (!options.geojson) return;
-    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs, encoding, pool);
+    // Half the workers make the GeoJSON's pieces while the report is made beside, all of
+    // them otherwise.
+    const int makers = report_beside ? std::max(pool.Threads() / 2, 1) : pool.Threads();
+    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs, encoding, pool,
+                 makers);
     platform.CommitOutputFile();
     platform.PollInterrupt();
   };
   const auto make_report = [&] {
-    if (!options.report && !map_page) return;
+    if (!report_beside) return;
     const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
     report = NetworkReport(network, pairs, shape, encoding, pool);
   };

@@ -1,5 +1,6 @@
 #include "netmap/geojson.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -266,13 +267,14 @@ void GeoJsonOutput::Finish() {
 }  // namespace
 
 void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                  TextEncoding encoding, WorkerPool& pool) {
+                  TextEncoding encoding, WorkerPool& pool, int makers) {
   GeoJsonPieces pieces(network, pairs, encoding);
   pool.ParallelFor(pieces.PlaceSlices(), [&](size_t k) { pieces.Place(k); });
   GeoJsonOutput geojson(out);
-  // Two pieces a worker: one being made while the other waits for the writer.
+  // Two pieces a maker: one being made while the other waits for the writer.
+  const size_t most = static_cast<size_t>(std::max(makers, 1));
   MakeInOrder(
-      pool, pieces.Count(), 2 * static_cast<size_t>(pool.Threads()),
+      pool, pieces.Count(), 2 * most, most,
       [&](size_t k, std::string& text) { pieces.Make(k, text); },
       [&](size_t, const std::string& text) { geojson.Put(text); });
   geojson.Finish();

@@ -29,10 +29,11 @@ void AppendFixed(std::string& out, int64_t units, int decimals);
 // degrees with 6 decimals.
 void AppendCoordinates(std::string& out, Position p);
 
-// The GeoJSON of the network, its pieces made side by side on the pool's workers while this
-// thread writes them; without workers, one after the other on this thread.
+// The GeoJSON of the network, its pieces made side by side on up to makers of the pool's
+// workers (the others are left to what else runs meanwhile) while this thread writes them;
+// without workers, one after the other on this thread.
 void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                  TextEncoding encoding, WorkerPool& pool);
+                  TextEncoding encoding, WorkerPool& pool, int makers);
 
 }  // namespace zorcheck
 
