@@ -44,11 +44,15 @@ void Fill(TestNetwork& t, uint32_t count, uint32_t unplaced, uint32_t unrecorded
   }
 }
 
+PairsWhenNeeded WhenNeeded(const std::vector<LinkPair>& pairs) {
+  return [&pairs]() -> const std::vector<LinkPair>& { return pairs; };
+}
+
 std::string Plain(const Network& network, const std::vector<LinkPair>& pairs,
                   TextEncoding encoding) {
   StringSink sink;
   Output out(&sink);
-  WriteGeoJson(out, network, pairs, encoding, NoWorkers(), 0);
+  WriteGeoJson(out, network, WhenNeeded(pairs), encoding, NoWorkers(), 0);
   out.Flush();
   return sink.text;
 }
@@ -182,7 +186,7 @@ TEST(WriteGeoJson, SameBytesOnAnyNumberOfWorkers) {
         WorkerPool pool(threads);
         StringSink sink;
         Output out(&sink);
-        WriteGeoJson(out, network, pairs, encoding, pool, makers);
+        WriteGeoJson(out, network, WhenNeeded(pairs), encoding, pool, makers);
         out.Flush();
         EXPECT_TRUE(sink.text == plain) << sink.text.size() << " bytes, not " << plain.size();
       }

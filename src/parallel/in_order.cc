@@ -29,7 +29,9 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window, size_t makers,
   };
   std::vector<PieceBuffer> buffers(std::min(window, count));
   std::mutex mutex;
-  std::condition_variable changed;
+  // The makers wait for room, this thread for pieces made (and for the makers to end): each
+  // is woken only by what it waits for.
+  std::condition_variable room, made;
   size_t next = 0;       // the first piece not yet begun
   size_t used = 0;       // pieces used
   bool stopped = false;  // no more pieces are begun
@@ -38,7 +40,7 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window, size_t makers,
   const auto maker = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return stopped || next == count || next < used + buffers.size(); });
+      room.wait(lock, [&] { return stopped || next == count || next < used + buffers.size(); });
       if (stopped || next == count) break;
       const size_t k = next++;
       PieceBuffer& buffer = buffers[k % buffers.size()];
@@ -53,25 +55,26 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window, size_t makers,
       buffer.failure = failure;
       buffer.ready = true;
       if (failure) stopped = true;
-      changed.notify_all();
+      made.notify_one();
     }
     --running;
-    changed.notify_all();
+    made.notify_one();
   };
   // The makers read the buffers and this frame: whatever ends the loop, they are stopped and
   // waited for.
   struct StopMakers {
     std::mutex& mutex;
-    std::condition_variable& changed;
+    std::condition_variable& room;
+    std::condition_variable& made;
     bool& stopped;
     size_t& running;
     ~StopMakers() {
       std::unique_lock lock(mutex);
       stopped = true;
-      changed.notify_all();
-      changed.wait(lock, [&] { return running == 0; });
+      room.notify_all();
+      made.wait(lock, [&] { return running == 0; });
     }
-  } stop_makers{mutex, changed, stopped, running};
+  } stop_makers{mutex, room, made, stopped, running};
 
   const size_t wanted = std::clamp<size_t>(makers, 1, std::max<size_t>(buffers.size(), 1));
   for (size_t m = 0; m < wanted && !buffers.empty(); ++m) {
@@ -93,7 +96,7 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window, size_t makers,
     PieceBuffer& buffer = buffers[k % buffers.size()];
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return buffer.ready; });
+      made.wait(lock, [&] { return buffer.ready; });
       buffer.ready = false;
     }
     if (buffer.failure) std::rethrow_exception(buffer.failure);
@@ -103,7 +106,7 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window, size_t makers,
       std::lock_guard lock(mutex);
       used = k + 1;
     }
-    changed.notify_all();
+    room.notify_one();  // a buffer is free
   }
 }
 
