@@ -38,4 +38,19 @@ void Output::PutLarge(TextView s) {
   }
 }
 
+void Output::PutPiece(TextView piece) {
+  if (piece.size() < kCapacity) {
+    Put(piece);
+    return;
+  }
+  if (used_ > 0) {  // the buffer is handed on full, as Put hands it on
+    const size_t n = kCapacity - used_;
+    std::memcpy(buffer_ + used_, piece.data(), n);
+    used_ = kCapacity;
+    piece.remove_prefix(n);
+    Flush();
+  }
+  sink_->Write(piece.data(), piece.size());
+}
+
 }  // namespace zorcheck

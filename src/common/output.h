@@ -56,6 +56,12 @@ class Output {
     Put(TextView(digits, FormatNumber(n, digits)));
   }
   void PutLineEnd() { Put("\r\n"); }
+  // As Put(piece), but a piece of a buffer or more is not copied whole: what fills the buffer
+  // begun is, the full buffer is handed on, and the rest goes to the sink as it is. For the
+  // large pieces of an output file: the sink then sees pieces that follow the Puts, so a
+  // failing sink stops the run at a place that depends on them, which only a file whose part
+  // written is not kept when the run stops may allow.
+  void PutPiece(TextView piece);
 
   // Hands everything buffered to the sink.
   void Flush();

@@ -92,5 +92,35 @@ TEST(Output, HandsOnTheSamePiecesWhateverThePutSizes) {
   EXPECT_EQ(expected.front(), Output::kCapacity);
 }
 
+// A large piece is handed on as it is once the buffer before it is full, and the text is
+// that of Puts.
+TEST(Output, PutPieceWritesTheSameTextAsPut) {
+  const std::string large(Output::kCapacity, 'L');
+  const std::string larger(3 * Output::kCapacity + 7, 'M');
+  const std::string small(Output::kCapacity - 1, 's');
+  const struct {
+    std::vector<std::string> pieces;
+    std::vector<size_t> handed;  // the sizes the sink sees
+  } cases[] = {
+      {{large}, {Output::kCapacity}},
+      {{"head", larger, "tail"}, {Output::kCapacity, larger.size() - Output::kCapacity + 4, 4}},
+      {{small, "ab", large, large}, {Output::kCapacity, Output::kCapacity, 1, large.size()}},
+      {{"a", "b", small}, {Output::kCapacity, 1}},
+  };
+  for (const auto& c : cases) {
+    PieceSink put_sink, piece_sink;
+    auto put = std::make_unique<Output>(&put_sink);
+    auto piece = std::make_unique<Output>(&piece_sink);
+    for (const std::string& p : c.pieces) {
+      put->Put(p);
+      piece->PutPiece(p);
+    }
+    put->Flush();
+    piece->Flush();
+    EXPECT_EQ(piece_sink.text, put_sink.text);
+    EXPECT_EQ(piece_sink.pieces, c.handed);
+  }
+}
+
 }  // namespace
 }  // namespace zorcheck

@@ -150,6 +150,9 @@ class Directory {
   LinkId AppendLinks(StationId station, uint32_t count);
   // Releases every record at once; the directory is empty until InitDirectory.
   void Release();
+  // Lets the lookup table go once the directory is complete: no station is found or added
+  // after it, until InitDirectory. The records stay.
+  void ReleaseLookup() { FreeTable(); }
 
   Station& At(StationId id) { return stations_[id >> kChunkBits][id & kChunkMask]; }
   const Station& At(StationId id) const { return stations_[id >> kChunkBits][id & kChunkMask]; }

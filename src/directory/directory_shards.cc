@@ -17,4 +17,8 @@ void DirectoryShards::Release() {
   for (auto& shard : shards_) shard->Release();
 }
 
+void DirectoryShards::ReleaseLookup() {
+  for (auto& shard : shards_) shard->ReleaseLookup();
+}
+
 }  // namespace zorcheck

@@ -44,6 +44,8 @@ class DirectoryShards {
 
   // Releases every record of every shard at once.
   void Release();
+  // Each shard's Directory::ReleaseLookup.
+  void ReleaseLookup();
 
  private:
   int bits_;

@@ -263,6 +263,25 @@ TEST(Directory, GivesBackItsMemory) {
   EXPECT_LT(in_use(), before + (512 << 10));
 }
 
+// Without its lookup table the directory keeps its records, links and comments; a new
+// InitDirectory looks callsigns up again.
+TEST(Directory, ReleaseLookupKeepsTheRecords) {
+  Directory d;
+  d.InitDirectory(0);
+  const StationId a = d.FindOrAddStation("DB0AAA"), b = d.FindOrAddStation("DB0BBB");
+  const LinkId links = d.AppendLinks(a, 1);
+  d.Link(links).Target = b;
+  d.SetComment(a, d.StoreComment("a comment"));
+  d.ReleaseLookup();
+  EXPECT_EQ(Calls(d), (std::vector<std::string>{"DB0AAA", "DB0BBB"}));
+  ASSERT_EQ(d.LinksOf(d.At(a)).size(), 1u);
+  EXPECT_EQ(d.LinksOf(d.At(a))[0].Target, b);
+  EXPECT_EQ(d.CommentOf(a), "a comment");
+  d.InitDirectory(0);
+  EXPECT_EQ(d.FindOrAddStation("DB0AAA"), d.FindOrAddStation("DB0AAA"));
+  EXPECT_EQ(Calls(d), std::vector<std::string>{"DB0AAA"});
+}
+
 TEST(Directory, LinkTypeCharsAreTheSixMarks) {
   for (int c = 0; c < 256; ++c) {
     bool mark = LinkTypeChars.find(static_cast<char>(c)) != TextView::npos;

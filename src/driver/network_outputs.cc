@@ -1,8 +1,10 @@
 #include "driver/network_outputs.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <latch>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -135,26 +137,44 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
   // On large networks each step takes seconds: a Ctrl-C is seen between them.
   const Network network(directory, OrderStations(directory, pool), faults);
   platform.PollInterrupt();
-  const std::vector<LinkPair> pairs = LinkPairs(network, pool);
-  platform.PollInterrupt();
-  // The GeoJSON is written first; the report, which only reads the network too, is made
-  // meanwhile on one of the workers, and the two share the others. Either way the outputs
-  // come in the same order.
+  // The pairs are made by the first thread that needs them, the others waiting meanwhile:
+  // the GeoJSON's stations are written while they are made beside.
+  std::mutex pairs_mutex;
+  bool pairs_made = false;
+  std::vector<LinkPair> made_pairs;
+  const auto pairs = [&]() -> const std::vector<LinkPair>& {
+    std::lock_guard lock(pairs_mutex);
+    if (!pairs_made) {
+      made_pairs = LinkPairs(network, pool);
+      pairs_made = true;
+    }
+    return made_pairs;
+  };
+  // The GeoJSON is written first; the pairs and the report, which only read the network too,
+  // are made meanwhile on one of the workers, and the two share the others. Either way the
+  // outputs come in the same order.
   std::string report;
+  const bool wants_report = options.report || map_page;
   const auto write_geojson = [&] {
     if (!options.geojson) return;
-    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs, encoding, pool);
+    // Half the workers make the GeoJSON's pieces while the pairs and the report are made
+    // beside.
+    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs, encoding, pool,
+                 std::max(pool.Threads() / 2, 1));
     platform.CommitOutputFile();
     platform.PollInterrupt();
   };
   const auto make_report = [&] {
-    if (!options.report && !map_page) return;
-    const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
-    report = NetworkReport(network, pairs, shape, encoding, pool);
+    pairs();
+    if (!wants_report) return;
+    const NetworkShape shape = AnalyseNetwork(network.StationCount(), made_pairs, pool);
+    report = NetworkReport(network, made_pairs, shape, encoding, pool);
   };
   if (options.geojson) {
     RunBeside(pool, write_geojson, make_report);
   } else {
+    pairs();
+    platform.PollInterrupt();
     make_report();
   }
   platform.PollInterrupt();
@@ -163,7 +183,7 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
     const std::string header = FaultHeader(faults, run);
     const MapPageText text{run.InputName, header,        report,
                            options.title, options.tiles, options.attribution};
-    WriteMapPage(platform.CreateOutputFile(options.map_file), network, pairs, reported, text,
+    WriteMapPage(platform.CreateOutputFile(options.map_file), network, made_pairs, reported, text,
                  encoding);
     platform.CommitOutputFile();
   }

@@ -238,6 +238,7 @@ int RunCheck(const CommandLine& line, Platform& platform) {
 
   WriteVerdict(screen, run);
   if (network) {
+    shards.ReleaseLookup();  // the outputs look no callsign up
     WriteNetworkOutputs(options, pool, shards, cross_checked ? &link.faults : nullptr, run,
                         text.Encoding(), reported, platform);
   }

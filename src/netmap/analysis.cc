@@ -545,7 +545,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     roots = Joined(found_roots);
   }
   if (tree.empty()) return shape;
-  const Forest forest = TourForest(n, tree, roots, parts, pool);
+  Forest forest = TourForest(n, tree, roots, parts, pool);
   tree = {};
   const UnsetVector<TreeStation>& at = forest.Stations;
   const auto in_forest = [&](uint32_t v) { return at[v].Parent != kNoStation || at[v].Size > 1; };
@@ -575,7 +575,8 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   }
 
   // Bridges, and the groups: joined across fences' other pairs to parents and cross links.
-  ConcurrentUnionFind groups(n, pool);
+  std::optional<ConcurrentUnionFind> groups;
+  groups.emplace(n, pool);
   std::vector<std::vector<Bridge>> found_bridges(parts);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
@@ -590,7 +591,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
         found_bridges[part].push_back(pairs[pair].A == v ? Bridge{pair, at[v].Size, rest, {}}
                                                          : Bridge{pair, rest, at[v].Size, {}});
       } else if (!reached.Within(at[p].Order, at[p].Order + at[p].Size - 1)) {
-        groups.Union(v, p);
+        groups->Union(v, p);
       }
     }
   });
@@ -605,7 +606,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
         return at[x].Order >= at[tree_of].Order &&
                at[x].Order < at[tree_of].Order + at[tree_of].Size;
       };
-      if (!within(a, b) && !within(b, a)) groups.Union(a, b);
+      if (!within(a, b) && !within(b, a)) groups->Union(a, b);
     }
   });
   in_tree = {};
@@ -623,8 +624,8 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       spanning.order[v] = t;
       spanning.station[t] = v;
       spanning.size[t] = at[v].Size;
-      const uint32_t g = groups.Find(v);
-      spanning.part[t] = p == kNoStation || g == groups.Find(p) ? kJoinedAbove : g;
+      const uint32_t g = groups->Find(v);
+      spanning.part[t] = p == kNoStation || g == groups->Find(p) ? kJoinedAbove : g;
     }
   });
 
@@ -637,8 +638,8 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
       const uint32_t p = at[v].Parent;
       if (p == kNoStation) continue;
-      const uint32_t g = groups.Find(v);
-      if (g == groups.Find(p)) continue;
+      const uint32_t g = groups->Find(v);
+      if (g == groups->Find(p)) continue;
       if (g != group) {
         if (pending > 0) AddTo(group_size[group], pending);
         group = g;
@@ -649,6 +650,17 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     }
     if (pending > 0) AddTo(group_size[group], pending);
   });
+  // Of the forest, the relays read only which stations have a parent: the forest and the
+  // groups are let go before the lists of the heads are made.
+  UnsetVector<uint8_t> has_parent(n);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      has_parent[v] = at[v].Parent != kNoStation;
+    }
+  });
+  groups.reset();
+  forest.Stations = {};
   UnsetVector<uint32_t> heads_start = Filled<uint32_t>(n + 1, 0, pool);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
@@ -703,7 +715,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       const uint32_t first = static_cast<uint32_t>(sizes.size());
       sizes.insert(sizes.end(), headed.begin() + heads_start[v],
                    headed.begin() + heads_start[v + 1]);
-      if (at[v].Parent != kNoStation) {  // the rest of the island, on the side of the parent
+      if (has_parent[v]) {  // the rest of the island, on the side of the parent
         uint32_t rest = shape.IslandSize[shape.Island[v]] - 1;
         for (uint32_t k = first; k < sizes.size(); ++k) rest -= sizes[k];
         sizes.push_back(rest);

@@ -42,7 +42,9 @@ TEST(GeneratorMark, CarriedByTheMapPageAndTheGeoJson) {
   Output page(&page_sink), geojson(&geojson_sink);
   WriteMapPage(page, network, pairs, ReportedFaults(), {"NET.DAT", "", "", "", "", ""},
                TextEncoding::kUtf8);
-  WriteGeoJson(geojson, network, pairs, TextEncoding::kUtf8, NoWorkers());
+  WriteGeoJson(
+      geojson, network, [&]() -> const std::vector<LinkPair>& { return pairs; },
+      TextEncoding::kUtf8, NoWorkers(), 0);
   page.Flush();
   geojson.Flush();
   EXPECT_TRUE(CarriesGeneratorMark(page_sink.text)) << page_sink.text.substr(0, 300);

@@ -1,5 +1,6 @@
 #include "netmap/geojson.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -61,21 +62,21 @@ void AppendMark(std::string& out, bool has, char mark) {
 
 // The collection's features in pieces that can be made side by side: those of a slice of the
 // stations each, in the network's order, then those of a slice of the pairs, in theirs. Each
-// feature in a piece begins with ",\n". A pair's line needs the positions of its stations, so
-// every slice of the stations is placed before any piece is made.
+// feature in a piece begins with ",\n". A pair's line needs the positions of its stations,
+// which the stations' pieces find: every one of them is made before any of the pairs'.
 class GeoJsonPieces {
  public:
-  // Borrows the network and the pairs for its life.
-  GeoJsonPieces(const Network& network, const std::vector<LinkPair>& pairs, TextEncoding encoding);
+  // Borrows the network for its life.
+  GeoJsonPieces(const Network& network, TextEncoding encoding);
   GeoJsonPieces(const GeoJsonPieces&) = delete;
   GeoJsonPieces& operator=(const GeoJsonPieces&) = delete;
 
-  // Slices of the stations; different slices may be placed at the same time.
-  size_t PlaceSlices() const;
-  void Place(size_t slice);
-  // Pieces, the stations' first; any number may be made at the same time.
-  size_t Count() const;
-  void Make(size_t piece, std::string& text) const;  // appends to text
+  // Pieces of the stations' features and of the pairs'; any number of either may be made at
+  // the same time. They append to text.
+  size_t StationPieces() const;
+  void MakeStations(size_t piece, std::string& text);  // places the piece's stations
+  static size_t PairPieces(const std::vector<LinkPair>& pairs);
+  void MakePairs(const std::vector<LinkPair>& pairs, size_t piece, std::string& text) const;
 
  private:
   // About 1.2 MB of text a piece, 550 bytes a station and 200 a pair: two pieces a thread are
@@ -84,7 +85,6 @@ class GeoJsonPieces {
   static constexpr size_t kPairsEach = 6144;
 
   const Network& network_;
-  const std::vector<LinkPair>& pairs_;
   TextEncoding encoding_;
   PlacedPositions positions_;
 };
@@ -147,81 +147,77 @@ void AppendCoordinates(std::string& out, Position p) {
 
 namespace {
 
-GeoJsonPieces::GeoJsonPieces(const Network& network, const std::vector<LinkPair>& pairs,
-                             TextEncoding encoding)
-    : network_(network), pairs_(pairs), encoding_(encoding), positions_(network.StationCount()) {}
+GeoJsonPieces::GeoJsonPieces(const Network& network, TextEncoding encoding)
+    : network_(network), encoding_(encoding), positions_(network.StationCount()) {}
 
-size_t GeoJsonPieces::PlaceSlices() const {
+size_t GeoJsonPieces::StationPieces() const {
   return (size_t{network_.StationCount()} + kStationsEach - 1) / kStationsEach;
 }
 
-void GeoJsonPieces::Place(size_t slice) {
-  const size_t end = std::min(size_t{network_.StationCount()}, (slice + 1) * kStationsEach);
-  network_.ForEachStored(static_cast<uint32_t>(slice * kStationsEach), static_cast<uint32_t>(end),
-                         [&](uint32_t k, const Station& s) {
-                           if (const std::optional<Position> p = PlaceOf(s)) positions_.Set(k, *p);
-                         });
+size_t GeoJsonPieces::PairPieces(const std::vector<LinkPair>& pairs) {
+  return (pairs.size() + kPairsEach - 1) / kPairsEach;
 }
 
-size_t GeoJsonPieces::Count() const {
-  return PlaceSlices() + (pairs_.size() + kPairsEach - 1) / kPairsEach;
+void GeoJsonPieces::MakeStations(size_t piece, std::string& text) {
+  const auto data = [&](TextView s) { AppendJsonData(text, s, encoding_); };
+  PlacedPositions& positions = positions_;
+  const size_t end = std::min(size_t{network_.StationCount()}, (piece + 1) * kStationsEach);
+  // Stations lie anywhere in memory, in no order of their numbers: those ahead and their
+  // comments are asked for meanwhile.
+  for (size_t k = piece * kStationsEach; k < end; ++k) {
+    if (k + 2 * kPrefetchAhead < end) Prefetch(&network_.At(k + 2 * kPrefetchAhead));
+    if (k + kPrefetchAhead < end) {
+      if (const char* comment = network_.CommentOf(k + kPrefetchAhead).data()) Prefetch(comment);
+    }
+    const Station& s = network_.At(k);
+    const std::optional<Position> place = PlaceOf(s);
+    if (!place) continue;
+    positions.Set(k, *place);
+    text += ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
+    positions.Append(text, k);
+    text += "},\"properties\":{\"callsign\":";
+    data(s.Call);
+    text += ",\"line\":";
+    AppendNumber(text, s.EntryLine);
+    text += ",\"locator\":";
+    data(s.Fields.Locator);
+    text += ",\"type\":";
+    AppendNumber(text, s.Fields.StationType);
+    text += ",\"frequency_mhz\":";
+    if (const std::optional<int64_t> f = WrittenFrequency(s.Fields)) {
+      AppendFixed(text, *f, 3);
+    } else {
+      text += "null";
+    }
+    text += ",\"radius\":";
+    if (const std::optional<int32_t> r = WrittenRadius(s.Fields)) {
+      AppendNumber(text, *r);
+    } else {
+      text += "null";
+    }
+    text += ",\"comment\":";
+    data(network_.CommentOf(k));
+    text += "}}";
+  }
 }
 
-void GeoJsonPieces::Make(size_t piece, std::string& text) const {
+void GeoJsonPieces::MakePairs(const std::vector<LinkPair>& pairs, size_t piece,
+                              std::string& text) const {
   const auto data = [&](TextView s) { AppendJsonData(text, s, encoding_); };
   const PlacedPositions& positions = positions_;
-  if (piece < PlaceSlices()) {
-    const size_t end = std::min(size_t{network_.StationCount()}, (piece + 1) * kStationsEach);
-    // Stations lie anywhere in memory, in no order of their numbers: those ahead and their
-    // comments are asked for meanwhile.
-    for (size_t k = piece * kStationsEach; k < end; ++k) {
-      if (k + 2 * kPrefetchAhead < end) Prefetch(&network_.At(k + 2 * kPrefetchAhead));
-      if (k + kPrefetchAhead < end) {
-        if (const char* comment = network_.CommentOf(k + kPrefetchAhead).data()) Prefetch(comment);
-      }
-      if (!positions.Placed(k)) continue;
-      const Station& s = network_.At(k);
-      text += ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
-      positions.Append(text, k);
-      text += "},\"properties\":{\"callsign\":";
-      data(s.Call);
-      text += ",\"line\":";
-      AppendNumber(text, s.EntryLine);
-      text += ",\"locator\":";
-      data(s.Fields.Locator);
-      text += ",\"type\":";
-      AppendNumber(text, s.Fields.StationType);
-      text += ",\"frequency_mhz\":";
-      if (const std::optional<int64_t> f = WrittenFrequency(s.Fields)) {
-        AppendFixed(text, *f, 3);
-      } else {
-        text += "null";
-      }
-      text += ",\"radius\":";
-      if (const std::optional<int32_t> r = WrittenRadius(s.Fields)) {
-        AppendNumber(text, *r);
-      } else {
-        text += "null";
-      }
-      text += ",\"comment\":";
-      data(network_.CommentOf(k));
-      text += "}}";
-    }
-    return;
-  }
-  const size_t first = (piece - PlaceSlices()) * kPairsEach;
-  const size_t end = std::min(pairs_.size(), first + kPairsEach);
+  const size_t first = piece * kPairsEach;
+  const size_t end = std::min(pairs.size(), first + kPairsEach);
   // The far ends of the pairs lie anywhere in memory: asked for ahead, their ids first.
   for (size_t k = first; k < end; ++k) {
     if (k + 2 * kPrefetchAhead < end) {
-      positions.Prefetch(pairs_[k + 2 * kPrefetchAhead].B);
-      network_.PrefetchId(pairs_[k + 2 * kPrefetchAhead].B);
+      positions.Prefetch(pairs[k + 2 * kPrefetchAhead].B);
+      network_.PrefetchId(pairs[k + 2 * kPrefetchAhead].B);
     }
     if (k + kPrefetchAhead < end) {
-      Prefetch(&network_.At(pairs_[k + kPrefetchAhead].A));
-      Prefetch(&network_.At(pairs_[k + kPrefetchAhead].B));
+      Prefetch(&network_.At(pairs[k + kPrefetchAhead].A));
+      Prefetch(&network_.At(pairs[k + kPrefetchAhead].B));
     }
-    const LinkPair& p = pairs_[k];
+    const LinkPair& p = pairs[k];
     if (!positions.Placed(p.A) || !positions.Placed(p.B)) continue;
     text += ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
     positions.Append(text, p.A);
@@ -256,7 +252,7 @@ void GeoJsonOutput::Put(TextView piece) {
     piece.remove_prefix(1);
     first_ = false;
   }
-  out_.Put(piece);
+  out_.PutPiece(piece);  // the file is removed if the run stops while it is written
 }
 
 void GeoJsonOutput::Finish() {
@@ -265,16 +261,20 @@ void GeoJsonOutput::Finish() {
 
 }  // namespace
 
-void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                  TextEncoding encoding, WorkerPool& pool) {
-  GeoJsonPieces pieces(network, pairs, encoding);
-  pool.ParallelFor(pieces.PlaceSlices(), [&](size_t k) { pieces.Place(k); });
+void WriteGeoJson(Output& out, const Network& network, const PairsWhenNeeded& pairs_when_needed,
+                  TextEncoding encoding, WorkerPool& pool, int makers) {
+  GeoJsonPieces pieces(network, encoding);
   GeoJsonOutput geojson(out);
-  // Two pieces a worker: one being made while the other waits for the writer.
+  // Two pieces a maker: one being made while the other waits for the writer.
+  const size_t most = static_cast<size_t>(std::max(makers, 1));
+  const auto put = [&](size_t, const std::string& text) { geojson.Put(text); };
   MakeInOrder(
-      pool, pieces.Count(), 2 * static_cast<size_t>(pool.Threads()),
-      [&](size_t k, std::string& text) { pieces.Make(k, text); },
-      [&](size_t, const std::string& text) { geojson.Put(text); });
+      pool, pieces.StationPieces(), 2 * most, most,
+      [&](size_t k, std::string& text) { pieces.MakeStations(k, text); }, put);
+  const std::vector<LinkPair>& pairs = pairs_when_needed();
+  MakeInOrder(
+      pool, GeoJsonPieces::PairPieces(pairs), 2 * most, most,
+      [&](size_t k, std::string& text) { pieces.MakePairs(pairs, k, text); }, put);
   geojson.Finish();
 }
 

@@ -6,6 +6,7 @@
 #ifndef ZORCHECK_NETMAP_GEOJSON_H_
 #define ZORCHECK_NETMAP_GEOJSON_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,15 @@ void AppendFixed(std::string& out, int64_t units, int decimals);
 // degrees with 6 decimals.
 void AppendCoordinates(std::string& out, Position p);
 
-// The GeoJSON of the network, its pieces made side by side on the pool's workers while this
-// thread writes them; without workers, one after the other on this thread.
-void WriteGeoJson(Output& out, const Network& network, const std::vector<LinkPair>& pairs,
-                  TextEncoding encoding, WorkerPool& pool);
+// The pairs of the network, asked for once the stations' features are written (so that they
+// may be made meanwhile); what it throws is thrown on.
+using PairsWhenNeeded = std::function<const std::vector<LinkPair>&()>;
+
+// The GeoJSON of the network, its pieces made side by side on up to makers of the pool's
+// workers (the others are left to what else runs meanwhile) while this thread writes them;
+// without workers, one after the other on this thread.
+void WriteGeoJson(Output& out, const Network& network, const PairsWhenNeeded& pairs,
+                  TextEncoding encoding, WorkerPool& pool, int makers);
 
 }  // namespace zorcheck
 

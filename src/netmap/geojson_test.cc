@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/string_sink.h"
@@ -43,11 +44,15 @@ void Fill(TestNetwork& t, uint32_t count, uint32_t unplaced, uint32_t unrecorded
   }
 }
 
+PairsWhenNeeded WhenNeeded(const std::vector<LinkPair>& pairs) {
+  return [&pairs]() -> const std::vector<LinkPair>& { return pairs; };
+}
+
 std::string Plain(const Network& network, const std::vector<LinkPair>& pairs,
                   TextEncoding encoding) {
   StringSink sink;
   Output out(&sink);
-  WriteGeoJson(out, network, pairs, encoding, NoWorkers());
+  WriteGeoJson(out, network, WhenNeeded(pairs), encoding, NoWorkers(), 0);
   out.Flush();
   return sink.text;
 }
@@ -176,12 +181,12 @@ TEST(WriteGeoJson, SameBytesOnAnyNumberOfWorkers) {
     for (TextEncoding encoding : {TextEncoding::kUtf8, TextEncoding::kCodePage437}) {
       const std::string plain = Plain(network, pairs, encoding);
       ASSERT_EQ(plain.rfind("{\"type\":\"FeatureCollection\",", 0), 0u);
-      for (int threads : {1, 3, 8}) {
-        SCOPED_TRACE(threads);
+      for (const auto& [threads, makers] : {std::pair{1, 1}, {3, 1}, {8, 8}, {8, 3}}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, " << makers << " makers");
         WorkerPool pool(threads);
         StringSink sink;
         Output out(&sink);
-        WriteGeoJson(out, network, pairs, encoding, pool);
+        WriteGeoJson(out, network, WhenNeeded(pairs), encoding, pool, makers);
         out.Flush();
         EXPECT_TRUE(sink.text == plain) << sink.text.size() << " bytes, not " << plain.size();
       }

@@ -8,7 +8,7 @@
 
 namespace zorcheck {
 
-void MakeInOrder(WorkerPool& pool, size_t count, size_t window,
+void MakeInOrder(WorkerPool& pool, size_t count, size_t window, size_t makers,
                  const std::function<void(size_t, std::string&)>& make,
                  const std::function<void(size_t, const std::string&)>& use) {
   if (pool.Threads() == 0) {
@@ -29,61 +29,84 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window,
   };
   std::vector<PieceBuffer> buffers(std::min(window, count));
   std::mutex mutex;
-  std::condition_variable changed;
-  size_t running = 0;  // pieces submitted and not yet made
-  const auto start = [&](size_t k) {
-    {
-      std::lock_guard lock(mutex);
-      ++running;
-    }
-    const auto made = [&, k] {
+  // The makers wait for room, this thread for pieces made (and for the makers to end): each
+  // is woken only by what it waits for.
+  std::condition_variable room, made;
+  size_t next = 0;       // the first piece not yet begun
+  size_t used = 0;       // pieces used
+  bool stopped = false;  // no more pieces are begun
+  size_t running = 0;    // makers submitted and not yet ended
+  // A maker makes the next piece while its buffer is free, and waits while none is.
+  const auto maker = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      room.wait(lock, [&] { return stopped || next == count || next < used + buffers.size(); });
+      if (stopped || next == count) break;
+      const size_t k = next++;
       PieceBuffer& buffer = buffers[k % buffers.size()];
+      lock.unlock();
       std::exception_ptr failure;
       try {
         make(k, buffer.text);
       } catch (...) {
         failure = std::current_exception();
       }
-      std::lock_guard lock(mutex);
+      lock.lock();
       buffer.failure = failure;
       buffer.ready = true;
-      --running;
-      changed.notify_all();
-    };
+      if (failure) stopped = true;
+      made.notify_one();
+    }
+    --running;
+    made.notify_one();
+  };
+  // The makers read the buffers and this frame: whatever ends the loop, they are stopped and
+  // waited for.
+  struct StopMakers {
+    std::mutex& mutex;
+    std::condition_variable& room;
+    std::condition_variable& made;
+    bool& stopped;
+    size_t& running;
+    ~StopMakers() {
+      std::unique_lock lock(mutex);
+      stopped = true;
+      room.notify_all();
+      made.wait(lock, [&] { return running == 0; });
+    }
+  } stop_makers{mutex, room, made, stopped, running};
+
+  const size_t wanted = std::clamp<size_t>(makers, 1, std::max<size_t>(buffers.size(), 1));
+  for (size_t m = 0; m < wanted && !buffers.empty(); ++m) {
+    {
+      std::lock_guard lock(mutex);
+      ++running;
+    }
     try {
-      pool.Submit(made);
+      pool.SubmitFirst(maker);  // ahead of the tasks waiting, which may take long
     } catch (...) {
-      // Not submitted (memory exhausted): nothing runs, nothing is waited for.
+      // Not submitted (memory exhausted): the makers submitted make every piece.
       std::lock_guard lock(mutex);
       --running;
-      throw;
+      if (m == 0) throw;
+      break;
     }
-  };
-  // The workers read the buffers and this frame: whatever ends the loop, they are waited for.
-  struct WaitForRunning {
-    std::mutex& mutex;
-    std::condition_variable& changed;
-    size_t& running;
-    ~WaitForRunning() {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return running == 0; });
-    }
-  } wait_for_running{mutex, changed, running};
-
-  for (size_t k = 0; k < buffers.size(); ++k) start(k);
+  }
   for (size_t k = 0; k < count; ++k) {
     PieceBuffer& buffer = buffers[k % buffers.size()];
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return buffer.ready; });
+      made.wait(lock, [&] { return buffer.ready; });
       buffer.ready = false;
     }
     if (buffer.failure) std::rethrow_exception(buffer.failure);
     use(k, buffer.text);
-    if (k + buffers.size() < count) {
-      buffer.text.clear();
-      start(k + buffers.size());
+    buffer.text.clear();
+    {
+      std::lock_guard lock(mutex);
+      used = k + 1;
     }
+    room.notify_one();  // a buffer is free
   }
 }
 
