@@ -10,6 +10,7 @@
 
 #include "netmap/group_sort.h"
 #include "parallel/parts.h"
+#include "parallel/unset_vector.h"
 
 namespace zorcheck {
 namespace {
@@ -73,7 +74,7 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
   const size_t parts = PartsFor(pool);
   const std::vector<uint32_t> starts = ShardStarts(directory);
   const size_t n = starts.back();
-  std::vector<CallKey> keys(n);
+  UnsetVector<CallKey> keys(n);  // each written once below, by the part that reads its shard
   pool.ParallelFor(directory.Count() * parts, [&](size_t i) {
     const int k = static_cast<int>(i / parts);
     const uint64_t count = directory.Shard(k).StationCount() - 1;
@@ -97,7 +98,7 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
   const size_t buckets = splitters.size() + 1;
   // Each part of the keys counts its keys of each bucket, then places them after those of
   // the buckets before and of the parts before in the same bucket.
-  std::vector<uint8_t> bucket_of(n);
+  UnsetVector<uint8_t> bucket_of(n);
   std::vector<size_t> place(parts * buckets + 1, 0);  // by bucket, then part
   pool.ParallelFor(parts, [&](size_t part) {
     for (size_t i = RangeStart(n, part, parts); i < RangeStart(n, part + 1, parts); ++i) {
@@ -108,7 +109,7 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
     }
   });
   std::partial_sum(place.begin(), place.end(), place.begin());
-  std::vector<CallKey> sorted(n);
+  UnsetVector<CallKey> sorted(n);
   pool.ParallelFor(parts, [&](size_t part) {
     std::vector<size_t> next(buckets);
     for (size_t b = 0; b < buckets; ++b) next[b] = place[b * parts + part];
@@ -171,8 +172,8 @@ struct End {
 // The links' ends grouped by their lower station: those of station v are ends[start[v]] to
 // ends[start[v + 1] - 1].
 struct EndGroups {
-  std::vector<uint32_t> start;
-  std::vector<End> ends;
+  UnsetVector<uint32_t> start;
+  UnsetVector<End> ends;
 };
 
 // Where part of parts of [0, count) begins and ends.
@@ -195,8 +196,8 @@ EndGroups GroupEnds(const Network& network, size_t parts, WorkerPool& pool) {
   // that the first link of each side of a pair comes first. The stations the entries name
   // are looked up once, as they are counted, and kept for the placing, in the entries' order.
   EndGroups groups;
-  std::vector<uint32_t>& start = groups.start;
-  start.assign(n + 1, 0);
+  UnsetVector<uint32_t>& start = groups.start;
+  start = Filled<uint32_t>(n + 1, 0, pool);
   std::vector<std::vector<uint32_t>> targets(parts);
   pool.ParallelFor(parts, [&](size_t part) {
     const auto [first, end] = PartRange(n, part, parts);
@@ -209,8 +210,8 @@ EndGroups GroupEnds(const Network& network, size_t parts, WorkerPool& pool) {
     targets[part] = std::move(looked_up);
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
-  std::vector<End>& ends = groups.ends;
-  ends.resize(start[n]);
+  UnsetVector<End>& ends = groups.ends;
+  ends.resize(start[n]);  // each written once below
   {
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     pool.ParallelFor(parts, [&](size_t part) {
@@ -234,8 +235,8 @@ EndGroups GroupEnds(const Network& network, size_t parts, WorkerPool& pool) {
 std::vector<LinkPair> PairsOfGroups(const Network& network, EndGroups& groups, size_t parts,
                                     WorkerPool& pool) {
   const uint32_t n = network.StationCount();
-  const std::vector<uint32_t>& start = groups.start;
-  std::vector<End>& ends = groups.ends;
+  const UnsetVector<uint32_t>& start = groups.start;
+  UnsetVector<End>& ends = groups.ends;
   std::vector<uint64_t> first_pair(parts + 1, 0);
   pool.ParallelFor(parts, [&](size_t part) {
     const auto [first_low, end_low] = PartRange(n, part, parts);
