@@ -137,6 +137,14 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
   platform.PollInterrupt();
   const std::vector<LinkPair> pairs = LinkPairs(network, pool);
   platform.PollInterrupt();
+  if (options.report && !map_page && !options.geojson) {
+    // Only the screen reads the report: each piece goes there as soon as it is its turn.
+    const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
+    platform.PollInterrupt();
+    WriteNetworkReport(network, pairs, shape, encoding, pool,
+                       [&](TextView piece) { platform.ScreenOutput().Put(piece); });
+    return;
+  }
   // The GeoJSON is written first; the report, which only reads the network too, is made
   // meanwhile on one of the workers, and the two share the others. Either way the outputs
   // come in the same order.

@@ -2,24 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "common/output.h"
 #include "common/prefetch.h"
 #include "netmap/locator.h"
+#include "parallel/in_order.h"
 #include "parallel/parts.h"
 
 namespace zorcheck {
 namespace {
 
+// Lines appended to a text.
 class Lines {
  public:
-  explicit Lines(TextEncoding encoding) : encoding_(encoding) {}
-  // Room for what will be written at most, which costs no memory where it is not used: a
-  // text that grows copies itself.
-  void Reserve(size_t bytes) { text_.reserve(bytes); }
+  Lines(TextEncoding encoding, std::string& text) : encoding_(encoding), text_(text) {}
   Lines& operator<<(TextView s) {
     text_.append(s);
     return *this;
@@ -35,12 +36,10 @@ class Lines {
     return *this;
   }
   void End() { text_.append("\r\n"); }
-  TextView View() const { return text_; }
-  std::string Take() { return std::move(text_); }
 
  private:
   TextEncoding encoding_;
-  std::string text_;
+  std::string& text_;
 };
 
 // "1 station", "2 stations".
@@ -73,21 +72,6 @@ TextView MarkText(char mark, char* text) {
   std::memcpy(text, "mark ", 5);
   text[5] = mark;
   return TextView(text, 6);
-}
-
-// Appends a list of count lines, line(out, k) making line k, the list made in parts side by
-// side on the pool's workers and this thread.
-template <typename Line>
-void PutList(Lines& lines, size_t count, TextEncoding encoding, size_t parts, WorkerPool& pool,
-             Line line) {
-  std::vector<Lines> made(parts, Lines(encoding));
-  pool.ParallelFor(parts, [&](size_t part) {
-    Lines mine(encoding);  // apart from the other parts' until it is whole
-    const size_t end = RangeStart(count, part + 1, parts);
-    for (size_t k = RangeStart(count, part, parts); k < end; ++k) line(mine, k);
-    made[part] = std::move(mine);
-  });
-  for (const Lines& m : made) lines << m.View();
 }
 
 // What the report says of the pairs of one part, in the order of the pairs.
@@ -218,7 +202,8 @@ void PrefetchLines(size_t k, size_t count, Ask ask) {
   if (k + kPrefetchAhead < count) ask(k + kPrefetchAhead, false);
 }
 
-// The report's text, one section after the other, each long list made in parts.
+// The report's text, one section after the other, handed over in pieces; each long list is
+// made in pieces of kPieceLines lines, a window of them side by side.
 class ReportWriter {
  public:
   ReportWriter(const Network& network, const std::vector<LinkPair>& pairs,
@@ -230,9 +215,21 @@ class ReportWriter {
         pool_(pool),
         parts_(PartsFor(pool)),
         stations_(FindStationFacts(network, parts_, pool)),
-        lines_(encoding) {}
+        lines_(encoding, head_) {}
 
-  std::string Write() {
+  // Room for the whole text at once. Each list line of the report is shorter than kLineRoom,
+  // but for those that name stations, shorter than kNamedRoom, and for the sizes of a relay's
+  // parts, which take at most kSizeRoom each.
+  size_t Room() const {
+    constexpr size_t kLineRoom = 80, kNamedRoom = 100 + kMostNamed * 12, kSizeRoom = 12;
+    return kLineRoom *
+               (32 + 2 * kMostListed + stations_.unplaced.size() + stations_.unrecorded.size()) +
+           kNamedRoom * (shape_.IslandSize.size() + shape_.Cuts.size() + shape_.Bridges.size()) +
+           kSizeRoom * shape_.PartSizes.size();
+  }
+
+  void Write(const std::function<void(TextView)>& put) {
+    put_ = &put;
     std::vector<PairFacts> part_facts(parts_);
     pool_.ParallelFor(parts_, [&](size_t part) {
       part_facts[part] = FindPairFacts(pairs_, stations_.place, stations_.placed,
@@ -241,14 +238,13 @@ class ReportWriter {
     });
     const PairFacts facts = JoinPairFacts(part_facts);
     part_facts = {};
-    Reserve();
     PutCounts(facts);
     PutFaults(facts);
     PutIslands();
     PutRelays();
     PutBridges();
     PutStationLists();
-    return lines_.Take();
+    Flush();
   }
 
  private:
@@ -264,10 +260,24 @@ class ReportWriter {
   void PrefetchNames(const FirstStations& set, bool ids) const {
     for (uint32_t k = 0; k < set.Named; ++k) PrefetchStation(set.First[k], ids);
   }
-  // Appends count lines, line(out, k) making line k.
+  // Hands over the lines written so far.
+  void Flush() {
+    if (!head_.empty()) (*put_)(head_);
+    head_.clear();
+  }
+  // Hands over count lines after those written so far, line(out, k) making line k.
   template <typename Line>
   void PutList(size_t count, Line line) {
-    zorcheck::PutList(lines_, count, encoding_, parts_, pool_, line);
+    Flush();
+    constexpr size_t kPieceLines = 4096;
+    MakeInOrder(
+        pool_, (count + kPieceLines - 1) / kPieceLines, 2 * static_cast<size_t>(pool_.Threads()),
+        [&](size_t piece, std::string& text) {
+          Lines out(encoding_, text);
+          const size_t end = std::min(count, (piece + 1) * kPieceLines);
+          for (size_t k = piece * kPieceLines; k < end; ++k) line(out, k);
+        },
+        [&](size_t, const std::string& text) { (*put_)(text); });
   }
   void PutNamesOf(Lines& out, const FirstStations& set) const {
     PutNames(out, set, [this](uint32_t s) { return Call(s); });
@@ -284,18 +294,6 @@ class ReportWriter {
     PutStations(out, cut_off.Count);
     out << ": ";
     PutNamesOf(out, cut_off);
-  }
-
-  // Room for the whole text at once. Each list line of the report is shorter than kLineRoom,
-  // but for those that name stations, shorter than kNamedRoom, and for the sizes of a relay's
-  // parts, which take at most kSizeRoom each.
-  void Reserve() {
-    constexpr size_t kLineRoom = 80, kNamedRoom = 100 + kMostNamed * 12, kSizeRoom = 12;
-    lines_.Reserve(
-        kLineRoom *
-            (32 + 2 * kMostListed + stations_.unplaced.size() + stations_.unrecorded.size()) +
-        kNamedRoom * (shape_.IslandSize.size() + shape_.Cuts.size() + shape_.Bridges.size()) +
-        kSizeRoom * shape_.PartSizes.size());
   }
 
   void PutCounts(const PairFacts& facts) {
@@ -473,14 +471,26 @@ class ReportWriter {
   WorkerPool& pool_;
   size_t parts_;
   StationFacts stations_;
-  Lines lines_;
+  std::string head_;  // the lines not yet handed over
+  Lines lines_;       // into head_
+  const std::function<void(TextView)>* put_ = nullptr;
 };
 
 }  // namespace
 
+void WriteNetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
+                        const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool,
+                        const std::function<void(TextView)>& put) {
+  ReportWriter(network, pairs, shape, encoding, pool).Write(put);
+}
+
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
                           const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool) {
-  return ReportWriter(network, pairs, shape, encoding, pool).Write();
+  ReportWriter writer(network, pairs, shape, encoding, pool);
+  std::string text;
+  text.reserve(writer.Room());  // costs no memory where it is not used: a growing text copies
+  writer.Write([&](TextView piece) { text.append(piece); });
+  return text;
 }
 
 }  // namespace zorcheck
