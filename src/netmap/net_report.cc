@@ -13,6 +13,7 @@
 #include "netmap/locator.h"
 #include "parallel/in_order.h"
 #include "parallel/parts.h"
+#include "parallel/unset_vector.h"
 
 namespace zorcheck {
 namespace {
@@ -192,6 +193,47 @@ StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& 
     facts.unplaced.insert(facts.unplaced.end(), f.Unplaced.begin(), f.Unplaced.end());
   }
   return facts;
+}
+
+// items in the order of their keys (key an item's member), which no two share and all lie
+// below bound. On this thread, a sorted copy. With workers, each item's place is written in a
+// table of bound slots at its key, and the table read in parts side by side: no part waits
+// for the one before, as the rounds of a sort would.
+template <typename T>
+std::vector<T> InKeyOrder(const std::vector<T>& items, uint32_t T::*key, size_t bound, size_t parts,
+                          WorkerPool& pool) {
+  if (pool.Threads() == 0) {
+    std::vector<T> sorted = items;
+    std::ranges::sort(sorted, {}, key);
+    return sorted;
+  }
+  constexpr uint32_t kEmpty = UINT32_MAX;
+  const UnsetVector<uint32_t> slot = [&] {
+    UnsetVector<uint32_t> table = Filled(bound, kEmpty, pool);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(items.size(), part + 1, parts);
+      for (uint32_t k = RangeStart(items.size(), part, parts); k < end; ++k) {
+        table[items[k].*key] = k;
+      }
+    });
+    return table;
+  }();
+  std::vector<size_t> first(parts + 1, 0);  // of each part of the table, its first item
+  pool.ParallelFor(parts, [&](size_t part) {
+    first[part + 1] = std::count_if(slot.begin() + RangeStart(bound, part, parts),
+                                    slot.begin() + RangeStart(bound, part + 1, parts),
+                                    [](uint32_t k) { return k != kEmpty; });
+  });
+  std::partial_sum(first.begin(), first.end(), first.begin());
+  std::vector<T> sorted(items.size());
+  pool.ParallelFor(parts, [&](size_t part) {
+    size_t at = first[part];
+    const uint32_t end = RangeStart(bound, part + 1, parts);
+    for (uint32_t s = RangeStart(bound, part, parts); s < end; ++s) {
+      if (slot[s] != kEmpty) sorted[at++] = items[slot[s]];
+    }
+  });
+  return sorted;
 }
 
 // Asks for what line k of a list of count lines will read kPrefetchAhead lines ahead, in two
@@ -394,8 +436,8 @@ class ReportWriter {
   }
 
   void PutRelays() {
-    std::vector<CutStation> cuts = shape_.Cuts;
-    std::ranges::sort(cuts, {}, &CutStation::Station);
+    const std::vector<CutStation> cuts =
+        InKeyOrder(shape_.Cuts, &CutStation::Station, network_.StationCount(), parts_, pool_);
     lines_ << "Relays whose loss splits an island: " << uint64_t{cuts.size()};
     lines_.End();
     PutList(cuts.size(), [&](Lines& out, size_t k) {
@@ -412,8 +454,8 @@ class ReportWriter {
   }
 
   void PutBridges() {
-    std::vector<Bridge> bridges = shape_.Bridges;
-    std::ranges::sort(bridges, {}, &Bridge::Pair);
+    const std::vector<Bridge> bridges =
+        InKeyOrder(shape_.Bridges, &Bridge::Pair, pairs_.size(), parts_, pool_);
     lines_ << "Links whose loss splits an island: " << uint64_t{bridges.size()};
     lines_.End();
     PutList(bridges.size(), [&](Lines& out, size_t k) {
