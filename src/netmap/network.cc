@@ -290,10 +290,22 @@ void SetStates(const Network& network, std::vector<LinkPair>& pairs, size_t part
                             });
   };
   // Every fault of a link but one to itself is about a pair: one of the two links to the other.
-  for (const NetFault& f : network.Faults()) {
-    if (f.Kind == FaultKind::kNoRecord || f.Station == f.Target) continue;
-    find(f.Station, f.Target)->State =
-        f.Kind == FaultKind::kOneWay ? PairState::kOneWay : PairState::kWrongType;
+  // The pairs are looked up in parts side by side, then given their states in the faults'
+  // order, as a later fault of the same pair decides.
+  const std::vector<NetFault>& faults = network.Faults();
+  std::vector<LinkPair*> about(faults.size());
+  pool.ParallelFor(parts, [&](size_t part) {
+    const auto [first, end] = PartRange(faults.size(), part, parts);
+    for (uint32_t k = first; k < end; ++k) {
+      const NetFault& f = faults[k];
+      const bool of_pair = f.Kind != FaultKind::kNoRecord && f.Station != f.Target;
+      about[k] = of_pair ? &*find(f.Station, f.Target) : nullptr;
+    }
+  });
+  for (size_t k = 0; k < faults.size(); ++k) {
+    if (about[k] == nullptr) continue;
+    about[k]->State =
+        faults[k].Kind == FaultKind::kOneWay ? PairState::kOneWay : PairState::kWrongType;
   }
   // Whether each station has a record, a byte apiece: the far ends of the pairs lie anywhere
   // among the stations, whose records are much larger.
