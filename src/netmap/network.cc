@@ -101,12 +101,15 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
   UnsetVector<uint8_t> bucket_of(n);
   std::vector<size_t> place(parts * buckets + 1, 0);  // by bucket, then part
   pool.ParallelFor(parts, [&](size_t part) {
+    // Counted apart from the other parts', whose counts lie beside them.
+    std::vector<size_t> count(buckets, 0);
     for (size_t i = RangeStart(n, part, parts); i < RangeStart(n, part + 1, parts); ++i) {
       const auto b = static_cast<uint8_t>(
           std::upper_bound(splitters.begin(), splitters.end(), keys[i]) - splitters.begin());
       bucket_of[i] = b;
-      ++place[b * parts + part + 1];
+      ++count[b];
     }
+    for (size_t b = 0; b < buckets; ++b) place[b * parts + part + 1] = count[b];
   });
   std::partial_sum(place.begin(), place.end(), place.begin());
   UnsetVector<CallKey> sorted(n);
