@@ -121,8 +121,8 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
     }
   });
   keys = {};
-  StationOrder order{std::vector<StationId>(n),
-                     std::vector<uint32_t>(IdCount(directory), kNoStation)};
+  StationOrder order{UnsetVector<StationId>(n),  // each written once below
+                     Filled<uint32_t>(IdCount(directory), kNoStation, pool)};
   pool.ParallelFor(buckets, [&](size_t b) {
     const size_t first = place[b * parts], end = place[(b + 1) * parts];
     std::sort(sorted.begin() + first, sorted.begin() + end);
