@@ -83,10 +83,11 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
     const StationId end = RangeStart(count, part + 1, parts);
     MakeKeys(directory, k, first + 1, end + 1, keys.data() + starts[k] + first);
   });
-  // Splitters: every kOversample-th of a sample spread evenly over the keys, for a bucket
-  // for each part, 256 at most (a key's bucket is kept in a byte).
+  // Splitters: every kOversample-th of a sample spread evenly over the keys, for four buckets
+  // a part, which even out among the threads, 256 at most (a key's bucket is kept in a byte);
+  // one part, one bucket.
   constexpr size_t kOversample = 32;
-  const size_t most_buckets = std::min<size_t>(parts, 256);
+  const size_t most_buckets = parts == 1 ? 1 : std::min<size_t>(4 * parts, 256);
   std::vector<CallKey> sample;
   const size_t sample_size = std::min(n, most_buckets * kOversample);
   for (size_t s = 0; s < sample_size; ++s) sample.push_back(keys[n * s / sample_size]);
