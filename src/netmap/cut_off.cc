@@ -75,6 +75,7 @@ class RunStations {
 
   // The first stations numbered first to end - 1, counted.
   FirstStations Of(uint32_t first, uint32_t end) const {
+    if (first == end) return {};
     const uint32_t first_block = first / kBlock, last_block = (end - 1) / kBlock;
     if (last_block - first_block < 2) return Scan(first, end);
     FirstStations set =
@@ -126,6 +127,8 @@ class SubtreeStations {
   FirstStations Of(uint32_t t) const {
     return runs_ ? runs_->Of(t, t + forest_.size[t]) : merged_[t];
   }
+  // With workers, the first stations of every run of preorder numbers; none without.
+  const RunStations* Runs() const { return runs_ ? &*runs_ : nullptr; }
 
  private:
   const SpanningForest& forest_;
@@ -252,6 +255,16 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
     }
   });
 
+  if (const RunStations* runs = below.Runs()) {
+    // What lies outside a subtree is the runs of its island before and after it.
+    pool.ParallelFor(asked_by.size(), [&](size_t k) {
+      for (const auto& [island, o] : asked_by[k]) {
+        const uint32_t first = island_start[island], end = first + shape.IslandSize[island];
+        *o.into = Merge(*o.into, Merge(runs->Of(first, o.begin), runs->Of(o.end, end)));
+      }
+    });
+    return;
+  }
   std::vector<std::pair<uint32_t, Outside>> outside;
   for (const auto& asked : asked_by) outside.insert(outside.end(), asked.begin(), asked.end());
   std::ranges::sort(outside, {}, [](const auto& o) { return o.first; });

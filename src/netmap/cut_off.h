@@ -5,10 +5,11 @@
 //
 // Found from the spanning forest of the search that found the relays and links, in which each
 // part is a subtree, a few subtrees of one station's children, or what lies outside a subtree.
-// Each subtree's first stations are merged up the forest (on several threads, read from those
-// of blocks of preorder numbers and of runs of blocks, since a subtree is a run of them), and
-// what lies outside a subtree is read in one sweep of its island's preorder numbers, so the
-// work stays linear however many stations a loss cuts off.
+// Each subtree's first stations are merged up the forest, and what lies outside a subtree is
+// read in one sweep of its island's preorder numbers, so the work stays linear however many
+// stations a loss cuts off. On several threads both are read instead from the first stations
+// of blocks of preorder numbers and of runs of blocks, since a subtree, and what lies before
+// and after it in its island, are runs of them.
 #ifndef ZORCHECK_NETMAP_CUT_OFF_H_
 #define ZORCHECK_NETMAP_CUT_OFF_H_
 
