@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "common/output.h"
 #include "common/prefetch.h"
@@ -196,45 +197,54 @@ StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& 
 }
 
 // items in the order of their keys (key an item's member), which no two share and all lie
-// below bound. On this thread, a sorted copy. With workers, each item's place is written in a
-// table of bound slots at its key, and the table read in parts side by side: no part waits
-// for the one before, as the rounds of a sort would.
+// below bound: the items themselves stay where they are.
 template <typename T>
-std::vector<T> InKeyOrder(const std::vector<T>& items, uint32_t T::*key, size_t bound, size_t parts,
-                          WorkerPool& pool) {
-  if (pool.Threads() == 0) {
-    std::vector<T> sorted = items;
-    std::ranges::sort(sorted, {}, key);
-    return sorted;
-  }
-  constexpr uint32_t kEmpty = UINT32_MAX;
-  const UnsetVector<uint32_t> slot = [&] {
-    UnsetVector<uint32_t> table = Filled(bound, kEmpty, pool);
+class InKeyOrder {
+ public:
+  // On this thread, the keys sorted with the items' places. With workers, each item's place is
+  // written in a table of bound slots at its key, and the table read in parts side by side:
+  // no part waits for the one before, as the rounds of a sort would.
+  InKeyOrder(const std::vector<T>& items, uint32_t T::*key, size_t bound, size_t parts,
+             WorkerPool& pool)
+      : items_(items), place_(items.size()) {
+    if (pool.Threads() == 0) {
+      std::vector<std::pair<uint32_t, uint32_t>> keyed(items.size());
+      for (uint32_t k = 0; k < items.size(); ++k) keyed[k] = {items[k].*key, k};
+      std::ranges::sort(keyed);
+      for (uint32_t k = 0; k < items.size(); ++k) place_[k] = keyed[k].second;
+      return;
+    }
+    constexpr uint32_t kEmpty = UINT32_MAX;
+    UnsetVector<uint32_t> slot = Filled(bound, kEmpty, pool);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(items.size(), part + 1, parts);
       for (uint32_t k = RangeStart(items.size(), part, parts); k < end; ++k) {
-        table[items[k].*key] = k;
+        slot[items[k].*key] = k;
       }
     });
-    return table;
-  }();
-  std::vector<size_t> first(parts + 1, 0);  // of each part of the table, its first item
-  pool.ParallelFor(parts, [&](size_t part) {
-    first[part + 1] = std::count_if(slot.begin() + RangeStart(bound, part, parts),
-                                    slot.begin() + RangeStart(bound, part + 1, parts),
-                                    [](uint32_t k) { return k != kEmpty; });
-  });
-  std::partial_sum(first.begin(), first.end(), first.begin());
-  std::vector<T> sorted(items.size());
-  pool.ParallelFor(parts, [&](size_t part) {
-    size_t at = first[part];
-    const uint32_t end = RangeStart(bound, part + 1, parts);
-    for (uint32_t s = RangeStart(bound, part, parts); s < end; ++s) {
-      if (slot[s] != kEmpty) sorted[at++] = items[slot[s]];
-    }
-  });
-  return sorted;
-}
+    std::vector<size_t> first(parts + 1, 0);  // of each part of the table, its first item
+    pool.ParallelFor(parts, [&](size_t part) {
+      first[part + 1] = std::count_if(slot.begin() + RangeStart(bound, part, parts),
+                                      slot.begin() + RangeStart(bound, part + 1, parts),
+                                      [](uint32_t k) { return k != kEmpty; });
+    });
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    pool.ParallelFor(parts, [&](size_t part) {
+      size_t at = first[part];
+      const uint32_t end = RangeStart(bound, part + 1, parts);
+      for (uint32_t s = RangeStart(bound, part, parts); s < end; ++s) {
+        if (slot[s] != kEmpty) place_[at++] = slot[s];
+      }
+    });
+  }
+
+  size_t size() const { return place_.size(); }
+  const T& operator[](size_t k) const { return items_[place_[k]]; }
+
+ private:
+  const std::vector<T>& items_;
+  UnsetVector<uint32_t> place_;  // of each item in key order, its place among items_
+};
 
 // Asks for what line k of a list of count lines will read kPrefetchAhead lines ahead, in two
 // stages: ask(j, true) for the ids of line j's stations, ask(j, false) for the stations.
@@ -436,11 +446,13 @@ class ReportWriter {
   }
 
   void PutRelays() {
-    const std::vector<CutStation> cuts =
-        InKeyOrder(shape_.Cuts, &CutStation::Station, network_.StationCount(), parts_, pool_);
+    const InKeyOrder<CutStation> cuts(shape_.Cuts, &CutStation::Station, network_.StationCount(),
+                                      parts_, pool_);
     lines_ << "Relays whose loss splits an island: " << uint64_t{cuts.size()};
     lines_.End();
     PutList(cuts.size(), [&](Lines& out, size_t k) {
+      // The relay is asked for a stage before its stations' ids.
+      if (k + 3 * kPrefetchAhead < cuts.size()) Prefetch(&cuts[k + 3 * kPrefetchAhead]);
       PrefetchLines(k, cuts.size(), [&](size_t j, bool ids) {
         PrefetchStation(cuts[j].Station, ids);
         PrefetchNames(cuts[j].CutOff, ids);
@@ -454,12 +466,13 @@ class ReportWriter {
   }
 
   void PutBridges() {
-    const std::vector<Bridge> bridges =
-        InKeyOrder(shape_.Bridges, &Bridge::Pair, pairs_.size(), parts_, pool_);
+    const InKeyOrder<Bridge> bridges(shape_.Bridges, &Bridge::Pair, pairs_.size(), parts_, pool_);
     lines_ << "Links whose loss splits an island: " << uint64_t{bridges.size()};
     lines_.End();
     PutList(bridges.size(), [&](Lines& out, size_t k) {
-      // The pair is asked for a stage before its stations' ids.
+      // The link is asked for a stage before its pair, the pair a stage before its stations'
+      // ids.
+      if (k + 4 * kPrefetchAhead < bridges.size()) Prefetch(&bridges[k + 4 * kPrefetchAhead]);
       if (k + 3 * kPrefetchAhead < bridges.size()) {
         Prefetch(&pairs_[bridges[k + 3 * kPrefetchAhead].Pair]);
       }
