@@ -113,7 +113,7 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
     for (size_t b = 0; b < buckets; ++b) place[b * parts + part + 1] = count[b];
   });
   std::partial_sum(place.begin(), place.end(), place.begin());
-  UnsetVector<CallKey> sorted(n);
+  std::vector<CallKey> sorted(n);
   pool.ParallelFor(parts, [&](size_t part) {
     std::vector<size_t> next(buckets);
     for (size_t b = 0; b < buckets; ++b) next[b] = place[b * parts + part];
