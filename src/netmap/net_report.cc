@@ -238,7 +238,7 @@ class InKeyOrder {
     });
   }
 
-  size_t size() const { return place_.size(); }
+  size_t Count() const { return place_.size(); }
   const T& operator[](size_t k) const { return items_[place_[k]]; }
 
  private:
@@ -448,12 +448,12 @@ class ReportWriter {
   void PutRelays() {
     const InKeyOrder<CutStation> cuts(shape_.Cuts, &CutStation::Station, network_.StationCount(),
                                       parts_, pool_);
-    lines_ << "Relays whose loss splits an island: " << uint64_t{cuts.size()};
+    lines_ << "Relays whose loss splits an island: " << uint64_t{cuts.Count()};
     lines_.End();
-    PutList(cuts.size(), [&](Lines& out, size_t k) {
+    PutList(cuts.Count(), [&](Lines& out, size_t k) {
       // The relay is asked for a stage before its stations' ids.
-      if (k + 3 * kPrefetchAhead < cuts.size()) Prefetch(&cuts[k + 3 * kPrefetchAhead]);
-      PrefetchLines(k, cuts.size(), [&](size_t j, bool ids) {
+      if (k + 3 * kPrefetchAhead < cuts.Count()) Prefetch(&cuts[k + 3 * kPrefetchAhead]);
+      PrefetchLines(k, cuts.Count(), [&](size_t j, bool ids) {
         PrefetchStation(cuts[j].Station, ids);
         PrefetchNames(cuts[j].CutOff, ids);
       });
@@ -467,16 +467,16 @@ class ReportWriter {
 
   void PutBridges() {
     const InKeyOrder<Bridge> bridges(shape_.Bridges, &Bridge::Pair, pairs_.size(), parts_, pool_);
-    lines_ << "Links whose loss splits an island: " << uint64_t{bridges.size()};
+    lines_ << "Links whose loss splits an island: " << uint64_t{bridges.Count()};
     lines_.End();
-    PutList(bridges.size(), [&](Lines& out, size_t k) {
+    PutList(bridges.Count(), [&](Lines& out, size_t k) {
       // The link is asked for a stage before its pair, the pair a stage before its stations'
       // ids.
-      if (k + 4 * kPrefetchAhead < bridges.size()) Prefetch(&bridges[k + 4 * kPrefetchAhead]);
-      if (k + 3 * kPrefetchAhead < bridges.size()) {
+      if (k + 4 * kPrefetchAhead < bridges.Count()) Prefetch(&bridges[k + 4 * kPrefetchAhead]);
+      if (k + 3 * kPrefetchAhead < bridges.Count()) {
         Prefetch(&pairs_[bridges[k + 3 * kPrefetchAhead].Pair]);
       }
-      PrefetchLines(k, bridges.size(), [&](size_t j, bool ids) {
+      PrefetchLines(k, bridges.Count(), [&](size_t j, bool ids) {
         const LinkPair& ahead = pairs_[bridges[j].Pair];
         PrefetchStation(ahead.A, ids);
         PrefetchStation(ahead.B, ids);
