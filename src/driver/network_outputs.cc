@@ -137,6 +137,16 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
   // On large networks each step takes seconds: a Ctrl-C is seen between them.
   const Network network(directory, OrderStations(directory, pool), faults);
   platform.PollInterrupt();
+  if (options.report && !map_page && !options.geojson) {
+    // Only the screen reads the report: each piece goes there as soon as it is its turn.
+    const std::vector<LinkPair> pairs = LinkPairs(network, pool);
+    platform.PollInterrupt();
+    const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
+    platform.PollInterrupt();
+    WriteNetworkReport(network, pairs, shape, encoding, pool,
+                       [&](TextView piece) { platform.ScreenOutput().Put(piece); });
+    return;
+  }
   // The pairs are made by the first thread that needs them, the others waiting meanwhile:
   // the GeoJSON's stations are written while they are made beside.
   std::mutex pairs_mutex;

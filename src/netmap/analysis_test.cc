@@ -296,6 +296,18 @@ TEST(AnalyseNetwork, SameShapeOnEveryThreadCount) {
                 l.push_back({t % 10 == 0 ? corners[t / 10] : k - 1, k});
               }
             })},
+      // Islands and subtrees of several blocks of preorder numbers that begin and end inside
+      // blocks, for the stations their losses cut off.
+      {"chains of 150 in a row of islands", 30000,
+       make(30000,
+            [](uint32_t k, Links& l) {
+              if (k % 150 != 0) l.push_back({k - 1, k});
+            })},
+      {"chains of 300 from a hub", 30000,
+       make(30000,
+            [](uint32_t k, Links& l) {
+              if (k > 0) l.push_back({k % 300 == 1 ? 0 : k - 1, k});
+            })},
       {"many small islands", kLarge,
        make(kLarge,
             [](uint32_t k, Links& l) {

@@ -1,7 +1,9 @@
 #include "netmap/cut_off.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
+#include <optional>
 
 #include "parallel/parts.h"
 
@@ -30,20 +32,109 @@ void Add(FirstStations& set, uint32_t station) {
   set.Named = std::min(set.Named + 1, kMostNamed);
 }
 
-// The first stations of each subtree, merged up the forest from its last preorder number: a
-// subtree's children follow its root, each after the subtree of the one before.
-std::vector<FirstStations> SubtreeStations(const SpanningForest& forest) {
-  const uint32_t numbered = static_cast<uint32_t>(forest.station.size());
-  std::vector<FirstStations> below(numbered);
-  for (uint32_t t = numbered; t-- > 0;) {
-    FirstStations set;
-    Add(set, forest.station[t]);
-    for (uint32_t c = t + 1; c < t + forest.size[t]; c += forest.size[c])
-      set = Merge(set, below[c]);
-    below[t] = set;
+// The first stations of two sets that may share stations; the count is not kept.
+FirstStations MergeDistinct(const FirstStations& a, const FirstStations& b) {
+  FirstStations m;
+  uint32_t i = 0, j = 0;
+  while (m.Named < kMostNamed && (i < a.Named || j < b.Named)) {
+    if (i < a.Named && j < b.Named && a.First[i] == b.First[j]) ++j;
+    const bool from_a = j == b.Named || (i < a.Named && a.First[i] < b.First[j]);
+    m.First[m.Named++] = from_a ? a.First[i++] : b.First[j++];
   }
-  return below;
+  return m;
 }
+
+// The first stations of any run of preorder numbers: those of blocks of kBlock numbers, and
+// for each power of two of blocks, of every run of as many blocks.
+class RunStations {
+ public:
+  RunStations(const std::vector<uint32_t>& station, size_t parts, WorkerPool& pool)
+      : station_(station) {
+    const size_t blocks = (station.size() + kBlock - 1) / kBlock;
+    size_t levels = 1;
+    while ((size_t{2} << (levels - 1)) <= blocks) ++levels;
+    table_.resize(levels);
+    table_[0].resize(blocks);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(blocks, part + 1, parts);
+      for (uint32_t b = RangeStart(blocks, part, parts); b < end; ++b) {
+        table_[0][b] = Scan(b * kBlock, std::min<uint32_t>(station.size(), (b + 1) * kBlock));
+      }
+    });
+    for (size_t l = 1; l < levels; ++l) {
+      const size_t half = size_t{1} << (l - 1), count = blocks - 2 * half + 1;
+      table_[l].resize(count);
+      pool.ParallelFor(parts, [&](size_t part) {
+        const uint32_t end = RangeStart(count, part + 1, parts);
+        for (uint32_t b = RangeStart(count, part, parts); b < end; ++b) {
+          table_[l][b] = Merge(table_[l - 1][b], table_[l - 1][b + half]);
+        }
+      });
+    }
+  }
+
+  // The first stations numbered first to end - 1, counted.
+  FirstStations Of(uint32_t first, uint32_t end) const {
+    if (first == end) return {};
+    const uint32_t first_block = first / kBlock, last_block = (end - 1) / kBlock;
+    if (last_block - first_block < 2) return Scan(first, end);
+    FirstStations set =
+        Merge(Scan(first, (first_block + 1) * kBlock), Scan(last_block * kBlock, end));
+    const uint32_t from_block = first_block + 1, count = last_block - from_block;
+    const int l = std::bit_width(count) - 1;
+    const uint32_t other = last_block - (uint32_t{1} << l);
+    set = Merge(set, MergeDistinct(table_[l][from_block], table_[l][other]));
+    set.Count = end - first;
+    return set;
+  }
+
+ private:
+  static constexpr uint32_t kBlock = 64;
+
+  FirstStations Scan(uint32_t first, uint32_t end) const {
+    FirstStations set;
+    for (uint32_t t = first; t < end; ++t) Add(set, station_[t]);
+    return set;
+  }
+
+  const std::vector<uint32_t>& station_;
+  std::vector<std::vector<FirstStations>> table_;
+};
+
+// The first stations of each subtree. Without workers, merged up the forest from its last
+// preorder number: a subtree's children follow its root, each after the subtree of the one
+// before. With workers, read from the first stations of runs, found in parts side by side.
+class SubtreeStations {
+ public:
+  SubtreeStations(const SpanningForest& forest, size_t parts, WorkerPool& pool) : forest_(forest) {
+    if (pool.Threads() > 0) {
+      runs_.emplace(forest.station, parts, pool);
+      return;
+    }
+    const uint32_t numbered = static_cast<uint32_t>(forest.station.size());
+    merged_.resize(numbered);
+    for (uint32_t t = numbered; t-- > 0;) {
+      FirstStations set;
+      Add(set, forest.station[t]);
+      for (uint32_t c = t + 1; c < t + forest.size[t]; c += forest.size[c]) {
+        set = Merge(set, merged_[c]);
+      }
+      merged_[t] = set;
+    }
+  }
+
+  // Of the subtree of the station numbered t.
+  FirstStations Of(uint32_t t) const {
+    return runs_ ? runs_->Of(t, t + forest_.size[t]) : merged_[t];
+  }
+  // With workers, the first stations of every run of preorder numbers; none without.
+  const RunStations* Runs() const { return runs_ ? &*runs_ : nullptr; }
+
+ private:
+  const SpanningForest& forest_;
+  std::vector<FirstStations> merged_;  // of each preorder number, without workers
+  std::optional<RunStations> runs_;    // with workers
+};
 
 // A set that also holds the stations of an island outside one of its subtrees, the subtree
 // numbered begin to end - 1.
@@ -77,7 +168,8 @@ void AddOutside(const std::vector<uint32_t>& station, uint32_t first, uint32_t e
 
 void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pairs,
                  NetworkShape& shape, WorkerPool& pool) {
-  const std::vector<FirstStations> below = SubtreeStations(forest);
+  const size_t slices = PartsFor(pool);
+  const SubtreeStations below(forest, slices, pool);
   const uint32_t numbered = static_cast<uint32_t>(forest.station.size());
   // Of each island in the forest, its root's number: the island is numbered from there on.
   std::vector<uint32_t> island_start(shape.IslandSize.size());
@@ -86,7 +178,6 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
   }
   // The sets that take in what lies outside a subtree, by island; each part of the bridges
   // and relays, which are found side by side, asks for its own.
-  const size_t slices = PartsFor(pool);
   std::vector<std::vector<std::pair<uint32_t, Outside>>> asked_by(2 * slices);
 
   // A bridge's side below it is its lower end's subtree; the other side holds the root, the
@@ -100,7 +191,7 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
       const uint32_t t = std::max(forest.order[p.A], forest.order[p.B]);
       const uint32_t island = shape.Island[p.A], size = forest.size[t];
       if (size <= shape.IslandSize[island] - size) {
-        b.CutOff = below[t];
+        b.CutOff = below.Of(t);
       } else {
         b.CutOff = {};
         outside.push_back({island, {t, t + size, &b.CutOff, {}}});
@@ -126,9 +217,9 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
       parts.clear();
       for (uint32_t c = t + 1; c < t + forest.size[t]; c += forest.size[c]) {
         if (forest.part[c] == kJoinedAbove) {
-          joined = Merge(joined, below[c]);
+          joined = Merge(joined, below.Of(c));
         } else {
-          parts.push_back({forest.part[c], forest.size[c], below[c]});
+          parts.push_back({forest.part[c], forest.size[c], below.Of(c)});
         }
       }
       std::ranges::sort(parts, {}, &Part::key);
@@ -164,6 +255,16 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
     }
   });
 
+  if (const RunStations* runs = below.Runs()) {
+    // What lies outside a subtree is the runs of its island before and after it.
+    pool.ParallelFor(asked_by.size(), [&](size_t k) {
+      for (const auto& [island, o] : asked_by[k]) {
+        const uint32_t first = island_start[island], end = first + shape.IslandSize[island];
+        *o.into = Merge(*o.into, Merge(runs->Of(first, o.begin), runs->Of(o.end, end)));
+      }
+    });
+    return;
+  }
   std::vector<std::pair<uint32_t, Outside>> outside;
   for (const auto& asked : asked_by) outside.insert(outside.end(), asked.begin(), asked.end());
   std::ranges::sort(outside, {}, [](const auto& o) { return o.first; });

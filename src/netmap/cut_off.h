@@ -7,7 +7,9 @@
 // part is a subtree, a few subtrees of one station's children, or what lies outside a subtree.
 // Each subtree's first stations are merged up the forest, and what lies outside a subtree is
 // read in one sweep of its island's preorder numbers, so the work stays linear however many
-// stations a loss cuts off.
+// stations a loss cuts off. On several threads both are read instead from the first stations
+// of blocks of preorder numbers and of runs of blocks, since a subtree, and what lies before
+// and after it in its island, are runs of them.
 #ifndef ZORCHECK_NETMAP_CUT_OFF_H_
 #define ZORCHECK_NETMAP_CUT_OFF_H_
 

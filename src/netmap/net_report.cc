@@ -2,24 +2,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "common/output.h"
 #include "common/prefetch.h"
 #include "netmap/locator.h"
+#include "parallel/in_order.h"
 #include "parallel/parts.h"
+#include "parallel/unset_vector.h"
 
 namespace zorcheck {
 namespace {
 
+// Lines appended to a text.
 class Lines {
  public:
-  explicit Lines(TextEncoding encoding) : encoding_(encoding) {}
-  // Room for what will be written at most, which costs no memory where it is not used: a
-  // text that grows copies itself.
-  void Reserve(size_t bytes) { text_.reserve(bytes); }
+  Lines(TextEncoding encoding, std::string& text) : encoding_(encoding), text_(text) {}
   Lines& operator<<(TextView s) {
     text_.append(s);
     return *this;
@@ -35,12 +38,10 @@ class Lines {
     return *this;
   }
   void End() { text_.append("\r\n"); }
-  TextView View() const { return text_; }
-  std::string Take() { return std::move(text_); }
 
  private:
   TextEncoding encoding_;
-  std::string text_;
+  std::string& text_;
 };
 
 // "1 station", "2 stations".
@@ -73,21 +74,6 @@ TextView MarkText(char mark, char* text) {
   std::memcpy(text, "mark ", 5);
   text[5] = mark;
   return TextView(text, 6);
-}
-
-// Appends a list of count lines, line(out, k) making line k, the list made in parts side by
-// side on the pool's workers and this thread.
-template <typename Line>
-void PutList(Lines& lines, size_t count, TextEncoding encoding, size_t parts, WorkerPool& pool,
-             Line line) {
-  std::vector<Lines> made(parts, Lines(encoding));
-  pool.ParallelFor(parts, [&](size_t part) {
-    Lines mine(encoding);  // apart from the other parts' until it is whole
-    const size_t end = RangeStart(count, part + 1, parts);
-    for (size_t k = RangeStart(count, part, parts); k < end; ++k) line(mine, k);
-    made[part] = std::move(mine);
-  });
-  for (const Lines& m : made) lines << m.View();
 }
 
 // What the report says of the pairs of one part, in the order of the pairs.
@@ -210,6 +196,56 @@ StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& 
   return facts;
 }
 
+// items in the order of their keys (key an item's member), which no two share and all lie
+// below bound: the items themselves stay where they are.
+template <typename T>
+class InKeyOrder {
+ public:
+  // On this thread, the keys sorted with the items' places. With workers, each item's place is
+  // written in a table of bound slots at its key, and the table read in parts side by side:
+  // no part waits for the one before, as the rounds of a sort would.
+  InKeyOrder(const std::vector<T>& items, uint32_t T::*key, size_t bound, size_t parts,
+             WorkerPool& pool)
+      : items_(items), place_(items.size()) {
+    if (pool.Threads() == 0) {
+      std::vector<std::pair<uint32_t, uint32_t>> keyed(items.size());
+      for (uint32_t k = 0; k < items.size(); ++k) keyed[k] = {items[k].*key, k};
+      std::ranges::sort(keyed);
+      for (uint32_t k = 0; k < items.size(); ++k) place_[k] = keyed[k].second;
+      return;
+    }
+    constexpr uint32_t kEmpty = UINT32_MAX;
+    UnsetVector<uint32_t> slot = Filled(bound, kEmpty, pool);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(items.size(), part + 1, parts);
+      for (uint32_t k = RangeStart(items.size(), part, parts); k < end; ++k) {
+        slot[items[k].*key] = k;
+      }
+    });
+    std::vector<size_t> first(parts + 1, 0);  // of each part of the table, its first item
+    pool.ParallelFor(parts, [&](size_t part) {
+      first[part + 1] = std::count_if(slot.begin() + RangeStart(bound, part, parts),
+                                      slot.begin() + RangeStart(bound, part + 1, parts),
+                                      [](uint32_t k) { return k != kEmpty; });
+    });
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    pool.ParallelFor(parts, [&](size_t part) {
+      size_t at = first[part];
+      const uint32_t end = RangeStart(bound, part + 1, parts);
+      for (uint32_t s = RangeStart(bound, part, parts); s < end; ++s) {
+        if (slot[s] != kEmpty) place_[at++] = slot[s];
+      }
+    });
+  }
+
+  size_t Count() const { return place_.size(); }
+  const T& operator[](size_t k) const { return items_[place_[k]]; }
+
+ private:
+  const std::vector<T>& items_;
+  UnsetVector<uint32_t> place_;  // of each item in key order, its place among items_
+};
+
 // Asks for what line k of a list of count lines will read kPrefetchAhead lines ahead, in two
 // stages: ask(j, true) for the ids of line j's stations, ask(j, false) for the stations.
 template <typename Ask>
@@ -218,7 +254,8 @@ void PrefetchLines(size_t k, size_t count, Ask ask) {
   if (k + kPrefetchAhead < count) ask(k + kPrefetchAhead, false);
 }
 
-// The report's text, one section after the other, each long list made in parts.
+// The report's text, one section after the other, handed over in pieces; each long list is
+// made in pieces of kPieceLines lines, a window of them side by side.
 class ReportWriter {
  public:
   ReportWriter(const Network& network, const std::vector<LinkPair>& pairs,
@@ -230,9 +267,21 @@ class ReportWriter {
         pool_(pool),
         parts_(PartsFor(pool)),
         stations_(FindStationFacts(network, parts_, pool)),
-        lines_(encoding) {}
+        lines_(encoding, head_) {}
 
-  std::string Write() {
+  // Room for the whole text at once. Each list line of the report is shorter than kLineRoom,
+  // but for those that name stations, shorter than kNamedRoom, and for the sizes of a relay's
+  // parts, which take at most kSizeRoom each.
+  size_t Room() const {
+    constexpr size_t kLineRoom = 80, kNamedRoom = 100 + kMostNamed * 12, kSizeRoom = 12;
+    return kLineRoom *
+               (32 + 2 * kMostListed + stations_.unplaced.size() + stations_.unrecorded.size()) +
+           kNamedRoom * (shape_.IslandSize.size() + shape_.Cuts.size() + shape_.Bridges.size()) +
+           kSizeRoom * shape_.PartSizes.size();
+  }
+
+  void Write(const std::function<void(TextView)>& put) {
+    put_ = &put;
     std::vector<PairFacts> part_facts(parts_);
     pool_.ParallelFor(parts_, [&](size_t part) {
       part_facts[part] = FindPairFacts(pairs_, stations_.place, stations_.placed,
@@ -241,14 +290,13 @@ class ReportWriter {
     });
     const PairFacts facts = JoinPairFacts(part_facts);
     part_facts = {};
-    Reserve();
     PutCounts(facts);
     PutFaults(facts);
     PutIslands();
     PutRelays();
     PutBridges();
     PutStationLists();
-    return lines_.Take();
+    Flush();
   }
 
  private:
@@ -264,10 +312,25 @@ class ReportWriter {
   void PrefetchNames(const FirstStations& set, bool ids) const {
     for (uint32_t k = 0; k < set.Named; ++k) PrefetchStation(set.First[k], ids);
   }
-  // Appends count lines, line(out, k) making line k.
+  // Hands over the lines written so far.
+  void Flush() {
+    if (!head_.empty()) (*put_)(head_);
+    head_.clear();
+  }
+  // Hands over count lines after those written so far, line(out, k) making line k.
   template <typename Line>
   void PutList(size_t count, Line line) {
-    zorcheck::PutList(lines_, count, encoding_, parts_, pool_, line);
+    Flush();
+    constexpr size_t kPieceLines = 4096;
+    const size_t workers = static_cast<size_t>(pool_.Threads());
+    MakeInOrder(
+        pool_, (count + kPieceLines - 1) / kPieceLines, 2 * workers, workers,
+        [&](size_t piece, std::string& text) {
+          Lines out(encoding_, text);
+          const size_t end = std::min(count, (piece + 1) * kPieceLines);
+          for (size_t k = piece * kPieceLines; k < end; ++k) line(out, k);
+        },
+        [&](size_t, const std::string& text) { (*put_)(text); });
   }
   void PutNamesOf(Lines& out, const FirstStations& set) const {
     PutNames(out, set, [this](uint32_t s) { return Call(s); });
@@ -284,18 +347,6 @@ class ReportWriter {
     PutStations(out, cut_off.Count);
     out << ": ";
     PutNamesOf(out, cut_off);
-  }
-
-  // Room for the whole text at once. Each list line of the report is shorter than kLineRoom,
-  // but for those that name stations, shorter than kNamedRoom, and for the sizes of a relay's
-  // parts, which take at most kSizeRoom each.
-  void Reserve() {
-    constexpr size_t kLineRoom = 80, kNamedRoom = 100 + kMostNamed * 12, kSizeRoom = 12;
-    lines_.Reserve(
-        kLineRoom *
-            (32 + 2 * kMostListed + stations_.unplaced.size() + stations_.unrecorded.size()) +
-        kNamedRoom * (shape_.IslandSize.size() + shape_.Cuts.size() + shape_.Bridges.size()) +
-        kSizeRoom * shape_.PartSizes.size());
   }
 
   void PutCounts(const PairFacts& facts) {
@@ -396,12 +447,14 @@ class ReportWriter {
   }
 
   void PutRelays() {
-    std::vector<CutStation> cuts = shape_.Cuts;
-    std::ranges::sort(cuts, {}, &CutStation::Station);
-    lines_ << "Relays whose loss splits an island: " << uint64_t{cuts.size()};
+    const InKeyOrder<CutStation> cuts(shape_.Cuts, &CutStation::Station, network_.StationCount(),
+                                      parts_, pool_);
+    lines_ << "Relays whose loss splits an island: " << uint64_t{cuts.Count()};
     lines_.End();
-    PutList(cuts.size(), [&](Lines& out, size_t k) {
-      PrefetchLines(k, cuts.size(), [&](size_t j, bool ids) {
+    PutList(cuts.Count(), [&](Lines& out, size_t k) {
+      // The relay is asked for a stage before its stations' ids.
+      if (k + 3 * kPrefetchAhead < cuts.Count()) Prefetch(&cuts[k + 3 * kPrefetchAhead]);
+      PrefetchLines(k, cuts.Count(), [&](size_t j, bool ids) {
         PrefetchStation(cuts[j].Station, ids);
         PrefetchNames(cuts[j].CutOff, ids);
       });
@@ -414,16 +467,17 @@ class ReportWriter {
   }
 
   void PutBridges() {
-    std::vector<Bridge> bridges = shape_.Bridges;
-    std::ranges::sort(bridges, {}, &Bridge::Pair);
-    lines_ << "Links whose loss splits an island: " << uint64_t{bridges.size()};
+    const InKeyOrder<Bridge> bridges(shape_.Bridges, &Bridge::Pair, pairs_.size(), parts_, pool_);
+    lines_ << "Links whose loss splits an island: " << uint64_t{bridges.Count()};
     lines_.End();
-    PutList(bridges.size(), [&](Lines& out, size_t k) {
-      // The pair is asked for a stage before its stations' ids.
-      if (k + 3 * kPrefetchAhead < bridges.size()) {
+    PutList(bridges.Count(), [&](Lines& out, size_t k) {
+      // The link is asked for a stage before its pair, the pair a stage before its stations'
+      // ids.
+      if (k + 4 * kPrefetchAhead < bridges.Count()) Prefetch(&bridges[k + 4 * kPrefetchAhead]);
+      if (k + 3 * kPrefetchAhead < bridges.Count()) {
         Prefetch(&pairs_[bridges[k + 3 * kPrefetchAhead].Pair]);
       }
-      PrefetchLines(k, bridges.size(), [&](size_t j, bool ids) {
+      PrefetchLines(k, bridges.Count(), [&](size_t j, bool ids) {
         const LinkPair& ahead = pairs_[bridges[j].Pair];
         PrefetchStation(ahead.A, ids);
         PrefetchStation(ahead.B, ids);
@@ -473,14 +527,26 @@ class ReportWriter {
   WorkerPool& pool_;
   size_t parts_;
   StationFacts stations_;
-  Lines lines_;
+  std::string head_;  // the lines not yet handed over
+  Lines lines_;       // into head_
+  const std::function<void(TextView)>* put_ = nullptr;
 };
 
 }  // namespace
 
+void WriteNetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
+                        const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool,
+                        const std::function<void(TextView)>& put) {
+  ReportWriter(network, pairs, shape, encoding, pool).Write(put);
+}
+
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
                           const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool) {
-  return ReportWriter(network, pairs, shape, encoding, pool).Write();
+  ReportWriter writer(network, pairs, shape, encoding, pool);
+  std::string text;
+  text.reserve(writer.Room());  // costs no memory where it is not used: a growing text copies
+  writer.Write([&](TextView piece) { text.append(piece); });
+  return text;
 }
 
 }  // namespace zorcheck

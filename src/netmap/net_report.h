@@ -6,6 +6,7 @@
 #ifndef ZORCHECK_NETMAP_NET_REPORT_H_
 #define ZORCHECK_NETMAP_NET_REPORT_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,15 @@
 
 namespace zorcheck {
 
-// shape: that of the pairs. Its scans and long lists are made in parts side by side on the
-// pool's workers and this thread.
+// Hands the report's text to put in pieces, in order, on this thread; shape: that of the
+// pairs. Its scans are made in parts side by side on the pool's workers and this thread, its
+// long lists in pieces on the workers, a few ahead of the one handed over (on this thread
+// where the pool has none).
+void WriteNetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
+                        const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool,
+                        const std::function<void(TextView)>& put);
+
+// The whole text, as WriteNetworkReport hands it over.
 std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
                           const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool);
 

@@ -246,5 +246,54 @@ TEST(NetworkReport, LongListsInCallsignOrder) {
   EXPECT_EQ(Report(test.Get()), expected);
 }
 
+// A report whose lists run over many pieces is handed over whole and in order, piece after
+// piece, on any number of workers: every relay, link and station once, in callsign order.
+TEST(NetworkReport, ListsOfManyPiecesHandedOverInOrder) {
+  // A chain, every fourth station without a record and every third not placed.
+  constexpr uint32_t n = 20000;
+  TestNetwork test;
+  for (uint32_t k = 0; k < n; ++k) {
+    const std::string call = std::string("S").append(std::to_string(100000 + k));
+    test.Add(TextView(call), k % 4 == 3 ? 0 : k + 1);
+    test.At(k).Fields.Locator = TextView(k % 3 == 0 ? "" : "JN58");
+    if (k > 0) test.Link(k - 1, k, ' ');
+  }
+  const Network network = test.Get();
+  const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
+  const NetworkShape shape = AnalyseNetwork(n, pairs, NoWorkers());
+  const std::string whole = NetworkReport(network, pairs, shape, TextEncoding::kUtf8, NoWorkers());
+  // The lines between two headings: as many as expected, each naming a station after the last.
+  const auto expect_in_order = [&](const std::string& from, const std::string& to, size_t count) {
+    SCOPED_TRACE(from);
+    const std::string lines = Lines(whole, from, to);
+    size_t found = 0;
+    std::string last;
+    for (size_t at = lines.find("|  "); at != std::string::npos; at = lines.find("|  ", at + 1)) {
+      const std::string call = lines.substr(at + 3, 7);
+      EXPECT_LT(last, call);
+      last = call;
+      ++found;
+    }
+    EXPECT_EQ(found, count);
+  };
+  expect_in_order("Relays", "Links", n - 2);
+  expect_in_order("Links whose", "Stations not placed", n - 1);
+  expect_in_order("Stations not placed", "Stations without", (n / 3 + 1) - (n / 12 + 1));
+  for (int threads : {0, 1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    WorkerPool pool(threads);
+    std::string handed;
+    size_t pieces = 0;
+    WriteNetworkReport(network, pairs, shape, TextEncoding::kUtf8, pool, [&](TextView piece) {
+      EXPECT_FALSE(piece.empty());
+      handed.append(piece);
+      ++pieces;
+    });
+    EXPECT_GT(pieces, 10u);
+    EXPECT_EQ(handed, whole);
+    EXPECT_EQ(NetworkReport(network, pairs, shape, TextEncoding::kUtf8, pool), whole);
+  }
+}
+
 }  // namespace
 }  // namespace zorcheck

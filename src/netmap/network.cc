@@ -10,6 +10,7 @@
 
 #include "netmap/group_sort.h"
 #include "parallel/parts.h"
+#include "parallel/unset_vector.h"
 
 namespace zorcheck {
 namespace {
@@ -73,7 +74,7 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
   const size_t parts = PartsFor(pool);
   const std::vector<uint32_t> starts = ShardStarts(directory);
   const size_t n = starts.back();
-  std::vector<CallKey> keys(n);
+  UnsetVector<CallKey> keys(n);  // each written once below, by the part that reads its shard
   pool.ParallelFor(directory.Count() * parts, [&](size_t i) {
     const int k = static_cast<int>(i / parts);
     const uint64_t count = directory.Shard(k).StationCount() - 1;
@@ -82,10 +83,11 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
     const StationId end = RangeStart(count, part + 1, parts);
     MakeKeys(directory, k, first + 1, end + 1, keys.data() + starts[k] + first);
   });
-  // Splitters: every kOversample-th of a sample spread evenly over the keys, for a bucket
-  // for each part, 256 at most (a key's bucket is kept in a byte).
+  // Splitters: every kOversample-th of a sample spread evenly over the keys, for four buckets
+  // a part, which even out among the threads, 256 at most (a key's bucket is kept in a byte);
+  // one part, one bucket.
   constexpr size_t kOversample = 32;
-  const size_t most_buckets = std::min<size_t>(parts, 256);
+  const size_t most_buckets = parts == 1 ? 1 : std::min<size_t>(4 * parts, 256);
   std::vector<CallKey> sample;
   const size_t sample_size = std::min(n, most_buckets * kOversample);
   for (size_t s = 0; s < sample_size; ++s) sample.push_back(keys[n * s / sample_size]);
@@ -97,15 +99,18 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
   const size_t buckets = splitters.size() + 1;
   // Each part of the keys counts its keys of each bucket, then places them after those of
   // the buckets before and of the parts before in the same bucket.
-  std::vector<uint8_t> bucket_of(n);
+  UnsetVector<uint8_t> bucket_of(n);
   std::vector<size_t> place(parts * buckets + 1, 0);  // by bucket, then part
   pool.ParallelFor(parts, [&](size_t part) {
+    // Counted apart from the other parts', whose counts lie beside them.
+    std::vector<size_t> count(buckets, 0);
     for (size_t i = RangeStart(n, part, parts); i < RangeStart(n, part + 1, parts); ++i) {
       const auto b = static_cast<uint8_t>(
           std::upper_bound(splitters.begin(), splitters.end(), keys[i]) - splitters.begin());
       bucket_of[i] = b;
-      ++place[b * parts + part + 1];
+      ++count[b];
     }
+    for (size_t b = 0; b < buckets; ++b) place[b * parts + part + 1] = count[b];
   });
   std::partial_sum(place.begin(), place.end(), place.begin());
   std::vector<CallKey> sorted(n);
@@ -117,8 +122,8 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
     }
   });
   keys = {};
-  StationOrder order{std::vector<StationId>(n),
-                     std::vector<uint32_t>(IdCount(directory), kNoStation)};
+  StationOrder order{UnsetVector<StationId>(n),  // each written once below
+                     Filled<uint32_t>(IdCount(directory), kNoStation, pool)};
   pool.ParallelFor(buckets, [&](size_t b) {
     const size_t first = place[b * parts], end = place[(b + 1) * parts];
     std::sort(sorted.begin() + first, sorted.begin() + end);
@@ -171,8 +176,8 @@ struct End {
 // The links' ends grouped by their lower station: those of station v are ends[start[v]] to
 // ends[start[v + 1] - 1].
 struct EndGroups {
-  std::vector<uint32_t> start;
-  std::vector<End> ends;
+  UnsetVector<uint32_t> start;
+  UnsetVector<End> ends;
 };
 
 // Where part of parts of [0, count) begins and ends.
@@ -195,8 +200,8 @@ EndGroups GroupEnds(const Network& network, size_t parts, WorkerPool& pool) {
   // that the first link of each side of a pair comes first. The stations the entries name
   // are looked up once, as they are counted, and kept for the placing, in the entries' order.
   EndGroups groups;
-  std::vector<uint32_t>& start = groups.start;
-  start.assign(n + 1, 0);
+  UnsetVector<uint32_t>& start = groups.start;
+  start = Filled<uint32_t>(n + 1, 0, pool);
   std::vector<std::vector<uint32_t>> targets(parts);
   pool.ParallelFor(parts, [&](size_t part) {
     const auto [first, end] = PartRange(n, part, parts);
@@ -209,8 +214,8 @@ EndGroups GroupEnds(const Network& network, size_t parts, WorkerPool& pool) {
     targets[part] = std::move(looked_up);
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
-  std::vector<End>& ends = groups.ends;
-  ends.resize(start[n]);
+  UnsetVector<End>& ends = groups.ends;
+  ends.resize(start[n]);  // each written once below
   {
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     pool.ParallelFor(parts, [&](size_t part) {
@@ -234,8 +239,8 @@ EndGroups GroupEnds(const Network& network, size_t parts, WorkerPool& pool) {
 std::vector<LinkPair> PairsOfGroups(const Network& network, EndGroups& groups, size_t parts,
                                     WorkerPool& pool) {
   const uint32_t n = network.StationCount();
-  const std::vector<uint32_t>& start = groups.start;
-  std::vector<End>& ends = groups.ends;
+  const UnsetVector<uint32_t>& start = groups.start;
+  UnsetVector<End>& ends = groups.ends;
   std::vector<uint64_t> first_pair(parts + 1, 0);
   pool.ParallelFor(parts, [&](size_t part) {
     const auto [first_low, end_low] = PartRange(n, part, parts);
@@ -289,10 +294,22 @@ void SetStates(const Network& network, std::vector<LinkPair>& pairs, size_t part
                             });
   };
   // Every fault of a link but one to itself is about a pair: one of the two links to the other.
-  for (const NetFault& f : network.Faults()) {
-    if (f.Kind == FaultKind::kNoRecord || f.Station == f.Target) continue;
-    find(f.Station, f.Target)->State =
-        f.Kind == FaultKind::kOneWay ? PairState::kOneWay : PairState::kWrongType;
+  // The pairs are looked up in parts side by side, then given their states in the faults'
+  // order, as a later fault of the same pair decides.
+  const std::vector<NetFault>& faults = network.Faults();
+  std::vector<LinkPair*> about(faults.size());
+  pool.ParallelFor(parts, [&](size_t part) {
+    const auto [first, end] = PartRange(faults.size(), part, parts);
+    for (uint32_t k = first; k < end; ++k) {
+      const NetFault& f = faults[k];
+      const bool of_pair = f.Kind != FaultKind::kNoRecord && f.Station != f.Target;
+      about[k] = of_pair ? &*find(f.Station, f.Target) : nullptr;
+    }
+  });
+  for (size_t k = 0; k < faults.size(); ++k) {
+    if (about[k] == nullptr) continue;
+    about[k]->State =
+        faults[k].Kind == FaultKind::kOneWay ? PairState::kOneWay : PairState::kWrongType;
   }
   // Whether each station has a record, a byte apiece: the far ends of the pairs lie anywhere
   // among the stations, whose records are much larger.

@@ -17,6 +17,7 @@
 #include "directory/directory_shards.h"
 #include "linkcheck/link_check.h"
 #include "netmap/locator.h"
+#include "parallel/unset_vector.h"
 #include "parallel/worker_pool.h"
 
 namespace zorcheck {
@@ -42,9 +43,10 @@ inline constexpr uint32_t kNoStation = UINT32_MAX;
 
 // The numbers of the stations of a directory: every station but the shards' sentinels, in
 // callsign order.
+// Their memory is first touched by the parts that write them.
 struct StationOrder {
-  std::vector<StationId> Ids;     // of each station, its id
-  std::vector<uint32_t> Numbers;  // of each id, its station (kNoStation for a sentinel)
+  UnsetVector<StationId> Ids;     // of each station, its id
+  UnsetVector<uint32_t> Numbers;  // of each id, its station (kNoStation for a sentinel)
 };
 // Sorted in parts side by side on the pool's workers and this thread.
 StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool);
