@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,11 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool clean = report.run.ErrorCount == 0;
   if (clean == general) Fail("first pass disagrees with the run", file);
   std::vector<StationId> order;
-  for (StationId id = 1; id < directory.StationCount(); ++id) {
-    for (const LinkEntry& link : directory.LinksOf(directory.At(id))) {
-      if (clean && link.Target == kNoRecord) Fail("link without target", bytes);
+  for (uint32_t id = 1; id < directory.StationCount(); ++id) {
+    for (const LinkEntry& link : directory.LinksOf(directory.At(StationId{id}))) {
+      if (clean && link.Target == StationId::kNone) Fail("link without target", bytes);
     }
-    order.push_back(id);
+    order.push_back(StationId{id});
   }
   std::sort(order.begin(), order.end(), [&](StationId a, StationId b) {
     return directory.At(a).Call.View() < directory.At(b).Call.View();
@@ -137,15 +138,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReportError(plain.run, 0, ErrorCode::NoEntry, s.Call);
       continue;
     }
-    for (LinkId l = s.Links; l != s.Links + s.LinkCount; ++l) {
-      const Station& t = directory.At(directory.Link(l).Target);
+    for (const LinkEntry& link : directory.LinksOf(s)) {
+      const Station& t = directory.At(link.Target);
       if (t.EntryLine == 0) continue;
-      const LinkId end = t.Links + t.LinkCount;
-      LinkId q = t.Links;
-      while (q != end && directory.Link(q).Target != p) ++q;
-      if (q == end) {
+      const std::span<const LinkEntry> answers = directory.LinksOf(t);
+      auto q = answers.begin();
+      while (q != answers.end() && q->Target != p) ++q;
+      if (q == answers.end()) {
         ReportError(plain.run, s.EntryLine, ErrorCode::NotInLinklist, s.Call, t.Call);
-      } else if (directory.Link(l).LinkType != directory.Link(q).LinkType) {
+      } else if (link.LinkType != q->LinkType) {
         ReportError(plain.run, s.EntryLine, ErrorCode::WrongLinkType, s.Call, t.Call);
       }
     }

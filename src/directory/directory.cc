@@ -16,6 +16,9 @@ constexpr uint64_t kMaxExpectedStations = uint64_t{1} << 23;
 
 constexpr size_t kTableAlignment = 64;
 
+// Ids of either kind lie below kNone: how many there can be.
+constexpr uint32_t kMaxIds = Index(StationId::kNone);
+
 // The lookup table is kept at most 70% full: whether so many stations would fill it past that.
 bool Crowded(uint64_t stations, size_t slots) {
   return stations * 10 > slots * 7;
@@ -47,7 +50,7 @@ void Directory::InitDirectory(uint64_t expected_stations, bool keep_comments) {
 }
 
 StationId Directory::NewStation(const Callsign& call) {
-  if (station_count_ == kNoRecord) OutOfMemory();  // ids are exhausted
+  if (station_count_ == kMaxIds) OutOfMemory();  // ids are exhausted
   if ((station_count_ & kChunkMask) == 0) {
     void* chunk = arena_.allocate(sizeof(Station) * kChunkSize, alignof(Station));
     stations_.push_back(static_cast<Station*>(chunk));
@@ -58,7 +61,7 @@ StationId Directory::NewStation(const Callsign& call) {
       comments_.push_back(comments);
     }
   }
-  StationId id = station_count_++;
+  StationId id{station_count_++};
   Station* s = new (&At(id)) Station();
   s->Call = call;
   return id;
@@ -105,7 +108,8 @@ void Directory::BuildTable(uint64_t expected_stations) {
 }
 
 StationId Directory::AddStation(const Callsign& call, Slot slot, size_t i) {
-  slot.id = NewStation(call);
+  const StationId id = NewStation(call);
+  slot.id = Index(id);
   if (Crowded(table_used_ + 1, table_slots_)) {
     ResizeTable(table_slots_ * 2);
     Insert(slot);
@@ -113,7 +117,7 @@ StationId Directory::AddStation(const Callsign& call, Slot slot, size_t i) {
     table_[i] = slot;
     ++table_used_;
   }
-  return slot.id;
+  return id;
 }
 
 uint64_t Directory::LinksRoom() const {
@@ -125,14 +129,14 @@ LinkId Directory::NewLinks(uint32_t count) {
     // A list lies in consecutive memory: past the end of the last block, the ids left in it
     // are skipped and a block large enough for the whole list begins.
     link_count_ =
-        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{links_.size()} << kChunkBits, kNoRecord));
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{links_.size()} << kChunkBits, kMaxIds));
     const size_t chunks = (count + kChunkSize - 1) / kChunkSize;
     auto* block = static_cast<LinkEntry*>(
         arena_.allocate(sizeof(LinkEntry) * kChunkSize * chunks, alignof(LinkEntry)));
     for (size_t i = 0; i < chunks; ++i) links_.push_back(block + i * kChunkSize);
   }
-  if (count > kNoRecord - link_count_) OutOfMemory();  // ids are exhausted
-  const LinkId first = link_count_;
+  if (count > kMaxIds - link_count_) OutOfMemory();  // ids are exhausted
+  const LinkId first{link_count_};
   link_count_ += count;
   LinkEntry* entries = &Link(first);
   for (uint32_t i = 0; i < count; ++i) new (&entries[i]) LinkEntry();
@@ -140,10 +144,10 @@ LinkId Directory::NewLinks(uint32_t count) {
 }
 
 LinkId Directory::AppendLinks(StationId station, uint32_t count) {
-  if (count == 0) return kNoRecord;
+  if (count == 0) return LinkId::kNone;
   Station& s = At(station);
   const uint32_t had = s.LinkCount;
-  if (count > kNoRecord - had) OutOfMemory();
+  if (count > kMaxIds - had) OutOfMemory();
   if (had == 0) {  // nearly every station: one record, one run
     s.Links = NewLinks(count);
     s.LinkCount = count;
@@ -151,26 +155,26 @@ LinkId Directory::AppendLinks(StationId station, uint32_t count) {
     return s.Links;
   }
   const uint32_t grown = had + count;
-  if (s.Links + had == link_count_ && count <= LinksRoom()) {
+  if (Index(s.Links) + had == link_count_ && count <= LinksRoom()) {
     // The list ends where the last entries were taken, and the block has room after it.
     NewLinks(count);
     s.LinkRoom = grown;
   } else if (s.LinkRoom < grown) {
     // Moves the list to the end, with room for as many entries again.
-    uint64_t wanted = std::min<uint64_t>(2 * uint64_t{grown}, kNoRecord - link_count_);
+    uint64_t wanted = std::min<uint64_t>(2 * uint64_t{grown}, kMaxIds - link_count_);
     uint32_t size = static_cast<uint32_t>(std::max<uint64_t>(wanted, grown));
-    LinkId moved = NewLinks(size);
-    for (uint32_t i = 0; i < had; ++i) Link(moved + i) = Link(s.Links + i);
+    const LinkId moved = NewLinks(size);
+    std::copy_n(&Link(s.Links), had, &Link(moved));
     s.Links = moved;
     s.LinkRoom = size;
   }
   s.LinkCount = grown;
-  return s.Links + had;
+  return LinkId{Index(s.Links) + had};
 }
 
 TextView Directory::CommentOf(StationId id) const {
   if (!keep_comments_) return TextView();
-  return DecodeComment(comments_[id >> kChunkBits][id & kChunkMask]);
+  return DecodeComment(comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask]);
 }
 
 const uint8_t* Directory::StoreComment(TextView comment) {
@@ -180,8 +184,8 @@ const uint8_t* Directory::StoreComment(TextView comment) {
 }
 
 void Directory::ClearAnswerNotes() {
-  for (StationId id = 1; id < station_count_; ++id) {
-    for (const LinkEntry& entry : LinksOf(At(id))) entry.AnswerNote = 0;
+  for (uint32_t id = 1; id < station_count_; ++id) {
+    for (const LinkEntry& entry : LinksOf(At(StationId{id}))) entry.AnswerNote = 0;
   }
 }
 

@@ -29,9 +29,18 @@
 
 namespace zorcheck {
 
-using StationId = uint32_t;
-using LinkId = uint32_t;
-inline constexpr uint32_t kNoRecord = UINT32_MAX;  // "none" for a StationId or LinkId
+// A station's id and a link entry's are types of their own, so that neither is taken for the
+// other, for a count, or for a station's number in the network outputs (StationNumber). Each
+// is its 32-bit number, nothing more: StationId{n} makes one, Index(id) gives the number back,
+// and kNone is "none" for either.
+enum class StationId : uint32_t { kNone = UINT32_MAX };
+enum class LinkId : uint32_t { kNone = UINT32_MAX };
+constexpr uint32_t Index(StationId id) {
+  return static_cast<uint32_t>(id);
+}
+constexpr uint32_t Index(LinkId id) {
+  return static_cast<uint32_t>(id);
+}
 
 using Callsign = ShortText<9>;
 inline constexpr int kMaxLocatorLength = 6;
@@ -58,7 +67,7 @@ constexpr bool IsLinkTypeChar(char c) {
 // cheap; entries keep their order. Entries are packed, 6 bytes each: large files hold tens of
 // millions of them.
 struct [[gnu::packed]] LinkEntry {
-  StationId Target = kNoRecord;  // none while the linked callsign was invalid
+  StationId Target = StationId::kNone;  // none while the linked callsign was invalid
   char LinkType = ' ';
   // The cross-check's cache, no field of the data: once it has found that this entry answers
   // a link, the mark of that link, so that the entry needs no search of its own; 0 until then.
@@ -104,8 +113,8 @@ inline std::optional<int32_t> WrittenRadius(const StationFields& f) {
 }
 
 struct Station {
-  int64_t EntryLine = 0;     // line of the record naming this station; 0: known from links only
-  LinkId Links = kNoRecord;  // first entry of the link list
+  int64_t EntryLine = 0;         // line of the record naming this station; 0: known from links only
+  LinkId Links = LinkId::kNone;  // first entry of the link list
   uint32_t LinkCount = 0;
   StationFields Fields;
   Callsign Call;
@@ -142,7 +151,7 @@ class Directory {
     for (size_t i = HomeSlot(hash);; i = (i + 1) & mask) {
       const Slot& s = table_[i];
       if (s.id == 0) return AddStation(call, wanted, i);
-      if (s.head == wanted.head && s.tail == wanted.tail) return s.id;
+      if (s.head == wanted.head && s.tail == wanted.tail) return StationId{s.id};
     }
   }
   // count new blank entries at the end of the list, ids first to first + count - 1; none for
@@ -154,10 +163,14 @@ class Directory {
   // after it, until InitDirectory. The records stay.
   void ReleaseLookup() { FreeTable(); }
 
-  Station& At(StationId id) { return stations_[id >> kChunkBits][id & kChunkMask]; }
-  const Station& At(StationId id) const { return stations_[id >> kChunkBits][id & kChunkMask]; }
-  LinkEntry& Link(LinkId id) { return links_[id >> kChunkBits][id & kChunkMask]; }
-  const LinkEntry& Link(LinkId id) const { return links_[id >> kChunkBits][id & kChunkMask]; }
+  Station& At(StationId id) { return stations_[Index(id) >> kChunkBits][Index(id) & kChunkMask]; }
+  const Station& At(StationId id) const {
+    return stations_[Index(id) >> kChunkBits][Index(id) & kChunkMask];
+  }
+  LinkEntry& Link(LinkId id) { return links_[Index(id) >> kChunkBits][Index(id) & kChunkMask]; }
+  const LinkEntry& Link(LinkId id) const {
+    return links_[Index(id) >> kChunkBits][Index(id) & kChunkMask];
+  }
 
   // The entries of a station's link list, in the order written, consecutive in memory.
   std::span<const LinkEntry> LinksOf(const Station& s) const {
@@ -175,11 +188,12 @@ class Directory {
   const uint8_t* StoreComment(TextView comment);
   // Makes stored, from StoreComment (none: the empty comment), the station's comment.
   void SetComment(StationId id, const uint8_t* stored) {
-    if (keep_comments_) comments_[id >> kChunkBits][id & kChunkMask] = stored;
+    if (keep_comments_) comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask] = stored;
   }
   bool KeepsComments() const { return keep_comments_; }
 
-  uint32_t StationCount() const { return station_count_; }  // the sentinel included
+  // Ids 0 to StationCount() - 1 are taken, the sentinel's included.
+  uint32_t StationCount() const { return station_count_; }
 
  private:
   static constexpr int kChunkBits = 12;

@@ -4,9 +4,9 @@ namespace zorcheck {
 
 DirectoryShards::DirectoryShards(int shard_bits, uint64_t expected_stations, bool keep_comments)
     : bits_(shard_bits),
-      mask_((StationId{1} << shard_bits) - 1),
-      // The last id of the last shard would be kNoRecord.
-      local_limit_(static_cast<StationId>((uint64_t{1} << (32 - shard_bits)) - 1)) {
+      mask_((uint32_t{1} << shard_bits) - 1),
+      // The last id of the last shard would be StationId::kNone.
+      local_limit_(static_cast<uint32_t>((uint64_t{1} << (32 - shard_bits)) - 1)) {
   for (int k = 0; k < (1 << shard_bits); ++k) {
     shards_.push_back(std::make_unique<Directory>());
     shards_.back()->InitDirectory(expected_stations >> shard_bits, keep_comments);

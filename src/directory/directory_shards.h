@@ -30,16 +30,16 @@ class DirectoryShards {
   const Directory& Shard(int k) const { return *shards_[k]; }
   // The global id of a shard's station; ids run out (memory exhausted) before they collide.
   StationId GlobalId(int shard, StationId local) const {
-    if (local >= local_limit_) OutOfMemory();
-    return local << bits_ | static_cast<StationId>(shard);
+    if (Index(local) >= local_limit_) OutOfMemory();
+    return StationId{Index(local) << bits_ | static_cast<uint32_t>(shard)};
   }
-  int ShardOfId(StationId id) const { return static_cast<int>(id & mask_); }
-  StationId LocalId(StationId id) const { return id >> bits_; }
+  int ShardOfId(StationId id) const { return static_cast<int>(Index(id) & mask_); }
+  StationId LocalId(StationId id) const { return StationId{Index(id) >> bits_}; }
 
-  const Station& At(StationId id) const { return shards_[id & mask_]->At(LocalId(id)); }
+  const Station& At(StationId id) const { return shards_[ShardOfId(id)]->At(LocalId(id)); }
   // The link list of station id, s.
   std::span<const LinkEntry> LinksOf(StationId id, const Station& s) const {
-    return shards_[id & mask_]->LinksOf(s);
+    return shards_[ShardOfId(id)]->LinksOf(s);
   }
 
   // Releases every record of every shard at once.
@@ -49,8 +49,8 @@ class DirectoryShards {
 
  private:
   int bits_;
-  StationId mask_;
-  StationId local_limit_;
+  uint32_t mask_;
+  uint32_t local_limit_;
   std::vector<std::unique_ptr<Directory>> shards_;
 };
 

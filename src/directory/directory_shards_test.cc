@@ -29,28 +29,28 @@ TEST(DirectoryShards, GlobalIdsReachTheStationsOfEachShard) {
       const StationId id = shards.GlobalId(k, local);
       EXPECT_EQ(shards.ShardOfId(id), k);
       EXPECT_EQ(shards.At(id).Call, call);
-      EXPECT_GE(id, static_cast<StationId>(shards.Count()));  // not a sentinel
+      EXPECT_GE(Index(id), static_cast<uint32_t>(shards.Count()));  // not a sentinel
       EXPECT_TRUE(ids.insert(id).second);
     }
     for (int k = 0; k < shards.Count(); ++k) {
-      EXPECT_EQ(shards.At(shards.GlobalId(k, 0)).Call.View(), "      ");
+      EXPECT_EQ(shards.At(shards.GlobalId(k, StationId{0})).Call.View(), "      ");
       EXPECT_GE(per_shard[k], 500 / shards.Count() / 2) << bits << " " << k;
     }
   }
 }
 
 // The highest local id of every shard still has a global id of its own, which is not
-// kNoRecord; the next one runs out of memory instead.
+// StationId::kNone; the next one runs out of memory instead.
 TEST(DirectoryShards, IdsRunOutBeforeTheyReachNone) {
   for (int bits : {0, 1, 3}) {
     DirectoryShards shards(bits, 0);
-    const StationId highest = static_cast<StationId>((uint64_t{1} << (32 - bits)) - 2);
+    const auto highest = static_cast<uint32_t>((uint64_t{1} << (32 - bits)) - 2);
     for (int k = 0; k < shards.Count(); ++k) {
-      const StationId id = shards.GlobalId(k, highest);
-      EXPECT_NE(id, kNoRecord) << bits << " " << k;
+      const StationId id = shards.GlobalId(k, StationId{highest});
+      EXPECT_NE(id, StationId::kNone) << bits << " " << k;
       EXPECT_EQ(shards.ShardOfId(id), k) << bits << " " << k;
-      EXPECT_EQ(shards.LocalId(id), highest) << bits << " " << k;
-      EXPECT_THROW(shards.GlobalId(k, highest + 1), std::bad_alloc) << bits << " " << k;
+      EXPECT_EQ(shards.LocalId(id), StationId{highest}) << bits << " " << k;
+      EXPECT_THROW(shards.GlobalId(k, StationId{highest + 1}), std::bad_alloc) << bits << " " << k;
     }
   }
 }

@@ -8,15 +8,25 @@
 #include <set>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace zorcheck {
 namespace {
 
+// Station ids and link ids are not taken for each other, nor for plain numbers.
+static_assert(!std::is_convertible_v<StationId, LinkId>);
+static_assert(!std::is_convertible_v<LinkId, StationId>);
+static_assert(!std::is_convertible_v<uint32_t, StationId>);
+static_assert(!std::is_convertible_v<StationId, uint32_t>);
+static_assert(!std::is_invocable_v<decltype(&Directory::CommentOf), const Directory&, LinkId>);
+
 // The callsigns of the stations after the sentinel, in callsign order.
 std::vector<std::string> Calls(const Directory& d) {
   std::vector<std::string> calls;
-  for (StationId id = 1; id < d.StationCount(); ++id) calls.emplace_back(d.At(id).Call.View());
+  for (uint32_t id = 1; id < d.StationCount(); ++id) {
+    calls.emplace_back(d.At(StationId{id}).Call.View());
+  }
   std::sort(calls.begin(), calls.end());
   return calls;
 }
@@ -36,7 +46,7 @@ TEST(Directory, FindsEachCallsignOnceInOrder) {
   for (TextView call : {"C", "A", "B", "AB1", "AB-1", "AB", ""}) d.FindOrAddStation(call);
   EXPECT_EQ(Calls(d), (std::vector<std::string>{"", "A", "AAA1", "AB", "AB-1", "AB1", "B", "C"}));
   EXPECT_EQ(d.At(aaa).EntryLine, 0);
-  EXPECT_EQ(d.At(aaa).Links, kNoRecord);
+  EXPECT_EQ(d.At(aaa).Links, LinkId::kNone);
 }
 
 // Callsigns alike in their first 7 characters are told apart by the 8th and 9th.
@@ -77,13 +87,13 @@ TEST(Directory, AppendLinkKeepsTheOrderWritten) {
   Directory d;
   d.InitDirectory(0);
   StationId s = d.FindOrAddStation("AAA1");
-  for (StationId i = 0; i < 3; ++i) {
+  for (uint32_t i = 0; i < 3; ++i) {
     LinkEntry& entry = d.Link(d.AppendLinks(s, 1));
-    EXPECT_EQ(entry.Target, kNoRecord);
+    EXPECT_EQ(entry.Target, StationId::kNone);
     EXPECT_EQ(entry.LinkType, ' ');
-    entry.Target = 10 + i;
+    entry.Target = StationId{10 + i};
   }
-  EXPECT_EQ(Targets(d, s), (std::vector<StationId>{10, 11, 12}));
+  EXPECT_EQ(Targets(d, s), (std::vector<StationId>{StationId{10}, StationId{11}, StationId{12}}));
 }
 
 // Runs of entries appended at once, across the blocks they are kept in and interleaved with
@@ -93,13 +103,17 @@ TEST(Directory, AppendLinksKeepsEachListInOrder) {
   d.InitDirectory(0);
   StationId a = d.FindOrAddStation("AAA1"), b = d.FindOrAddStation("BBB2");
   std::vector<StationId> expected_a, expected_b;
-  StationId next_target = 100;
+  uint32_t next_target = 100;
   auto append = [&](StationId s, uint32_t n, std::vector<StationId>& expected) {
-    LinkId first = d.AppendLinks(s, n);
+    if (n == 0) {
+      EXPECT_EQ(d.AppendLinks(s, n), LinkId::kNone);
+      return;
+    }
+    LinkEntry* entries = &d.Link(d.AppendLinks(s, n));
     for (uint32_t i = 0; i < n; ++i) {
-      d.Link(first + i).Target = next_target;
-      d.Link(first + i).LinkType = '!';
-      expected.push_back(next_target++);
+      entries[i].Target = StationId{next_target};
+      entries[i].LinkType = '!';
+      expected.push_back(StationId{next_target++});
     }
   };
   append(a, 3, expected_a);
@@ -144,13 +158,13 @@ TEST(Directory, GrowingListsKeepTheirEntries) {
                              d.FindOrAddStation("CCC3")};
     std::vector<StationId> expected[3];
     std::vector<const uint8_t*> comments;
-    StationId next_target = 100;
+    uint32_t next_target = 100;
     for (const Append& a : c.appends) {
-      const LinkId first = d.AppendLinks(ids[a.station], a.count);
+      LinkEntry* entries = &d.Link(d.AppendLinks(ids[a.station], a.count));
       for (uint32_t i = 0; i < a.count; ++i) {
-        d.Link(first + i).Target = next_target;
-        d.Link(first + i).LinkType = "!#$"[a.station];
-        expected[a.station].push_back(next_target++);
+        entries[i].Target = StationId{next_target};
+        entries[i].LinkType = "!#$"[a.station];
+        expected[a.station].push_back(StationId{next_target++});
       }
       comments.push_back(d.StoreComment("another record"));  // the arena between the lists
     }
@@ -177,13 +191,15 @@ TEST(Directory, ClearAnswerNotesForgetsEveryNote) {
   Directory d;
   d.InitDirectory(0);
   for (int i = 1; i < 4096; ++i) {  // with the sentinel, 4096
-    const LinkId first = d.AppendLinks(d.FindOrAddStation("DB" + std::to_string(i)), 2);
-    d.Link(first).AnswerNote = '!';
-    d.Link(first + 1).AnswerNote = ' ';
+    LinkEntry* entries = &d.Link(d.AppendLinks(d.FindOrAddStation("DB" + std::to_string(i)), 2));
+    entries[0].AnswerNote = '!';
+    entries[1].AnswerNote = ' ';
   }
   d.ClearAnswerNotes();
-  for (StationId id = 1; id < d.StationCount(); ++id) {
-    for (const LinkEntry& entry : d.LinksOf(d.At(id))) EXPECT_EQ(entry.AnswerNote, 0) << id;
+  for (uint32_t id = 1; id < d.StationCount(); ++id) {
+    for (const LinkEntry& entry : d.LinksOf(d.At(StationId{id}))) {
+      EXPECT_EQ(entry.AnswerNote, 0) << id;
+    }
   }
 }
 
@@ -213,7 +229,7 @@ TEST(Directory, CommentsAreStoredAndReplaced) {
       EXPECT_EQ(d.CommentOf(id), "");
       for (const Case& c : cases) {
         d.SetComment(id, d.StoreComment(c.comment));
-        EXPECT_EQ(d.CommentOf(id), keep ? c.stored : "") << c.comment << " at " << id;
+        EXPECT_EQ(d.CommentOf(id), keep ? c.stored : "") << c.comment << " at " << Index(id);
         EXPECT_EQ(d.CommentOf(ids[1]), "") << "another station's";
       }
     }

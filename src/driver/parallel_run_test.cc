@@ -76,7 +76,8 @@ void ExpectSameStations(const Directory& one, DirectoryShards& shards) {
     // Every station is there (the counts agree), so the lookup adds none.
     return shards.GlobalId(k, shards.Shard(k).FindOrAddStation(call, hash));
   };
-  for (StationId id = 1; id < one.StationCount(); ++id) {
+  for (uint32_t i = 1; i < one.StationCount(); ++i) {
+    const StationId id{i};
     const Station& s = one.At(id);
     const StationId g = global_id(s.Call);
     const Station& t = shards.At(g);
@@ -95,8 +96,8 @@ void ExpectSameStations(const Directory& one, DirectoryShards& shards) {
     ASSERT_EQ(shard_links.size(), links.size()) << call;
     for (size_t i = 0; i < links.size(); ++i) {
       EXPECT_EQ(shard_links[i].LinkType, links[i].LinkType) << call << " " << i;
-      if (links[i].Target == kNoRecord) {
-        EXPECT_EQ(shard_links[i].Target, kNoRecord) << call << " " << i;
+      if (links[i].Target == StationId::kNone) {
+        EXPECT_EQ(shard_links[i].Target, StationId::kNone) << call << " " << i;
       } else {
         EXPECT_EQ(shard_links[i].Target, global_id(one.At(links[i].Target).Call))
             << call << " " << i;
@@ -152,7 +153,9 @@ TEST(ParallelFirstPass, ShardsHoldWhatOneDirectoryHolds) {
     ASSERT_NE(one_errors.text.find("double entry"), std::string::npos);
     EXPECT_EQ(ErrorLines(one_faults), one_errors.text);
     bool any_comment = false;
-    for (StationId id = 1; id < one.StationCount(); ++id) any_comment |= !one.CommentOf(id).empty();
+    for (uint32_t id = 1; id < one.StationCount(); ++id) {
+      any_comment |= !one.CommentOf(StationId{id}).empty();
+    }
     EXPECT_EQ(any_comment, keep_comments);
 
     for (size_t read_size : {size_t{64}, size_t{8192}}) {

@@ -99,13 +99,13 @@ void CheckStation(const Stations& stations, AnswerFinder<Stations>& finder, Stat
     faults.push_back(LinkFault{station.Call, code, p, target, mark, answer_mark});
   };
   if (station.EntryLine == 0) {
-    fault(ErrorCode::NoEntry, kNoRecord);
+    fault(ErrorCode::NoEntry, StationId::kNone);
     return;
   }
   const std::span<const LinkEntry> links = stations.LinksOf(p, station);
   for (uint32_t i = 0; i < station.LinkCount; ++i) {
     const LinkEntry& link = links[i];
-    if (link.Target == kNoRecord) continue;
+    if (link.Target == StationId::kNone) continue;
     if (const char note = NoteOf(link); note != 0) {
       if (link.LinkType != note) fault(ErrorCode::WrongLinkType, link.Target, link.LinkType, note);
       continue;
@@ -134,7 +134,7 @@ void CheckStation(const Stations& stations, AnswerFinder<Stations>& finder, Stat
 // is asked for ahead, in stages one step of the chain apart: the station's link list, its
 // targets, their link lists; by the time a station is checked, all of it is near. (The
 // stations themselves are read in order.)
-constexpr StationId kStageDistance = 4;
+constexpr uint32_t kStageDistance = 4;
 constexpr uint32_t kMaxPrefetchedLinks = 8;
 
 // Visits the targets of s's first links whose answer is not known yet.
@@ -143,7 +143,7 @@ void ForUnansweredLinks(const Stations& stations, StationId id, const Station& s
   const std::span<const LinkEntry> links = stations.LinksOf(id, s);
   const uint32_t n = std::min<uint32_t>(s.LinkCount, kMaxPrefetchedLinks);
   for (uint32_t i = 0; i < n; ++i) {
-    if (links[i].Target != kNoRecord && NoteOf(links[i]) == 0) {
+    if (links[i].Target != StationId::kNone && NoteOf(links[i]) == 0) {
       visit(links[i].Target, stations.At(links[i].Target));
     }
   }
@@ -152,12 +152,12 @@ void ForUnansweredLinks(const Stations& stations, StationId id, const Station& s
 // Checks the stations id(first) to id(n - 1), in this order; the faults come in the walk's
 // order.
 template <typename Stations, typename IdOf>
-std::vector<LinkFault> Walk(const Stations& stations, StationId first, StationId n, IdOf id,
+std::vector<LinkFault> Walk(const Stations& stations, uint32_t first, uint32_t n, IdOf id,
                             std::vector<MissingLink>* missing) {
   std::vector<LinkFault> faults;
   AnswerFinder<Stations> finder(stations);
-  const StationId d = kStageDistance;
-  for (StationId i = first; i < n; ++i) {
+  const uint32_t d = kStageDistance;
+  for (uint32_t i = first; i < n; ++i) {
     if (i + 3 * d < n) {
       const StationId ahead = id(i + 3 * d);
       const Station& s = stations.At(ahead);
@@ -205,8 +205,8 @@ std::vector<LinkFault> FindLinkFaults(const Directory& directory,
                                       std::vector<MissingLink>* missing) {
   // The sentinel, id 0, is not checked.
   std::vector<LinkFault> faults = Walk(
-      WholeDirectory{directory}, 1, directory.StationCount(), [](StationId i) { return i; },
-      missing);
+      WholeDirectory{directory}, 1, directory.StationCount(),
+      [](uint32_t i) { return StationId{i}; }, missing);
   SortByCallsign(faults);
   return faults;
 }
@@ -215,11 +215,11 @@ std::vector<LinkFault> FindLinkFaults(const DirectoryShards& shards, int shard, 
                                       std::vector<MissingLink>* missing) {
   // Shares of the shard's ids after its sentinel, 0.
   const uint64_t n = shards.Shard(shard).StationCount() - 1;
-  const auto first = static_cast<StationId>(1 + n * part / parts);
-  const auto end = static_cast<StationId>(1 + n * (part + 1) / parts);
+  const auto first = static_cast<uint32_t>(1 + n * part / parts);
+  const auto end = static_cast<uint32_t>(1 + n * (part + 1) / parts);
   std::vector<LinkFault> faults = Walk(
-      Shards{shards}, first, end, [&](StationId local) { return shards.GlobalId(shard, local); },
-      missing);
+      Shards{shards}, first, end,
+      [&](uint32_t local) { return shards.GlobalId(shard, StationId{local}); }, missing);
   SortByCallsign(faults);
   return faults;
 }

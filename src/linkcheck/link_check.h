@@ -27,7 +27,7 @@ struct LinkFault {
   Callsign call;  // the station's callsign, which orders the list
   ErrorCode code;
   StationId station;
-  StationId target;  // kNoRecord for a station without a record
+  StationId target;  // StationId::kNone for a station without a record
   // For a wrong link type: the mark of the station's link and that of the answer.
   char mark = ' ';
   char answer_mark = ' ';

@@ -161,21 +161,22 @@ TEST(CheckLinks, AWalkEndsAtTheLastStation) {
 // order into shards, as filling them from the data file would.
 void CopyIntoShards(const Directory& directory, DirectoryShards& shards) {
   std::vector<StationId> global(directory.StationCount());
-  for (StationId id = 1; id < directory.StationCount(); ++id) {
-    const Station& s = directory.At(id);
+  for (uint32_t id = 1; id < directory.StationCount(); ++id) {
+    const Station& s = directory.At(StationId{id});
     const uint64_t hash = Directory::HashOf(s.Call);
     const int k = shards.ShardOf(hash);
     const StationId local = shards.Shard(k).FindOrAddStation(s.Call, hash);
     shards.Shard(k).At(local).EntryLine = s.EntryLine;
     global[id] = shards.GlobalId(k, local);
   }
-  for (StationId id = 1; id < directory.StationCount(); ++id) {
-    const std::span<const LinkEntry> links = directory.LinksOf(directory.At(id));
+  for (uint32_t id = 1; id < directory.StationCount(); ++id) {
+    const std::span<const LinkEntry> links = directory.LinksOf(directory.At(StationId{id}));
+    if (links.empty()) continue;
     Directory& shard = shards.Shard(shards.ShardOfId(global[id]));
-    const LinkId first = shard.AppendLinks(shards.LocalId(global[id]), links.size());
+    LinkEntry* entries = &shard.Link(shard.AppendLinks(shards.LocalId(global[id]), links.size()));
     for (size_t i = 0; i < links.size(); ++i) {
-      shard.Link(first + i).Target = global[links[i].Target];
-      shard.Link(first + i).LinkType = links[i].LinkType;
+      entries[i].Target = global[Index(links[i].Target)];
+      entries[i].LinkType = links[i].LinkType;
     }
   }
 }

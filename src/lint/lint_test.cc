@@ -139,24 +139,27 @@ TEST(LintLog, WarningsAboutARecord) {
 TEST(WriteLint, NoEntryStandsAtTheFirstRecordThatLinksToIt) {
   LintLog log;
   const Callsign a("AAA1"), b("BBB2"), c("CCC3");
+  const StationId id_a{1}, id_b{2}, id_c{3};
   PendingRecord record{};
   record.Call = a;
   // AAA1's records: line 2 with links 0 and 1, line 5 with none, line 9 with link 2.
   record.EntryLine = 5;
-  log.Repeated(record, 1, 2, 2);
+  log.Repeated(record, id_a, 2, 2);
   record.EntryLine = 9;
-  log.Repeated(record, 1, 5, 2);
-  const std::vector<LinkFault> faults = {{c, ErrorCode::NoEntry, 3, kNoRecord}};
+  log.Repeated(record, id_a, 5, 2);
+  const std::vector<LinkFault> faults = {{c, ErrorCode::NoEntry, id_c, StationId::kNone}};
   ReportedFaults reported;
   reported.Add(0, ErrorCode::NoEntry, c.View());
   struct Case {
     std::vector<MissingLink> missing;
     std::string expected;
   } cases[] = {
-      {{{3, 1, 2, 9, a}}, "F:9: error: CCC3: no entry (linked from AAA1)\n"},
-      {{{3, 1, 1, 9, a}}, "F:2: error: CCC3: no entry (linked from AAA1)\n"},
-      {{{3, 2, 0, 7, b}, {3, 1, 2, 9, a}}, "F:7: error: CCC3: no entry (linked from BBB2, AAA1)\n"},
-      {{{3, 2, 0, 7, b}, {3, 1, 0, 9, a}}, "F:2: error: CCC3: no entry (linked from AAA1, BBB2)\n"},
+      {{{id_c, id_a, 2, 9, a}}, "F:9: error: CCC3: no entry (linked from AAA1)\n"},
+      {{{id_c, id_a, 1, 9, a}}, "F:2: error: CCC3: no entry (linked from AAA1)\n"},
+      {{{id_c, id_b, 0, 7, b}, {id_c, id_a, 2, 9, a}},
+       "F:7: error: CCC3: no entry (linked from BBB2, AAA1)\n"},
+      {{{id_c, id_b, 0, 7, b}, {id_c, id_a, 0, 9, a}},
+       "F:2: error: CCC3: no entry (linked from AAA1, BBB2)\n"},
   };
   for (const Case& k : cases) {
     LintLinkFaults link{&faults, k.missing};

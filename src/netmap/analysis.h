@@ -8,6 +8,10 @@
 // On several, the same from a spanning forest, its Euler tours and two rounds of joining sets,
 // each step cut into parts side by side (analysis.cc says how); it needs no search that goes
 // as deep as the network, which one thread would walk alone.
+//
+// The stations are the network's numbers (StationNumber), 0 to station_count - 1. Inside, the
+// search, the forest and cut_off.h know only the vertices of a graph: they keep them, the
+// pairs' indices and the preorder numbers as plain integers that index arrays, as they are.
 #ifndef ZORCHECK_NETMAP_ANALYSIS_H_
 #define ZORCHECK_NETMAP_ANALYSIS_H_
 
@@ -27,11 +31,11 @@ inline constexpr uint32_t kMostNamed = 5;
 struct FirstStations {
   uint32_t Count = 0;
   uint32_t Named = 0;
-  uint32_t First[kMostNamed] = {};
+  StationNumber First[kMostNamed] = {};
 };
 
 struct CutStation {
-  uint32_t Station;
+  StationNumber Station;
   // The sizes of the parts its island falls into without it, largest first: PartSizes
   // FirstPart to FirstPart + PartCount - 1.
   uint32_t FirstPart;

@@ -42,8 +42,8 @@ ShardCounts CountShard(const Directory& shard, const std::vector<int64_t>& fault
   ShardCounts counts;
   counts.Stations.assign(kSquares, 0);
   counts.Faults.assign(kSquares, 0);
-  for (StationId id = 1; id < shard.StationCount(); ++id) {
-    const Station& s = shard.At(id);
+  for (uint32_t id = 1; id < shard.StationCount(); ++id) {
+    const Station& s = shard.At(StationId{id});
     if (s.EntryLine == 0) {
       ++counts.Unrecorded;
       continue;

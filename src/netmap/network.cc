@@ -40,11 +40,10 @@ bool operator<(const CallKey& a, const CallKey& b) {
 }
 
 // The keys of the stations of shard k from local id first to end - 1, written from at on.
-void MakeKeys(const DirectoryShards& directory, int k, StationId first, StationId end,
-              CallKey* at) {
+void MakeKeys(const DirectoryShards& directory, int k, uint32_t first, uint32_t end, CallKey* at) {
   const Directory& shard = directory.Shard(k);
-  for (StationId local = first; local < end; ++local) {
-    *at++ = KeyOf(shard.At(local).Call, directory.GlobalId(k, local));
+  for (uint32_t local = first; local < end; ++local) {
+    *at++ = KeyOf(shard.At(StationId{local}).Call, directory.GlobalId(k, StationId{local}));
   }
 }
 
@@ -59,9 +58,10 @@ std::vector<uint32_t> ShardStarts(const DirectoryShards& directory) {
 }
 
 size_t IdCount(const DirectoryShards& directory) {
-  StationId last = 0;
+  uint32_t last = 0;
   for (int k = 0; k < directory.Count(); ++k) {
-    last = std::max(last, directory.GlobalId(k, directory.Shard(k).StationCount() - 1));
+    const StationId local{directory.Shard(k).StationCount() - 1};
+    last = std::max(last, Index(directory.GlobalId(k, local)));
   }
   return size_t{last} + 1;
 }
@@ -79,8 +79,8 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
     const int k = static_cast<int>(i / parts);
     const uint64_t count = directory.Shard(k).StationCount() - 1;
     const size_t part = i % parts;
-    const StationId first = RangeStart(count, part, parts);
-    const StationId end = RangeStart(count, part + 1, parts);
+    const uint32_t first = RangeStart(count, part, parts);
+    const uint32_t end = RangeStart(count, part + 1, parts);
     MakeKeys(directory, k, first + 1, end + 1, keys.data() + starts[k] + first);
   });
   // Splitters: every kOversample-th of a sample spread evenly over the keys, for four buckets
@@ -123,13 +123,13 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
   });
   keys = {};
   StationOrder order{UnsetVector<StationId>(n),  // each written once below
-                     Filled<uint32_t>(IdCount(directory), kNoStation, pool)};
+                     Filled<StationNumber>(IdCount(directory), kNoStation, pool)};
   pool.ParallelFor(buckets, [&](size_t b) {
     const size_t first = place[b * parts], end = place[(b + 1) * parts];
     std::sort(sorted.begin() + first, sorted.begin() + end);
     for (size_t s = first; s < end; ++s) {
       order.Ids[s] = sorted[s].Id;
-      order.Numbers[sorted[s].Id] = static_cast<uint32_t>(s);
+      order.Numbers[Index(sorted[s].Id)] = static_cast<StationNumber>(s);
     }
   });
   return order;
@@ -159,7 +159,7 @@ Network::Network(const DirectoryShards& directory, StationOrder order,
                      : f.code == ErrorCode::NotInLinklist ? FaultKind::kOneWay
                                                           : FaultKind::kWrongType;
     const StationId target = kind == FaultKind::kNoRecord ? f.station : f.target;
-    faults_.push_back({kind, order_.Numbers[f.station], order_.Numbers[target]});
+    faults_.push_back({kind, order_.Numbers[Index(f.station)], order_.Numbers[Index(target)]});
   }
 }
 

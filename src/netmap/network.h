@@ -3,6 +3,11 @@
 // link faults the cross-check found. Stations are numbered from 0 in callsign order
 // (unsigned codes, a prefix first), so that what is written of them depends on what the file
 // says, not on the order of its lines or the threads that read it.
+//
+// A station's number (StationNumber) is not its directory id (StationId, a type of its own,
+// which this API takes nowhere): it is a plain index 0 to StationCount() - 1 into whatever
+// the outputs keep of each station, which is how the graph algorithms (analysis.h,
+// cut_off.h) read it too, as the vertices of a graph.
 #ifndef ZORCHECK_NETMAP_NETWORK_H_
 #define ZORCHECK_NETMAP_NETWORK_H_
 
@@ -32,21 +37,22 @@ enum class FaultKind : uint8_t {
 // and a locator that decodes (it is placed); none otherwise.
 std::optional<Position> PlaceOf(const Station& s);
 
+using StationNumber = uint32_t;
+// "None" for a station of the network.
+inline constexpr StationNumber kNoStation = UINT32_MAX;
+
 struct NetFault {
   FaultKind Kind;
-  uint32_t Station;
-  uint32_t Target;
+  StationNumber Station;
+  StationNumber Target;
 };
-
-// "None" for a station of the network.
-inline constexpr uint32_t kNoStation = UINT32_MAX;
 
 // The numbers of the stations of a directory: every station but the shards' sentinels, in
 // callsign order.
 // Their memory is first touched by the parts that write them.
 struct StationOrder {
-  UnsetVector<StationId> Ids;     // of each station, its id
-  UnsetVector<uint32_t> Numbers;  // of each id, its station (kNoStation for a sentinel)
+  UnsetVector<StationId> Ids;          // of each station, its id
+  UnsetVector<StationNumber> Numbers;  // of each Index(id), its station (kNoStation: sentinel)
 };
 // Sorted in parts side by side on the pool's workers and this thread.
 StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool);
@@ -59,17 +65,17 @@ class Network {
           const std::vector<LinkFault>* faults);
 
   uint32_t StationCount() const { return static_cast<uint32_t>(order_.Ids.size()); }
-  const Station& At(uint32_t station) const { return directory_.At(order_.Ids[station]); }
+  const Station& At(StationNumber station) const { return directory_.At(order_.Ids[station]); }
   // What At(station) reads first, its id: a loop that reads stations in no order of their
   // numbers asks for the id ahead, then, once it has come, for the station.
-  void PrefetchId(uint32_t station) const { Prefetch(&order_.Ids[station]); }
-  TextView CommentOf(uint32_t station) const {
+  void PrefetchId(StationNumber station) const { Prefetch(&order_.Ids[station]); }
+  TextView CommentOf(StationNumber station) const {
     const StationId id = order_.Ids[station];
     return directory_.Shard(directory_.ShardOfId(id)).CommentOf(directory_.LocalId(id));
   }
   // The station a link entry names; kNoStation for an entry without a target.
-  uint32_t TargetOf(const LinkEntry& entry) const {
-    return entry.Target == kNoRecord ? kNoStation : order_.Numbers[entry.Target];
+  StationNumber TargetOf(const LinkEntry& entry) const {
+    return entry.Target == StationId::kNone ? kNoStation : order_.Numbers[Index(entry.Target)];
   }
   // Calls body(station, s) for the stations stored at first to end - 1: a range of
   // [0, StationCount()) in the order the directory keeps them, which the numbers do not
@@ -77,7 +83,7 @@ class Network {
   template <typename Body>
   void ForEachStored(uint32_t first, uint32_t end, Body&& body) const {
     ForEachStoredId(first, end,
-                    [&](StationId id, const Station& s) { body(order_.Numbers[id], s); });
+                    [&](StationId id, const Station& s) { body(order_.Numbers[Index(id)], s); });
   }
   // Calls body(station, position, entry) for each entry of the link lists of the stations
   // stored at first to end - 1 (as ForEachStored), each list in the order written (position
@@ -85,7 +91,7 @@ class Network {
   template <typename Body>
   void ForEachLink(uint32_t first, uint32_t end, Body&& body) const {
     ForEachStoredId(first, end, [&](StationId id, const Station& s) {
-      const uint32_t station = order_.Numbers[id];
+      const StationNumber station = order_.Numbers[Index(id)];
       uint32_t position = 0;
       for (const LinkEntry& entry : directory_.LinksOf(id, s)) body(station, position++, entry);
     });
@@ -103,14 +109,14 @@ class Network {
       const Directory& shard = directory_.Shard(k);
       // Shard k's stations (local ids from 1) are stored from stored_starts_[k] on.
       const uint32_t from = stored_starts_[k], to = stored_starts_[k + 1];
-      const StationId begin = std::clamp(first, from, to) - from + 1;
-      const StationId stop = std::clamp(end, from, to) - from + 1;
-      for (StationId local = begin; local < stop; ++local) {
+      const uint32_t begin = std::clamp(first, from, to) - from + 1;
+      const uint32_t stop = std::clamp(end, from, to) - from + 1;
+      for (uint32_t local = begin; local < stop; ++local) {
         if (local + kPrefetchAhead < stop) {
-          const Station& ahead = shard.At(local + kPrefetchAhead);
+          const Station& ahead = shard.At(StationId{local + uint32_t{kPrefetchAhead}});
           if (ahead.LinkCount > 0) Prefetch(&shard.Link(ahead.Links));
         }
-        body(directory_.GlobalId(k, local), shard.At(local));
+        body(directory_.GlobalId(k, StationId{local}), shard.At(StationId{local}));
       }
     }
   }
@@ -134,8 +140,8 @@ enum class PairState : uint8_t {
 // station's link to itself makes no pair. The mark of a side is that of its first link to the
 // other. 12 bytes: the two flags share a byte.
 struct LinkPair {
-  uint32_t A;
-  uint32_t B;
+  StationNumber A;
+  StationNumber B;
   char MarkA;  // of A's link to B
   char MarkB;
   bool HasA : 1;  // A links to B

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "directory/directory.h"
@@ -18,6 +19,14 @@
 
 namespace zorcheck {
 namespace {
+
+// A directory id where a station's number is meant, or the reverse, does not compile.
+static_assert(!std::is_convertible_v<StationId, StationNumber>);
+static_assert(!std::is_convertible_v<StationNumber, StationId>);
+static_assert(!std::is_invocable_v<decltype(&Network::At), const Network&, StationId>);
+static_assert(!std::is_invocable_v<decltype(&Network::CommentOf), const Network&, StationId>);
+static_assert(
+    !std::is_invocable_v<decltype(&DirectoryShards::At), const DirectoryShards&, StationNumber>);
 
 // count distinct callsigns in no order: of 1 to 9 characters from few, so that many begin
 // others; "-" and digits, which sort before letters, a byte above 127, which sorts after
@@ -58,25 +67,26 @@ void Fill(DirectoryShards& shards, const std::vector<std::string>& calls) {
 void ExpectOrder(const StationOrder& order, const DirectoryShards& shards,
                  const std::vector<std::string>& sorted) {
   ASSERT_EQ(order.Ids.size(), sorted.size());
-  StationId highest = 0;
+  uint32_t highest = 0;
   for (int k = 0; k < shards.Count(); ++k) {
-    highest = std::max(highest, shards.GlobalId(k, shards.Shard(k).StationCount() - 1));
+    const StationId last{shards.Shard(k).StationCount() - 1};
+    highest = std::max(highest, Index(shards.GlobalId(k, last)));
   }
   EXPECT_EQ(order.Numbers.size(), size_t{highest} + 1);
   for (size_t s = 0; s < sorted.size(); ++s) {
     ASSERT_EQ(shards.At(order.Ids[s]).Call.View(), sorted[s]) << "station " << s;
   }
   for (int k = 0; k < shards.Count(); ++k) {
-    const StationId sentinel = shards.GlobalId(k, 0);
+    const uint32_t sentinel = Index(shards.GlobalId(k, StationId{0}));
     ASSERT_LT(sentinel, order.Numbers.size());
     EXPECT_EQ(order.Numbers[sentinel], kNoStation) << "sentinel of shard " << k;
   }
   size_t numbered = 0;
-  for (StationId id = 0; id < order.Numbers.size(); ++id) {
+  for (uint32_t id = 0; id < order.Numbers.size(); ++id) {
     if (order.Numbers[id] == kNoStation) continue;
     ++numbered;
     ASSERT_LT(order.Numbers[id], order.Ids.size()) << "id " << id;
-    ASSERT_EQ(order.Ids[order.Numbers[id]], id) << "id " << id;
+    ASSERT_EQ(order.Ids[order.Numbers[id]], StationId{id}) << "id " << id;
   }
   EXPECT_EQ(numbered, sorted.size());
 }
@@ -136,11 +146,12 @@ class ShardedNetwork : public testing::Test {
     Directory& shard = shards_.Shard(shards_.ShardOfId(Id(from)));
     const StationId local = shards_.LocalId(Id(from));
     LinkEntry& entry = shard.Link(shard.AppendLinks(local, 1));
-    entry.Target = to < 0 ? kNoRecord : Id(to);
+    entry.Target = to < 0 ? StationId::kNone : Id(to);
     entry.LinkType = mark;
   }
   LinkFault Fault(ErrorCode code, int station, int target) const {
-    return {shards_.At(Id(station)).Call, code, Id(station), target < 0 ? kNoRecord : Id(target)};
+    return {shards_.At(Id(station)).Call, code, Id(station),
+            target < 0 ? StationId::kNone : Id(target)};
   }
   Network Get(const std::vector<LinkFault>* faults) const {
     WorkerPool this_thread(0);
@@ -195,8 +206,8 @@ TEST_F(ShardedNetwork, LinksByStationNumber) {
   for (uint32_t cut = 0; cut <= n; ++cut) {
     SCOPED_TRACE(cut);
     std::vector<std::string> links;
-    const auto note = [&](uint32_t station, uint32_t position, const LinkEntry& entry) {
-      const uint32_t target = network.TargetOf(entry);
+    const auto note = [&](StationNumber station, uint32_t position, const LinkEntry& entry) {
+      const StationNumber target = network.TargetOf(entry);
       links.push_back(std::to_string(station) + "." + std::to_string(position) + ">" +
                       (target == kNoStation ? "none" : std::to_string(target)) + entry.LinkType);
     };

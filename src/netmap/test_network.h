@@ -31,25 +31,26 @@ class TestNetwork {
   uint32_t Add(TextView call, int64_t entry_line) {
     const StationId id = directory_.FindOrAddStation(call);
     directory_.At(id).EntryLine = entry_line;
-    return id - 1;
+    return Index(id) - 1;
   }
-  Station& At(uint32_t station) { return directory_.At(station + 1); }
+  Station& At(uint32_t station) { return directory_.At(IdOf(station)); }
   void SetComment(uint32_t station, TextView comment) {
-    directory_.SetComment(station + 1, directory_.StoreComment(comment));
+    directory_.SetComment(IdOf(station), directory_.StoreComment(comment));
   }
   // Appends to the link list of from.
   void Link(uint32_t from, uint32_t to, char mark) {
-    LinkEntry& entry = directory_.Link(directory_.AppendLinks(from + 1, 1));
-    entry.Target = to + 1;
+    LinkEntry& entry = directory_.Link(directory_.AppendLinks(IdOf(from), 1));
+    entry.Target = IdOf(to);
     entry.LinkType = mark;
   }
-  // A fault of the cross-check, as it reports them: for kNoRecord, target is station.
+  // A fault of the cross-check, as it reports them: for FaultKind::kNoRecord, target is
+  // station.
   void AddFault(FaultKind kind, uint32_t station, uint32_t target) {
     const ErrorCode code = kind == FaultKind::kNoRecord ? ErrorCode::NoEntry
                            : kind == FaultKind::kOneWay ? ErrorCode::NotInLinklist
                                                         : ErrorCode::WrongLinkType;
-    faults_.push_back({At(station).Call, code, station + 1,
-                       kind == FaultKind::kNoRecord ? kNoRecord : target + 1});
+    faults_.push_back({At(station).Call, code, IdOf(station),
+                       kind == FaultKind::kNoRecord ? StationId::kNone : IdOf(target)});
   }
   // The network as a run that cross-checked it sees it, or as one that found format errors.
   Network Get(bool cross_checked = true) const {
@@ -58,6 +59,9 @@ class TestNetwork {
   }
 
  private:
+  // The id of the station added as the station-th (ids after the sentinel, 0).
+  static StationId IdOf(uint32_t station) { return StationId{station + 1}; }
+
   DirectoryShards shards_{0, 16};
   Directory& directory_ = shards_.Shard(0);
   std::vector<LinkFault> faults_;

@@ -29,9 +29,9 @@ struct ParseRun : MemoryReport {
   // The station's links as "TARGET<mark>" texts, "?" for an entry without a target.
   std::vector<std::string> Links(TextView call) {
     std::vector<std::string> links;
-    for (LinkId l = Get(call).Links; l != Get(call).Links + Get(call).LinkCount; ++l) {
-      const LinkEntry& e = directory.Link(l);
-      std::string text = e.Target == kNoRecord ? "?" : std::string(directory.At(e.Target).Call);
+    for (const LinkEntry& e : directory.LinksOf(Get(call))) {
+      std::string text =
+          e.Target == StationId::kNone ? "?" : std::string(directory.At(e.Target).Call);
       links.push_back(text + e.LinkType);
     }
     return links;
