@@ -266,8 +266,8 @@ CommandLine ParseCommandLine(std::span<const TextView> arguments) {
 }
 
 TextView UsageText() {
-  static const std::string text = MakeUsageText();
-  return text;
+  static const std::string kText = MakeUsageText();
+  return kText;
 }
 
 TextView VersionText() {

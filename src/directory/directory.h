@@ -47,12 +47,12 @@ inline constexpr int kMaxLocatorLength = 6;
 inline constexpr int kMaxCommentLength = 70;
 
 // The link type marks; a link without one has the blank.
-inline constexpr TextView LinkTypeChars = "!#$%&@";
+inline constexpr TextView kLinkTypeChars = "!#$%&@";
 
 // The marks all lie within "!" to "@", so one mask of that range answers.
 inline constexpr uint32_t kLinkTypeMask = [] {
   uint32_t mask = 0;
-  for (char c : LinkTypeChars) mask |= uint32_t{1} << (c - '!');
+  for (char c : kLinkTypeChars) mask |= uint32_t{1} << (c - '!');
   return mask;
 }();
 

@@ -300,7 +300,7 @@ TEST(Directory, ReleaseLookupKeepsTheRecords) {
 
 TEST(Directory, LinkTypeCharsAreTheSixMarks) {
   for (int c = 0; c < 256; ++c) {
-    bool mark = LinkTypeChars.find(static_cast<char>(c)) != TextView::npos;
+    bool mark = kLinkTypeChars.find(static_cast<char>(c)) != TextView::npos;
     EXPECT_EQ(IsLinkTypeChar(static_cast<char>(c)), mark) << c;
   }
 }

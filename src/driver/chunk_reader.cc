@@ -77,12 +77,12 @@ int64_t CountLines(TextView chunk, bool at_end) {
   return lines;
 }
 
-void Chunk::Reserve(size_t room) {
-  if (room <= Room) return;
-  std::unique_ptr<char[]> bigger(new char[room]);
-  std::copy_n(Bytes.get(), Size, bigger.get());
-  Bytes = std::move(bigger);
-  Room = room;
+void Chunk::Reserve(size_t wanted) {
+  if (wanted <= room) return;
+  std::unique_ptr<char[]> bigger(new char[wanted]);
+  std::copy_n(bytes.get(), size, bigger.get());
+  bytes = std::move(bigger);
+  room = wanted;
 }
 
 ChunkReader::ChunkReader(ChunkSource& source, size_t read_size)
@@ -90,45 +90,45 @@ ChunkReader::ChunkReader(ChunkSource& source, size_t read_size)
 
 bool ChunkReader::Next(Chunk& chunk) {
   if (ended_) return false;
-  chunk.Size = 0;
+  chunk.size = 0;
   chunk.Reserve(carry_.size() + read_size_);
-  if (!carry_.empty()) std::memcpy(chunk.Bytes.get(), carry_.data(), carry_.size());
-  chunk.Size = carry_.size();
+  if (!carry_.empty()) std::memcpy(chunk.bytes.get(), carry_.data(), carry_.size());
+  chunk.size = carry_.size();
   carry_.clear();
   for (;;) {
-    chunk.Reserve(chunk.Size + read_size_);
-    char* fresh = chunk.Bytes.get() + chunk.Size;
+    chunk.Reserve(chunk.size + read_size_);
+    char* fresh = chunk.bytes.get() + chunk.size;
     int error = 0;
     const size_t n = source_.ReadAhead(fresh, read_size_, error);
     if (error != 0) {
-      chunk.Size = WholeLinesLength(chunk.View(), false);
-      chunk.Lines = CountLines(chunk.View(), false);
-      chunk.Last = true;
-      chunk.ReadError = error;
+      chunk.size = WholeLinesLength(chunk.View(), false);
+      chunk.lines = CountLines(chunk.View(), false);
+      chunk.last = true;
+      chunk.read_error = error;
       ended_ = true;
       return true;
     }
     bool at_end = n == 0;
     // Earlier bytes were searched when they came.
     if (const void* z = n == 0 ? nullptr : std::memchr(fresh, kCtrlZ, n)) {
-      chunk.Size += static_cast<size_t>(static_cast<const char*>(z) - fresh);
+      chunk.size += static_cast<size_t>(static_cast<const char*>(z) - fresh);
       at_end = true;
     } else {
-      chunk.Size += n;
+      chunk.size += n;
     }
     const size_t whole = WholeLinesLength(chunk.View(), at_end);
     if (whole > 0 || at_end) {
-      carry_.assign(chunk.Bytes.get() + whole, chunk.Bytes.get() + chunk.Size);
+      carry_.assign(chunk.bytes.get() + whole, chunk.bytes.get() + chunk.size);
       carry_.resize(KeepLineFront(carry_.data(), carry_.size()));
-      chunk.Size = whole;
-      chunk.Lines = CountLines(chunk.View(), at_end);
-      chunk.Last = at_end;
-      chunk.ReadError = 0;
+      chunk.size = whole;
+      chunk.lines = CountLines(chunk.View(), at_end);
+      chunk.last = at_end;
+      chunk.read_error = 0;
       ended_ = at_end;
       return true;
     }
     // No line end yet: a line longer than all read so far.
-    chunk.Size = KeepLineFront(chunk.Bytes.get(), chunk.Size);
+    chunk.size = KeepLineFront(chunk.bytes.get(), chunk.size);
   }
 }
 

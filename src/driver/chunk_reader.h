@@ -36,19 +36,19 @@ int64_t CountLinesPlainly(TextView chunk, bool at_end);
 struct Chunk {
   // Whole lines, a longer one cut to its first 256 characters and its last bytes (at most one
   // read's worth) with its line end; the room is kept from one use of the chunk to the next.
-  std::unique_ptr<char[]> Bytes;
-  size_t Size = 0;
-  size_t Room = 0;
-  int64_t Lines = 0;
-  bool Last = false;  // nothing follows: the end of the file, a Ctrl-Z or a failed read
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+  size_t room = 0;
+  int64_t lines = 0;
+  bool last = false;  // nothing follows: the end of the file, a Ctrl-Z or a failed read
   // The run-time error number of the failed read that ended the input, 0 if none. The chunk
   // then holds the lines whose line ends were read, as reading line by line would have read
   // them before the failure: a CR at the end, which a LF might follow, ends none.
-  int ReadError = 0;
+  int read_error = 0;
 
-  TextView View() const { return TextView(Bytes.get(), Size); }
-  // Room for at least room bytes, the first Size kept.
-  void Reserve(size_t room);
+  TextView View() const { return TextView(bytes.get(), size); }
+  // Room for at least wanted bytes, the first size kept.
+  void Reserve(size_t wanted);
 };
 
 class ChunkReader {
@@ -56,7 +56,7 @@ class ChunkReader {
   // source is borrowed; read_size, at least 1, is the size of each read.
   ChunkReader(ChunkSource& source, size_t read_size);
 
-  // Fills chunk with the next lines, from at least one read; false once a chunk marked Last
+  // Fills chunk with the next lines, from at least one read; false once a chunk marked last
   // was handed out.
   bool Next(Chunk& chunk);
 

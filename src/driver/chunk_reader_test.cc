@@ -89,20 +89,20 @@ Chunked ReadInChunks(const std::string& bytes, size_t read_size,
   int lasts = 0;
   while (reader.Next(chunk)) {
     std::vector<std::string> lines = ReferenceLines(std::string(chunk.View()));
-    if (static_cast<int64_t>(lines.size()) != chunk.Lines) result.counts_agree = false;
+    if (static_cast<int64_t>(lines.size()) != chunk.lines) result.counts_agree = false;
     if (LineReaderLines(chunk.View()) != lines) result.line_reader_agrees = false;
     result.lines.insert(result.lines.end(), lines.begin(), lines.end());
     std::vector<std::string> marked = LineReaderLines(chunk.View(), true);
     result.marked_lines.insert(result.marked_lines.end(), marked.begin(), marked.end());
-    lasts += chunk.Last;
-    if (!chunk.Last && chunk.Lines == 0) result.only_the_last_empty = false;
+    lasts += chunk.last;
+    if (!chunk.last && chunk.lines == 0) result.only_the_last_empty = false;
     size_t run = 0;
     for (char c : chunk.View()) {
       run = c == '\r' || c == '\n' ? 0 : run + 1;
       result.longest_line = std::max(result.longest_line, run);
     }
-    if (lasts > 0 && !chunk.Last) result.last_marked_once = false;
-    result.read_error = chunk.ReadError;
+    if (lasts > 0 && !chunk.last) result.last_marked_once = false;
+    result.read_error = chunk.read_error;
   }
   result.last_marked_once = result.last_marked_once && lasts == 1;
   result.consumed = source.Consumed();

@@ -120,10 +120,10 @@ void WriteOverview(const Options& options, WorkerPool& pool, const DirectoryShar
       faults != nullptr,   kMostMapPageStations};
   WriteMapOverview(platform.CreateOutputFile(options.map_file), counts, text, encoding);
   platform.CommitOutputFile();
-  const std::string placed = std::to_string(counts.Placed);
+  const std::string placed = std::to_string(counts.placed);
   const std::string most = std::to_string(kMostMapPageStations);
   platform.ScreenOutput().PutMessage({"Map ", options.map_file, " shows ", placed,
-                                      counts.Fields ? " stations by Maidenhead field (more than "
+                                      counts.fields ? " stations by Maidenhead field (more than "
                                                     : " stations by Maidenhead square (more than ",
                                       most, " stations)"});
 }

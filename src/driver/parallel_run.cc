@@ -203,7 +203,7 @@ void Pipeline::Check(int64_t c) {
   if (run_.Faults != nullptr) run.Faults = &s.faults;
   RecordScanner scanner(run);
   MemorySource source(s.chunk.View());
-  LineReader lines(source, std::max<size_t>(s.chunk.Size, 1));
+  LineReader lines(source, std::max<size_t>(s.chunk.size, 1));
   int64_t errors = 0;
   for (int64_t line_no = s.first_line; !lines.AtEnd(); ++line_no) {
     bool is_comment_line = false;
@@ -249,7 +249,7 @@ void Pipeline::Check(int64_t c) {
   }
   if (s.any_accepted) s.last_call = scanner.PrevCall();
   // Once checked, the chunk may be written, entered and its slot taken by another chunk.
-  const bool last = s.chunk.Last;
+  const bool last = s.chunk.last;
   // Lanes look for work after they mark themselves idle; all in one order, so that either a
   // lane still running sees this chunk or a kick starts one. Idle lanes are started for every
   // few chunks only, so that each start has some work to do; the reader starts them before
@@ -341,7 +341,7 @@ void Pipeline::Write(Slot& s) {
     has_prev_call_ = true;
   }
   size_t e = 0, from = 0, fault = 0;
-  const int64_t end = s.first_line + s.chunk.Lines;
+  const int64_t end = s.first_line + s.chunk.lines;
   for (int64_t line = s.first_line; line < end; ++line) {
     screen_.PutCounter(line);
     if (line == double_entry_line) {
@@ -396,10 +396,10 @@ int Pipeline::Run() {
         ended = true;
         continue;
       }
-      ended = s.chunk.Last;
-      read_error = s.chunk.ReadError;
+      ended = s.chunk.last;
+      read_error = s.chunk.read_error;
       s.first_line = next_line;
-      next_line += s.chunk.Lines;
+      next_line += s.chunk.lines;
       s.error_sink.text.clear();
       s.error_lines.clear();
       s.faults.Clear();

@@ -76,8 +76,8 @@ void ExpectSameStations(const Directory& one, DirectoryShards& shards) {
     // Every station is there (the counts agree), so the lookup adds none.
     return shards.GlobalId(k, shards.Shard(k).FindOrAddStation(call, hash));
   };
-  for (uint32_t i = 1; i < one.StationCount(); ++i) {
-    const StationId id{i};
+  for (uint32_t n = 1; n < one.StationCount(); ++n) {
+    const StationId id{n};
     const Station& s = one.At(id);
     const StationId g = global_id(s.Call);
     const Station& t = shards.At(g);

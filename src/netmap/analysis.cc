@@ -28,32 +28,32 @@ constexpr uint32_t kNoPair = UINT32_MAX;
 // order of their pairs. A station reached is searched at once, so its neighbours are asked
 // for ahead together with its discovery time, both found in the entry that leads to it.
 struct Neighbour {
-  uint32_t Station;
-  uint32_t Pair;
-  uint32_t Begin;  // of the neighbour's neighbours
-  uint32_t End;
+  uint32_t station;
+  uint32_t pair;
+  uint32_t begin;  // of the neighbour's neighbours
+  uint32_t end;
 };
 struct Neighbours {
-  std::vector<uint32_t> Start;
-  std::vector<Neighbour> List;
+  std::vector<uint32_t> start;
+  std::vector<Neighbour> list;
 };
 
 // In a counting sort of the pairs by each of their stations.
 Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs) {
   Neighbours found;
-  std::vector<uint32_t>& start = found.Start;
+  std::vector<uint32_t>& start = found.start;
   start.assign(n + 1, 0);
   for (const LinkPair& p : pairs) {
-    ++start[p.A + 1];
-    ++start[p.B + 1];
+    ++start[p.a + 1];
+    ++start[p.b + 1];
   }
   std::partial_sum(start.begin(), start.end(), start.begin());
-  found.List.resize(start[n]);
+  found.list.resize(start[n]);
   std::vector<uint32_t> next(start.begin(), start.end() - 1);
   for (uint32_t k = 0; k < pairs.size(); ++k) {
-    const uint32_t a = pairs[k].A, b = pairs[k].B;
-    found.List[next[a]++] = {b, k, start[b], start[b + 1]};
-    found.List[next[b]++] = {a, k, start[a], start[a + 1]};
+    const uint32_t a = pairs[k].a, b = pairs[k].b;
+    found.list[next[a]++] = {b, k, start[b], start[b + 1]};
+    found.list[next[b]++] = {a, k, start[a], start[a + 1]};
   }
   return found;
 }
@@ -63,7 +63,7 @@ Neighbours FindNeighbours(uint32_t n, const std::vector<LinkPair>& pairs) {
 class DepthFirstSearch {
  public:
   DepthFirstSearch(uint32_t n, const Neighbours& found, SpanningForest& forest)
-      : n_(n), start_(found.Start), neighbours_(found.List), forest_(forest), order_(forest.order) {
+      : n_(n), start_(found.start), neighbours_(found.list), forest_(forest), order_(forest.order) {
     order_.assign(n, kNotReached);
     forest_.station.resize(n);
     forest_.size.resize(n);
@@ -72,13 +72,13 @@ class DepthFirstSearch {
     // which costs no memory where it is not used; a stack that grows copies itself.
     stack_.reserve(n);
     parts_.reserve(n);
-    shape_.Island.resize(n);
+    shape_.island.resize(n);
   }
 
   NetworkShape Run() {
     for (uint32_t root = 0; root < n_; ++root) {
       if (order_[root] != kNotReached) continue;
-      const size_t first_bridge = shape_.Bridges.size();
+      const size_t first_bridge = shape_.bridges.size();
       SearchIsland(root);
       FinishIsland(root, first_bridge);
     }
@@ -87,22 +87,22 @@ class DepthFirstSearch {
 
  private:
   struct Frame {
-    uint32_t Station;
-    uint32_t Order;
-    uint32_t Low;       // lowest discovery time reachable from its tree by one back link
-    uint32_t Size;      // stations of its search tree, itself included
-    uint32_t TreePair;  // the pair it was reached by
-    uint32_t Next;      // its next neighbour to look at
-    uint32_t End;       // past its last neighbour
-    uint32_t Parts;     // parts cut off below it found so far
-    uint32_t PartsSum;  // their stations
+    uint32_t station;
+    uint32_t order;
+    uint32_t low;        // lowest discovery time reachable from its tree by one back link
+    uint32_t size;       // stations of its search tree, itself included
+    uint32_t tree_pair;  // the pair it was reached by
+    uint32_t next;       // its next neighbour to look at
+    uint32_t end;        // past its last neighbour
+    uint32_t parts;      // parts cut off below it found so far
+    uint32_t parts_sum;  // their stations
   };
   // A cut of the current island, before its size is known: the station, its parts in
   // island_cut_parts_ and their stations.
   struct IslandCut {
-    uint32_t Station;
-    uint32_t Parts;
-    uint32_t PartsSum;
+    uint32_t station;
+    uint32_t parts;
+    uint32_t parts_sum;
   };
 
   void Enter(uint32_t v, uint32_t pair, uint32_t begin, uint32_t end, uint32_t island) {
@@ -110,12 +110,12 @@ class DepthFirstSearch {
     order_[v] = discovered;
     forest_.station[discovered] = v;
     stack_.push_back({v, discovered, discovered, 1, pair, begin, end, 0, 0});
-    shape_.Island[v] = island;
+    shape_.island[v] = island;
     // Its neighbours are looked at next, one after the other, and those not yet reached are
     // searched: their times and neighbours are asked for at once.
     for (uint32_t i = begin; i < end; ++i) {
-      Prefetch(&order_[neighbours_[i].Station]);
-      Prefetch(&neighbours_[neighbours_[i].Begin]);
+      Prefetch(&order_[neighbours_[i].station]);
+      Prefetch(&neighbours_[neighbours_[i].begin]);
     }
   }
 
@@ -124,49 +124,49 @@ class DepthFirstSearch {
   void Leave() {
     const Frame f = stack_.back();
     stack_.pop_back();
-    forest_.size[f.Order] = f.Size;
-    if (f.Parts > 0) {
-      island_cuts_.push_back({f.Station, f.Parts, f.PartsSum});
-      island_cut_parts_.insert(island_cut_parts_.end(), parts_.end() - f.Parts, parts_.end());
-      parts_.resize(parts_.size() - f.Parts);
+    forest_.size[f.order] = f.size;
+    if (f.parts > 0) {
+      island_cuts_.push_back({f.station, f.parts, f.parts_sum});
+      island_cut_parts_.insert(island_cut_parts_.end(), parts_.end() - f.parts, parts_.end());
+      parts_.resize(parts_.size() - f.parts);
     }
     if (stack_.empty()) return;
     Frame& u = stack_.back();
-    u.Low = std::min(u.Low, f.Low);
-    u.Size += f.Size;
+    u.low = std::min(u.low, f.low);
+    u.size += f.size;
     // Each child's tree cut off is a part of its own.
-    forest_.part[f.Order] = f.Low >= u.Order ? f.Station : kJoinedAbove;
-    if (f.Low >= u.Order) {  // nothing below v reaches above its parent: v's tree is cut off
-      parts_.push_back(f.Size);
-      ++u.Parts;
-      u.PartsSum += f.Size;
+    forest_.part[f.order] = f.low >= u.order ? f.station : kJoinedAbove;
+    if (f.low >= u.order) {  // nothing below v reaches above its parent: v's tree is cut off
+      parts_.push_back(f.size);
+      ++u.parts;
+      u.parts_sum += f.size;
     }
-    if (f.Low > u.Order) {  // nor the parent itself: the pair is a bridge
-      // A pair's A is numbered before its B: no need to look the pair up.
-      const bool v_is_b = f.Station > u.Station;
+    if (f.low > u.order) {  // nor the parent itself: the pair is a bridge
+      // A pair's a is numbered before its b: no need to look the pair up.
+      const bool v_is_b = f.station > u.station;
       // The other side is filled in when the island's size is known.
-      shape_.Bridges.push_back({f.TreePair, v_is_b ? 0 : f.Size, v_is_b ? f.Size : 0, {}});
+      shape_.bridges.push_back({f.tree_pair, v_is_b ? 0 : f.size, v_is_b ? f.size : 0, {}});
     }
   }
 
   void SearchIsland(uint32_t root) {
     island_cuts_.clear();
     island_cut_parts_.clear();
-    const uint32_t island = static_cast<uint32_t>(shape_.IslandSize.size());
+    const uint32_t island = static_cast<uint32_t>(shape_.island_size.size());
     Enter(root, kNoPair, start_[root], start_[root + 1], island);
     while (!stack_.empty()) {
       Frame& s = stack_.back();
-      if (s.Next == s.End) {
+      if (s.next == s.end) {
         Leave();
         continue;
       }
-      const Neighbour w = neighbours_[s.Next++];
-      if (w.Pair == s.TreePair) continue;
-      const uint32_t discovered = order_[w.Station];
+      const Neighbour w = neighbours_[s.next++];
+      if (w.pair == s.tree_pair) continue;
+      const uint32_t discovered = order_[w.station];
       if (discovered == kNotReached) {
-        Enter(w.Station, w.Pair, w.Begin, w.End, island);  // s is no longer valid
+        Enter(w.station, w.pair, w.begin, w.end, island);  // s is no longer valid
       } else {
-        s.Low = std::min(s.Low, discovered);
+        s.low = std::min(s.low, discovered);
       }
     }
   }
@@ -175,13 +175,13 @@ class DepthFirstSearch {
   // its cuts on the side the search came from.
   void FinishIsland(uint32_t root, size_t first_bridge) {
     const uint32_t total = time_ - order_[root];  // the stations found from its root
-    shape_.IslandSize.push_back(total);
-    for (size_t k = first_bridge; k < shape_.Bridges.size(); ++k) {
-      Bridge& b = shape_.Bridges[k];
-      if (b.SizeA == 0) b.SizeA = total - b.SizeB;
-      if (b.SizeB == 0) b.SizeB = total - b.SizeA;
+    shape_.island_size.push_back(total);
+    for (size_t k = first_bridge; k < shape_.bridges.size(); ++k) {
+      Bridge& b = shape_.bridges[k];
+      if (b.size_a == 0) b.size_a = total - b.size_b;
+      if (b.size_b == 0) b.size_b = total - b.size_a;
     }
-    std::vector<uint32_t>& sizes = shape_.PartSizes;
+    std::vector<uint32_t>& sizes = shape_.part_sizes;
     size_t at = 0;
     for (const auto& [v, count, parts_sum] : island_cuts_) {
       const uint32_t first = static_cast<uint32_t>(sizes.size());
@@ -196,7 +196,7 @@ class DepthFirstSearch {
         continue;
       }
       std::sort(sizes.begin() + first, sizes.end(), std::greater<>());
-      shape_.Cuts.push_back({v, first, part_count, {}});
+      shape_.cuts.push_back({v, first, part_count, {}});
     }
   }
 
@@ -269,16 +269,16 @@ class RunBounds {
   }
 
   struct Range {
-    uint32_t Low, High;
-    bool Within(uint32_t from, uint32_t to) const { return Low >= from && High <= to; }
+    uint32_t low, high;
+    bool Within(uint32_t from, uint32_t to) const { return low >= from && high <= to; }
   };
   // The least low and the greatest high of first to last.
   Range Of(uint32_t first, uint32_t last) const {
     Range r{UINT32_MAX, 0};
     const auto scan = [&](uint32_t a, uint32_t b) {  // a to b - 1
       for (uint32_t i = a; i < b; ++i) {
-        r.Low = std::min(r.Low, low_[i]);
-        r.High = std::max(r.High, high_[i]);
+        r.low = std::min(r.low, low_[i]);
+        r.high = std::max(r.high, high_[i]);
       }
     };
     const uint32_t first_block = first / kBlock, last_block = last / kBlock;
@@ -291,8 +291,8 @@ class RunBounds {
         const uint32_t from_block = first_block + 1, count = last_block - from_block;
         const int l = std::bit_width(count) - 1;
         const uint32_t other = last_block - (uint32_t{1} << l);
-        r.Low = std::min({r.Low, lows_[l][from_block], lows_[l][other]});
-        r.High = std::max({r.High, highs_[l][from_block], highs_[l][other]});
+        r.low = std::min({r.low, lows_[l][from_block], lows_[l][other]});
+        r.high = std::max({r.high, highs_[l][from_block], highs_[l][other]});
       }
     }
     return r;
@@ -338,20 +338,20 @@ std::vector<T> Joined(std::vector<std::vector<T>>& lists, std::vector<uint32_t>*
 }
 
 struct TreePair {
-  uint32_t A, B, Pair;
+  uint32_t a, b, pair;
 };
 
-// A station's place in the spanning forest. Stations alone in their islands keep Parent kNoStation
-// and Size 1 and have no Order.
+// A station's place in the spanning forest. Stations alone in their islands keep parent kNoStation
+// and size 1 and have no order.
 struct TreeStation {
-  uint32_t Order;       // preorder number
-  uint32_t Parent;      // kNoStation for a root
-  uint32_t Size;        // stations of its tree, itself included
-  uint32_t ParentPair;  // the pair to its parent
+  uint32_t order;        // preorder number
+  uint32_t parent;       // kNoStation for a root
+  uint32_t size;         // stations of its tree, itself included
+  uint32_t parent_pair;  // the pair to its parent
 };
 struct Forest {
-  UnsetVector<TreeStation> Stations;  // side by side: a station's are read together
-  uint32_t Numbered = 0;  // stations in trees of more than one, numbered 0 to Numbered - 1
+  UnsetVector<TreeStation> stations;  // side by side: a station's are read together
+  uint32_t numbered = 0;  // stations in trees of more than one, numbered 0 to numbered - 1
 };
 
 // The forest of the tree pairs, each tree rooted at its first station (roots, in order), from
@@ -362,8 +362,8 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
   Forest forest;
   const uint32_t t = static_cast<uint32_t>(tree.size()), arcs = 2 * t;
   // Arc 2e runs from tree[e].A to tree[e].B, 2e + 1 back.
-  const auto from = [&](uint32_t arc) { return arc & 1 ? tree[arc >> 1].B : tree[arc >> 1].A; };
-  const auto to = [&](uint32_t arc) { return arc & 1 ? tree[arc >> 1].A : tree[arc >> 1].B; };
+  const auto from = [&](uint32_t arc) { return arc & 1 ? tree[arc >> 1].b : tree[arc >> 1].a; };
+  const auto to = [&](uint32_t arc) { return arc & 1 ? tree[arc >> 1].a : tree[arc >> 1].b; };
   UnsetVector<uint32_t> place;       // of each arc in the tour
   std::vector<uint32_t> tour_start;  // of each tree's tour
   {
@@ -378,8 +378,8 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
         e = stop;
       }
     };
-    const auto end_a = [&](uint32_t e) { return tree[e].A; };
-    const auto end_b = [&](uint32_t e) { return tree[e].B; };
+    const auto end_a = [&](uint32_t e) { return tree[e].a; };
+    const auto end_b = [&](uint32_t e) { return tree[e].b; };
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t begin = RangeStart(t, part, parts), end = RangeStart(t, part + 1, parts);
       const auto count = [&](uint32_t v, uint32_t e, uint32_t stop) {
@@ -456,7 +456,7 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
     downs[part + 1] = count;
   });
   std::partial_sum(downs.begin(), downs.end(), downs.begin());
-  forest.Stations = Filled(n, TreeStation{0, kNoStation, 1, 0}, pool);
+  forest.stations = Filled(n, TreeStation{0, kNoStation, 1, 0}, pool);
   const uint32_t trees = static_cast<uint32_t>(roots.size());
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t begin = RangeStart(arcs, part, parts), end = RangeStart(arcs, part + 1, parts);
@@ -468,18 +468,18 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
       const uint32_t arc = tour[i], back = place[arc ^ 1];
       if (back < i) continue;
       const uint32_t c = to(arc);
-      forest.Stations[c] = {++reached + j, from(arc), (back - i + 1) / 2, tree[arc >> 1].Pair};
+      forest.stations[c] = {++reached + j, from(arc), (back - i + 1) / 2, tree[arc >> 1].pair};
     }
   });
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(trees, part + 1, parts);
     for (uint32_t j = RangeStart(trees, part, parts); j < end; ++j) {
       const uint32_t length = (j + 1 < trees ? tour_start[j + 1] : arcs) - tour_start[j];
-      forest.Stations[roots[j]].Order = tour_start[j] / 2 + j;
-      forest.Stations[roots[j]].Size = length / 2 + 1;
+      forest.stations[roots[j]].order = tour_start[j] / 2 + j;
+      forest.stations[roots[j]].size = length / 2 + 1;
     }
   });
-  forest.Numbered = t + trees;
+  forest.numbered = t + trees;
   return forest;
 }
 
@@ -488,7 +488,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   const size_t parts = PartsFor(pool);
   const uint32_t m = static_cast<uint32_t>(pairs.size());
   NetworkShape shape;
-  shape.Island.resize(n);
+  shape.island.resize(n);
   // Islands, numbered in the order of their first stations, and a spanning forest.
   UnsetVector<uint8_t> in_tree(m);
   std::vector<TreePair> tree;
@@ -499,8 +499,8 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(m, part + 1, parts);
       for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
-        in_tree[k] = islands.Union(pairs[k].A, pairs[k].B);
-        if (in_tree[k]) found[part].push_back({pairs[k].A, pairs[k].B, k});
+        in_tree[k] = islands.Union(pairs[k].a, pairs[k].b);
+        if (in_tree[k]) found[part].push_back({pairs[k].a, pairs[k].b, k});
       }
     });
     tree = Joined(found);
@@ -512,19 +512,19 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       firsts[part + 1] = count;
     });
     std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
-    shape.IslandSize.assign(firsts[parts], 1);
+    shape.island_size.assign(firsts[parts], 1);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(n, part + 1, parts);
       uint32_t island = firsts[part];
       for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-        if (islands.Find(v) == v) shape.Island[v] = island++;
+        if (islands.Find(v) == v) shape.island[v] = island++;
       }
     });
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(n, part + 1, parts);
       for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
         const uint32_t r = islands.Find(v);
-        if (r != v) shape.Island[v] = shape.Island[r];
+        if (r != v) shape.island[v] = shape.island[r];
       }
     });
     // Roots of trees: the first stations of islands of more than one.
@@ -533,7 +533,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(tree.size(), part + 1, parts);
       for (uint32_t e = RangeStart(tree.size(), part, parts); e < end; ++e) {
-        std::atomic_ref(has_tree[islands.Find(tree[e].A)]).store(1, std::memory_order_relaxed);
+        std::atomic_ref(has_tree[islands.Find(tree[e].a)]).store(1, std::memory_order_relaxed);
       }
     });
     pool.ParallelFor(parts, [&](size_t part) {
@@ -547,24 +547,24 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   if (tree.empty()) return shape;
   Forest forest = TourForest(n, tree, roots, parts, pool);
   tree = {};
-  const UnsetVector<TreeStation>& at = forest.Stations;
-  const auto in_forest = [&](uint32_t v) { return at[v].Parent != kNoStation || at[v].Size > 1; };
-  for (uint32_t r : roots) shape.IslandSize[shape.Island[r]] = at[r].Size;
+  const UnsetVector<TreeStation>& at = forest.stations;
+  const auto in_forest = [&](uint32_t v) { return at[v].parent != kNoStation || at[v].size > 1; };
+  for (uint32_t r : roots) shape.island_size[shape.island[r]] = at[r].size;
 
   std::optional<RunBounds> bounds;
   {
-    UnsetVector<uint32_t> low(forest.Numbered), high(forest.Numbered);
+    UnsetVector<uint32_t> low(forest.numbered), high(forest.numbered);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(n, part + 1, parts);
       for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-        if (in_forest(v)) low[at[v].Order] = high[at[v].Order] = at[v].Order;
+        if (in_forest(v)) low[at[v].order] = high[at[v].order] = at[v].order;
       }
     });
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(m, part + 1, parts);
       for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
         if (in_tree[k]) continue;
-        const uint32_t a = at[pairs[k].A].Order, b = at[pairs[k].B].Order;
+        const uint32_t a = at[pairs[k].a].order, b = at[pairs[k].b].order;
         LowerTo(low[a], b);
         RaiseTo(high[a], b);
         LowerTo(low[b], a);
@@ -581,30 +581,30 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      const uint32_t p = at[v].Parent;
+      const uint32_t p = at[v].parent;
       if (p == kNoStation) continue;
-      const uint32_t first = at[v].Order, last = first + at[v].Size - 1;
+      const uint32_t first = at[v].order, last = first + at[v].size - 1;
       const RunBounds::Range reached = bounds->Of(first, last);
       if (reached.Within(first, last)) {
-        const uint32_t rest = shape.IslandSize[shape.Island[v]] - at[v].Size;
-        const uint32_t pair = at[v].ParentPair;
-        found_bridges[part].push_back(pairs[pair].A == v ? Bridge{pair, at[v].Size, rest, {}}
-                                                         : Bridge{pair, rest, at[v].Size, {}});
-      } else if (!reached.Within(at[p].Order, at[p].Order + at[p].Size - 1)) {
+        const uint32_t rest = shape.island_size[shape.island[v]] - at[v].size;
+        const uint32_t pair = at[v].parent_pair;
+        found_bridges[part].push_back(pairs[pair].a == v ? Bridge{pair, at[v].size, rest, {}}
+                                                         : Bridge{pair, rest, at[v].size, {}});
+      } else if (!reached.Within(at[p].order, at[p].order + at[p].size - 1)) {
         groups->Union(v, p);
       }
     }
   });
-  shape.Bridges = Joined(found_bridges);
+  shape.bridges = Joined(found_bridges);
   bounds.reset();
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(m, part + 1, parts);
     for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
       if (in_tree[k]) continue;
-      const uint32_t a = pairs[k].A, b = pairs[k].B;
+      const uint32_t a = pairs[k].a, b = pairs[k].b;
       const auto within = [&](uint32_t x, uint32_t tree_of) {
-        return at[x].Order >= at[tree_of].Order &&
-               at[x].Order < at[tree_of].Order + at[tree_of].Size;
+        return at[x].order >= at[tree_of].order &&
+               at[x].order < at[tree_of].order + at[tree_of].size;
       };
       if (!within(a, b) && !within(b, a)) groups->Union(a, b);
     }
@@ -613,17 +613,17 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
 
   // The forest in preorder; a child's tree cut off lies in the part of its group.
   spanning.order.resize(n);
-  spanning.station.resize(forest.Numbered);
-  spanning.size.resize(forest.Numbered);
-  spanning.part.resize(forest.Numbered);
+  spanning.station.resize(forest.numbered);
+  spanning.size.resize(forest.numbered);
+  spanning.part.resize(forest.numbered);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
       if (!in_forest(v)) continue;
-      const uint32_t t = at[v].Order, p = at[v].Parent;
+      const uint32_t t = at[v].order, p = at[v].parent;
       spanning.order[v] = t;
       spanning.station[t] = v;
-      spanning.size[t] = at[v].Size;
+      spanning.size[t] = at[v].size;
       const uint32_t g = groups->Find(v);
       spanning.part[t] = p == kNoStation || g == groups->Find(p) ? kJoinedAbove : g;
     }
@@ -636,7 +636,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     const uint32_t end = RangeStart(n, part + 1, parts);
     uint32_t group = kNoStation, pending = 0;  // added at once where neighbours share a group
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      const uint32_t p = at[v].Parent;
+      const uint32_t p = at[v].parent;
       if (p == kNoStation) continue;
       const uint32_t g = groups->Find(v);
       if (g == groups->Find(p)) continue;
@@ -645,7 +645,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
         group = g;
         pending = 0;
       }
-      pending += at[v].Size;
+      pending += at[v].size;
       std::atomic_ref(head[g]).store(p, std::memory_order_relaxed);
     }
     if (pending > 0) AddTo(group_size[group], pending);
@@ -656,11 +656,11 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      has_parent[v] = at[v].Parent != kNoStation;
+      has_parent[v] = at[v].parent != kNoStation;
     }
   });
   groups.reset();
-  forest.Stations = {};
+  forest.stations = {};
   UnsetVector<uint32_t> heads_start = Filled<uint32_t>(n + 1, 0, pool);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
@@ -716,7 +716,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       sizes.insert(sizes.end(), headed.begin() + heads_start[v],
                    headed.begin() + heads_start[v + 1]);
       if (has_parent[v]) {  // the rest of the island, on the side of the parent
-        uint32_t rest = shape.IslandSize[shape.Island[v]] - 1;
+        uint32_t rest = shape.island_size[shape.island[v]] - 1;
         for (uint32_t k = first; k < sizes.size(); ++k) rest -= sizes[k];
         sizes.push_back(rest);
       }
@@ -730,11 +730,11 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     }
   });
   std::vector<uint32_t> firsts;
-  shape.PartSizes = Joined(found_sizes, &firsts);
+  shape.part_sizes = Joined(found_sizes, &firsts);
   for (size_t part = 0; part < parts; ++part) {
-    for (CutStation& c : found_cuts[part]) c.FirstPart += firsts[part];
+    for (CutStation& c : found_cuts[part]) c.first_part += firsts[part];
   }
-  shape.Cuts = Joined(found_cuts);
+  shape.cuts = Joined(found_cuts);
   return shape;
 }
 

@@ -29,39 +29,39 @@ inline constexpr uint32_t kMostNamed = 5;
 // A set of stations: how many, and the first of them in callsign order (their numbers,
 // ascending): all of them, or the first kMostNamed.
 struct FirstStations {
-  uint32_t Count = 0;
-  uint32_t Named = 0;
-  StationNumber First[kMostNamed] = {};
+  uint32_t count = 0;
+  uint32_t named = 0;
+  StationNumber first[kMostNamed] = {};
 };
 
 struct CutStation {
-  StationNumber Station;
-  // The sizes of the parts its island falls into without it, largest first: PartSizes
-  // FirstPart to FirstPart + PartCount - 1.
-  uint32_t FirstPart;
-  uint32_t PartCount;
-  FirstStations CutOff;  // the stations outside the part that stays
+  StationNumber station;
+  // The sizes of the parts its island falls into without it, largest first: part_sizes
+  // first_part to first_part + part_count - 1.
+  uint32_t first_part;
+  uint32_t part_count;
+  FirstStations cut_off;  // the stations outside the part that stays
 };
 
 struct Bridge {
-  uint32_t Pair;   // index into the pairs analysed
-  uint32_t SizeA;  // stations left on the side of the pair's A
-  uint32_t SizeB;
-  FirstStations CutOff;  // the smaller side's; of sides as large, that without the first callsign
+  uint32_t pair;    // index into the pairs analysed
+  uint32_t size_a;  // stations left on the side of the pair's a
+  uint32_t size_b;
+  FirstStations cut_off;  // the smaller side's; of sides as large, that without the first callsign
 };
 
 struct NetworkShape {
   // Island number of each station; islands are numbered in the order of their first stations.
-  std::vector<uint32_t> Island;
-  std::vector<uint32_t> IslandSize;  // stations of each island
-  std::vector<CutStation> Cuts;      // each relay once, in no set order
-  std::vector<uint32_t> PartSizes;
-  std::vector<Bridge> Bridges;  // each bridge once, in no set order
+  std::vector<uint32_t> island;
+  std::vector<uint32_t> island_size;  // stations of each island
+  std::vector<CutStation> cuts;       // each relay once, in no set order
+  std::vector<uint32_t> part_sizes;
+  std::vector<Bridge> bridges;  // each bridge once, in no set order
 };
 
 // The pool's workers and this thread find the shape; a pool without workers runs the search.
 // Either way the shape holds the same islands, relays, parts and bridges; only the order of
-// Cuts and Bridges may differ.
+// cuts and bridges may differ.
 NetworkShape AnalyseNetwork(uint32_t station_count, const std::vector<LinkPair>& pairs,
                             WorkerPool& pool);
 

@@ -36,7 +36,7 @@ Shape Describe(const Network& network, WorkerPool& pool) {
   const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
   const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
   const auto call = [&](uint32_t s) { return std::string(network.At(s).Call.View()); };
-  std::vector<uint32_t> sizes = shape.IslandSize;
+  std::vector<uint32_t> sizes = shape.island_size;
   std::sort(sizes.rbegin(), sizes.rend());
   std::string islands;
   for (uint32_t s : sizes) {
@@ -44,22 +44,22 @@ Shape Describe(const Network& network, WorkerPool& pool) {
     islands += std::to_string(s);
   }
   std::vector<std::string> cuts, bridges;
-  for (const CutStation& c : shape.Cuts) {
-    std::string cut = call(c.Station);
-    for (uint32_t k = 0; k < c.PartCount; ++k) {
+  for (const CutStation& c : shape.cuts) {
+    std::string cut = call(c.station);
+    for (uint32_t k = 0; k < c.part_count; ++k) {
       cut += k == 0 ? ':' : ',';
-      cut += std::to_string(shape.PartSizes[c.FirstPart + k]);
+      cut += std::to_string(shape.part_sizes[c.first_part + k]);
     }
     cuts.push_back(cut);
   }
-  for (const Bridge& b : shape.Bridges) {
-    std::string bridge = call(pairs[b.Pair].A);
+  for (const Bridge& b : shape.bridges) {
+    std::string bridge = call(pairs[b.pair].a);
     bridge += '-';
-    bridge += call(pairs[b.Pair].B);
+    bridge += call(pairs[b.pair].b);
     bridge += ':';
-    bridge += std::to_string(b.SizeA);
+    bridge += std::to_string(b.size_a);
     bridge += ',';
-    bridge += std::to_string(b.SizeB);
+    bridge += std::to_string(b.size_b);
     bridges.push_back(bridge);
   }
   return {islands, Join(cuts), Join(bridges)};
@@ -127,22 +127,22 @@ TEST(AnalyseNetwork, LongChain) {
     SCOPED_TRACE(threads);
     WorkerPool pool(threads);
     const NetworkShape shape = AnalyseNetwork(n, pairs, pool);
-    ASSERT_EQ(shape.IslandSize.size(), 1u);
-    EXPECT_EQ(shape.IslandSize[0], n);
-    EXPECT_EQ(shape.Cuts.size(), n - 2);
-    EXPECT_EQ(shape.Bridges.size(), n - 1);
-    for (const Bridge& b : shape.Bridges) {
+    ASSERT_EQ(shape.island_size.size(), 1u);
+    EXPECT_EQ(shape.island_size[0], n);
+    EXPECT_EQ(shape.cuts.size(), n - 2);
+    EXPECT_EQ(shape.bridges.size(), n - 1);
+    for (const Bridge& b : shape.bridges) {
       // The pair k, k + 1 leaves k + 1 stations on the side of k.
-      ASSERT_EQ(b.SizeA, pairs[b.Pair].A + 1);
-      ASSERT_EQ(b.SizeB, n - b.SizeA);
+      ASSERT_EQ(b.size_a, pairs[b.pair].a + 1);
+      ASSERT_EQ(b.size_b, n - b.size_a);
     }
   }
 }
 
 // A set of stations as its count, then the stations named.
 std::vector<uint32_t> Listed(const FirstStations& set) {
-  std::vector<uint32_t> list = {set.Count};
-  list.insert(list.end(), set.First, set.First + set.Named);
+  std::vector<uint32_t> list = {set.count};
+  list.insert(list.end(), set.first, set.first + set.named);
   return list;
 }
 
@@ -155,15 +155,15 @@ struct OrderedShape {
   bool operator==(const OrderedShape&) const = default;
 };
 OrderedShape Ordered(const NetworkShape& shape) {
-  OrderedShape o{shape.Island, shape.IslandSize, {}, {}};
-  for (const CutStation& c : shape.Cuts) {
-    o.cuts.push_back({c.Station,
-                      {shape.PartSizes.begin() + c.FirstPart,
-                       shape.PartSizes.begin() + c.FirstPart + c.PartCount},
-                      Listed(c.CutOff)});
+  OrderedShape o{shape.island, shape.island_size, {}, {}};
+  for (const CutStation& c : shape.cuts) {
+    o.cuts.push_back({c.station,
+                      {shape.part_sizes.begin() + c.first_part,
+                       shape.part_sizes.begin() + c.first_part + c.part_count},
+                      Listed(c.cut_off)});
   }
-  for (const Bridge& b : shape.Bridges) {
-    o.bridges.push_back({b.Pair, b.SizeA, b.SizeB, Listed(b.CutOff)});
+  for (const Bridge& b : shape.bridges) {
+    o.bridges.push_back({b.pair, b.size_a, b.size_b, Listed(b.cut_off)});
   }
   std::sort(o.cuts.begin(), o.cuts.end());
   std::sort(o.bridges.begin(), o.bridges.end());
@@ -377,16 +377,16 @@ TEST(LinkPairs, MarksAndStatesFromTheFaults) {
                                {0, 3, '@', '#', true, true, PairState::kWrongType}};
   for (size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(pairs[k].A, expected[k].a);
-    EXPECT_EQ(pairs[k].B, expected[k].b);
-    EXPECT_EQ(pairs[k].MarkA, expected[k].mark_a);
-    EXPECT_EQ(pairs[k].MarkB, expected[k].mark_b);
-    EXPECT_EQ(pairs[k].HasA, expected[k].has_a);
-    EXPECT_EQ(pairs[k].HasB, expected[k].has_b);
-    EXPECT_EQ(pairs[k].State, expected[k].state);
+    EXPECT_EQ(pairs[k].a, expected[k].a);
+    EXPECT_EQ(pairs[k].b, expected[k].b);
+    EXPECT_EQ(pairs[k].mark_a, expected[k].mark_a);
+    EXPECT_EQ(pairs[k].mark_b, expected[k].mark_b);
+    EXPECT_EQ(pairs[k].has_a, expected[k].has_a);
+    EXPECT_EQ(pairs[k].has_b, expected[k].has_b);
+    EXPECT_EQ(pairs[k].state, expected[k].state);
   }
   for (const LinkPair& p : LinkPairs(network.Get(false), NoWorkers())) {
-    EXPECT_EQ(p.State, PairState::kUnchecked);
+    EXPECT_EQ(p.state, PairState::kUnchecked);
   }
 }
 
@@ -406,16 +406,16 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
   const std::vector<LinkPair> pairs = LinkPairs(network.Get(), NoWorkers());
   ASSERT_EQ(pairs.size(), 22u);
   for (uint32_t k = 0; k < 20; ++k) {
-    EXPECT_EQ(pairs[k].A, 0u);
-    EXPECT_EQ(pairs[k].B, k + 1);
-    EXPECT_EQ(pairs[k].MarkA, '!');
-    EXPECT_EQ(pairs[k].MarkB, '@');
+    EXPECT_EQ(pairs[k].a, 0u);
+    EXPECT_EQ(pairs[k].b, k + 1);
+    EXPECT_EQ(pairs[k].mark_a, '!');
+    EXPECT_EQ(pairs[k].mark_b, '@');
   }
-  EXPECT_EQ(pairs[20].MarkA, '#');
-  EXPECT_EQ(pairs[20].MarkB, '$');
-  EXPECT_EQ(pairs[21].A, 26u);
-  EXPECT_EQ(pairs[21].B, 27u);
-  EXPECT_FALSE(pairs[21].HasB);
+  EXPECT_EQ(pairs[20].mark_a, '#');
+  EXPECT_EQ(pairs[20].mark_b, '$');
+  EXPECT_EQ(pairs[21].a, 26u);
+  EXPECT_EQ(pairs[21].b, 27u);
+  EXPECT_FALSE(pairs[21].has_b);
 }
 
 // Random networks with self-links, links written twice with other marks and hubs of large
@@ -469,9 +469,9 @@ TEST(LinkPairs, SamePairsShapeAndReportOnAnyNumberOfWorkers) {
         ASSERT_EQ(parallel.size(), plain.size());
         for (size_t k = 0; k < plain.size(); ++k) {
           const LinkPair &a = plain[k], &b = parallel[k];
-          ASSERT_TRUE(a.A == b.A && a.B == b.B && a.MarkA == b.MarkA && a.MarkB == b.MarkB &&
-                      a.HasA == b.HasA && a.HasB == b.HasB && a.State == b.State)
-              << "pair " << k << " of " << a.A << " and " << a.B;
+          ASSERT_TRUE(a.a == b.a && a.b == b.b && a.mark_a == b.mark_a && a.mark_b == b.mark_b &&
+                      a.has_a == b.has_a && a.has_b == b.has_b && a.state == b.state)
+              << "pair " << k << " of " << a.a << " and " << a.b;
         }
         // The same shape on the pool as found by the search, and the same report.
         WorkerPool none(0);

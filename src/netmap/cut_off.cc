@@ -13,33 +13,33 @@ namespace {
 // The first stations of two sets without a station in common.
 FirstStations Merge(const FirstStations& a, const FirstStations& b) {
   FirstStations m;
-  m.Count = a.Count + b.Count;
+  m.count = a.count + b.count;
   uint32_t i = 0, j = 0;
-  while (m.Named < kMostNamed && (i < a.Named || j < b.Named)) {
-    const bool from_a = j == b.Named || (i < a.Named && a.First[i] < b.First[j]);
-    m.First[m.Named++] = from_a ? a.First[i++] : b.First[j++];
+  while (m.named < kMostNamed && (i < a.named || j < b.named)) {
+    const bool from_a = j == b.named || (i < a.named && a.first[i] < b.first[j]);
+    m.first[m.named++] = from_a ? a.first[i++] : b.first[j++];
   }
   return m;
 }
 
 // Adds a station not in the set.
 void Add(FirstStations& set, uint32_t station) {
-  ++set.Count;
-  if (set.Named == kMostNamed && station > set.First[kMostNamed - 1]) return;
-  uint32_t at = std::min(set.Named, kMostNamed - 1);
-  for (; at > 0 && set.First[at - 1] > station; --at) set.First[at] = set.First[at - 1];
-  set.First[at] = station;
-  set.Named = std::min(set.Named + 1, kMostNamed);
+  ++set.count;
+  if (set.named == kMostNamed && station > set.first[kMostNamed - 1]) return;
+  uint32_t at = std::min(set.named, kMostNamed - 1);
+  for (; at > 0 && set.first[at - 1] > station; --at) set.first[at] = set.first[at - 1];
+  set.first[at] = station;
+  set.named = std::min(set.named + 1, kMostNamed);
 }
 
 // The first stations of two sets that may share stations; the count is not kept.
 FirstStations MergeDistinct(const FirstStations& a, const FirstStations& b) {
   FirstStations m;
   uint32_t i = 0, j = 0;
-  while (m.Named < kMostNamed && (i < a.Named || j < b.Named)) {
-    if (i < a.Named && j < b.Named && a.First[i] == b.First[j]) ++j;
-    const bool from_a = j == b.Named || (i < a.Named && a.First[i] < b.First[j]);
-    m.First[m.Named++] = from_a ? a.First[i++] : b.First[j++];
+  while (m.named < kMostNamed && (i < a.named || j < b.named)) {
+    if (i < a.named && j < b.named && a.first[i] == b.first[j]) ++j;
+    const bool from_a = j == b.named || (i < a.named && a.first[i] < b.first[j]);
+    m.first[m.named++] = from_a ? a.first[i++] : b.first[j++];
   }
   return m;
 }
@@ -84,7 +84,7 @@ class RunStations {
     const int l = std::bit_width(count) - 1;
     const uint32_t other = last_block - (uint32_t{1} << l);
     set = Merge(set, MergeDistinct(table_[l][from_block], table_[l][other]));
-    set.Count = end - first;
+    set.count = end - first;
     return set;
   }
 
@@ -172,9 +172,9 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
   const SubtreeStations below(forest, slices, pool);
   const uint32_t numbered = static_cast<uint32_t>(forest.station.size());
   // Of each island in the forest, its root's number: the island is numbered from there on.
-  std::vector<uint32_t> island_start(shape.IslandSize.size());
+  std::vector<uint32_t> island_start(shape.island_size.size());
   for (uint32_t t = 0; t < numbered; t += forest.size[t]) {
-    island_start[shape.Island[forest.station[t]]] = t;
+    island_start[shape.island[forest.station[t]]] = t;
   }
   // The sets that take in what lies outside a subtree, by island; each part of the bridges
   // and relays, which are found side by side, asks for its own.
@@ -184,17 +184,17 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
   // island's first station: of two sides as large, that one stays.
   pool.ParallelFor(slices, [&](size_t slice) {
     std::vector<std::pair<uint32_t, Outside>>& outside = asked_by[slice];
-    const size_t end = RangeStart(shape.Bridges.size(), slice + 1, slices);
-    for (size_t k = RangeStart(shape.Bridges.size(), slice, slices); k < end; ++k) {
-      Bridge& b = shape.Bridges[k];
-      const LinkPair& p = pairs[b.Pair];
-      const uint32_t t = std::max(forest.order[p.A], forest.order[p.B]);
-      const uint32_t island = shape.Island[p.A], size = forest.size[t];
-      if (size <= shape.IslandSize[island] - size) {
-        b.CutOff = below.Of(t);
+    const size_t end = RangeStart(shape.bridges.size(), slice + 1, slices);
+    for (size_t k = RangeStart(shape.bridges.size(), slice, slices); k < end; ++k) {
+      Bridge& b = shape.bridges[k];
+      const LinkPair& p = pairs[b.pair];
+      const uint32_t t = std::max(forest.order[p.a], forest.order[p.b]);
+      const uint32_t island = shape.island[p.a], size = forest.size[t];
+      if (size <= shape.island_size[island] - size) {
+        b.cut_off = below.Of(t);
       } else {
-        b.CutOff = {};
-        outside.push_back({island, {t, t + size, &b.CutOff, {}}});
+        b.cut_off = {};
+        outside.push_back({island, {t, t + size, &b.cut_off, {}}});
       }
     }
   });
@@ -208,11 +208,11 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
   pool.ParallelFor(slices, [&](size_t slice) {
     std::vector<std::pair<uint32_t, Outside>>& outside = asked_by[slices + slice];
     std::vector<Part> parts;
-    const size_t end = RangeStart(shape.Cuts.size(), slice + 1, slices);
-    for (size_t k = RangeStart(shape.Cuts.size(), slice, slices); k < end; ++k) {
-      CutStation& cut = shape.Cuts[k];
-      const uint32_t t = forest.order[cut.Station];
-      const uint32_t island = shape.Island[cut.Station];
+    const size_t end = RangeStart(shape.cuts.size(), slice + 1, slices);
+    for (size_t k = RangeStart(shape.cuts.size(), slice, slices); k < end; ++k) {
+      CutStation& cut = shape.cuts[k];
+      const uint32_t t = forest.order[cut.station];
+      const uint32_t island = shape.island[cut.station];
       FirstStations joined;
       parts.clear();
       for (uint32_t c = t + 1; c < t + forest.size[t]; c += forest.size[c]) {
@@ -235,7 +235,7 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
         }
         parts_size += part.size;
         if (part.size > largest.size ||
-            (part.size == largest.size && part.stations.First[0] < largest.stations.First[0])) {
+            (part.size == largest.size && part.stations.first[0] < largest.stations.first[0])) {
           others = Merge(others, largest.stations);
           largest = part;
         } else {
@@ -243,13 +243,13 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
         }
       }
       // The rest holds the island's first station, unless the relay is it.
-      const uint32_t rest = shape.IslandSize[island] - 1 - parts_size;
+      const uint32_t rest = shape.island_size[island] - 1 - parts_size;
       if (rest >= largest.size) {
-        cut.CutOff = Merge(largest.stations, others);
+        cut.cut_off = Merge(largest.stations, others);
       } else {
-        cut.CutOff = Merge(others, joined);
-        if (rest > joined.Count) {
-          outside.push_back({island, {t, t + forest.size[t], &cut.CutOff, {}}});
+        cut.cut_off = Merge(others, joined);
+        if (rest > joined.count) {
+          outside.push_back({island, {t, t + forest.size[t], &cut.cut_off, {}}});
         }
       }
     }
@@ -259,7 +259,7 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
     // What lies outside a subtree is the runs of its island before and after it.
     pool.ParallelFor(asked_by.size(), [&](size_t k) {
       for (const auto& [island, o] : asked_by[k]) {
-        const uint32_t first = island_start[island], end = first + shape.IslandSize[island];
+        const uint32_t first = island_start[island], end = first + shape.island_size[island];
         *o.into = Merge(*o.into, Merge(runs->Of(first, o.begin), runs->Of(o.end, end)));
       }
     });
@@ -276,7 +276,7 @@ void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pair
       asked.push_back(outside[k].second);
     }
     const uint32_t first = island_start[island];
-    AddOutside(forest.station, first, first + shape.IslandSize[island], asked);
+    AddOutside(forest.station, first, first + shape.island_size[island], asked);
   }
 }
 

@@ -38,7 +38,7 @@ struct SpanningForest {
   std::vector<uint32_t> part;
 };
 
-// Fills in CutOff of each of the shape's relays and bridges, which the search of forest found
+// Fills in cut_off of each of the shape's relays and bridges, which the search of forest found
 // in pairs; the relays and bridges are taken in parts side by side on the pool's workers and
 // this thread.
 void FindCutOffs(const SpanningForest& forest, const std::vector<LinkPair>& pairs,

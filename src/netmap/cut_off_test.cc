@@ -29,25 +29,25 @@ void Append(std::string& words, const std::string& word) {
 Described Describe(const Network& network, WorkerPool& pool) {
   const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
   NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
-  std::ranges::sort(shape.Cuts, {}, &CutStation::Station);
-  std::ranges::sort(shape.Bridges, {}, &Bridge::Pair);
+  std::ranges::sort(shape.cuts, {}, &CutStation::station);
+  std::ranges::sort(shape.bridges, {}, &Bridge::pair);
   const auto call = [&](uint32_t s) { return std::string(network.At(s).Call.View()); };
   const auto text = [&](std::string key, const FirstStations& set) {
     key += ':';
-    key += std::to_string(set.Count);
-    for (uint32_t k = 0; k < set.Named; ++k) {
+    key += std::to_string(set.count);
+    for (uint32_t k = 0; k < set.named; ++k) {
       key += k == 0 ? ':' : ',';
-      key += call(set.First[k]);
+      key += call(set.first[k]);
     }
     return key;
   };
   Described d;
-  for (const CutStation& c : shape.Cuts) Append(d.relays, text(call(c.Station), c.CutOff));
-  for (const Bridge& b : shape.Bridges) {
-    std::string key = call(pairs[b.Pair].A);
+  for (const CutStation& c : shape.cuts) Append(d.relays, text(call(c.station), c.cut_off));
+  for (const Bridge& b : shape.bridges) {
+    std::string key = call(pairs[b.pair].a);
     key += '-';
-    key += call(pairs[b.Pair].B);
-    Append(d.links, text(key, b.CutOff));
+    key += call(pairs[b.pair].b);
+    Append(d.links, text(key, b.cut_off));
   }
   return d;
 }
@@ -120,9 +120,9 @@ std::vector<uint32_t> Groups(uint32_t n, const std::vector<LinkPair>& pairs, uin
   std::vector<std::vector<uint32_t>> next(n);
   for (uint32_t k = 0; k < pairs.size(); ++k) {
     const LinkPair& p = pairs[k];
-    if (k == lost_pair || p.A == lost_station || p.B == lost_station) continue;
-    next[p.A].push_back(p.B);
-    next[p.B].push_back(p.A);
+    if (k == lost_pair || p.a == lost_station || p.b == lost_station) continue;
+    next[p.a].push_back(p.b);
+    next[p.b].push_back(p.a);
   }
   std::vector<uint32_t> group(n, UINT32_MAX);
   uint32_t groups = 0;
@@ -180,16 +180,16 @@ TEST(FindCutOffs, SameAsWalkingTheNetworkWithoutThem) {
       const auto check = [&](const FirstStations& c, uint32_t station, uint32_t pair,
                              uint32_t from) {
         const std::vector<uint32_t> expected = CutOffByWalking(n, pairs, station, pair, from);
-        ASSERT_EQ(c.Count, expected.size());
-        ASSERT_EQ(c.Named, std::min<size_t>(expected.size(), kMostNamed));
-        for (uint32_t k = 0; k < c.Named; ++k) ASSERT_EQ(c.First[k], expected[k]);
+        ASSERT_EQ(c.count, expected.size());
+        ASSERT_EQ(c.named, std::min<size_t>(expected.size(), kMostNamed));
+        for (uint32_t k = 0; k < c.named; ++k) ASSERT_EQ(c.first[k], expected[k]);
       };
-      for (const CutStation& cut : shape.Cuts) {
-        check(cut.CutOff, cut.Station, UINT32_MAX, cut.Station);
+      for (const CutStation& cut : shape.cuts) {
+        check(cut.cut_off, cut.station, UINT32_MAX, cut.station);
       }
-      for (const Bridge& b : shape.Bridges) {
-        check(b.CutOff, UINT32_MAX, b.Pair, pairs[b.Pair].A);
-        EXPECT_EQ(b.CutOff.Count, std::min(b.SizeA, b.SizeB));
+      for (const Bridge& b : shape.bridges) {
+        check(b.cut_off, UINT32_MAX, b.pair, pairs[b.pair].a);
+        EXPECT_EQ(b.cut_off.count, std::min(b.size_a, b.size_b));
       }
     }
   }

@@ -9,10 +9,10 @@ namespace {
 // The segment from a to b cut to the box (Liang-Barsky): the parameters t0 <= t1 of the part
 // within it, false when none of it is.
 bool ClipSegment(const Position& a, const Position& b, const GeoBox& box, double& t0, double& t1) {
-  const double dx = b.Longitude - a.Longitude, dy = b.Latitude - a.Latitude;
+  const double dx = b.longitude - a.longitude, dy = b.latitude - a.latitude;
   const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.Longitude - box.West, box.East - a.Longitude, a.Latitude - box.South,
-                       box.North - a.Latitude};
+  const double q[4] = {a.longitude - box.west, box.east - a.longitude, a.latitude - box.south,
+                       box.north - a.latitude};
   t0 = 0;
   t1 = 1;
   for (int k = 0; k < 4; ++k) {
@@ -32,8 +32,8 @@ bool ClipSegment(const Position& a, const Position& b, const GeoBox& box, double
 }
 
 Position At(const Position& a, const Position& b, double t) {
-  return {a.Longitude + t * (b.Longitude - a.Longitude),
-          a.Latitude + t * (b.Latitude - a.Latitude)};
+  return {a.longitude + t * (b.longitude - a.longitude),
+          a.latitude + t * (b.latitude - a.latitude)};
 }
 
 // One step of the ring's cut: the part on the inner side of one edge of the box. inside tells
@@ -56,12 +56,12 @@ GeoLine CutByEdge(const GeoLine& ring, In inside, Cross cross) {
 
 // Where the segment from a to b meets the meridian lon, or the parallel lat.
 Position AtLongitude(const Position& a, const Position& b, double lon) {
-  return {lon, a.Latitude +
-                   (lon - a.Longitude) / (b.Longitude - a.Longitude) * (b.Latitude - a.Latitude)};
+  return {lon, a.latitude +
+                   (lon - a.longitude) / (b.longitude - a.longitude) * (b.latitude - a.latitude)};
 }
 Position AtLatitude(const Position& a, const Position& b, double lat) {
   return {
-      a.Longitude + (lat - a.Latitude) / (b.Latitude - a.Latitude) * (b.Longitude - a.Longitude),
+      a.longitude + (lat - a.latitude) / (b.latitude - a.latitude) * (b.longitude - a.longitude),
       lat};
 }
 
@@ -84,18 +84,18 @@ bool ReadNumber(TextView text, size_t& at, int& n) {
 
 GeoBox PageBox(const std::vector<Position>& stations) {
   if (stations.empty()) return {-180, -85, 180, 85};
-  GeoBox box{stations[0].Longitude, stations[0].Latitude, stations[0].Longitude,
-             stations[0].Latitude};
+  GeoBox box{stations[0].longitude, stations[0].latitude, stations[0].longitude,
+             stations[0].latitude};
   for (const Position& p : stations) {
-    box.West = std::min(box.West, p.Longitude);
-    box.East = std::max(box.East, p.Longitude);
-    box.South = std::min(box.South, p.Latitude);
-    box.North = std::max(box.North, p.Latitude);
+    box.west = std::min(box.west, p.longitude);
+    box.east = std::max(box.east, p.longitude);
+    box.south = std::min(box.south, p.latitude);
+    box.north = std::max(box.north, p.latitude);
   }
-  const double dx = std::max(3.0, (box.East - box.West) / 2);
-  const double dy = std::max(3.0, (box.North - box.South) / 2);
-  return {std::max(-180.0, box.West - dx), std::max(-85.0, box.South - dy),
-          std::min(180.0, box.East + dx), std::min(85.0, box.North + dy)};
+  const double dx = std::max(3.0, (box.east - box.west) / 2);
+  const double dy = std::max(3.0, (box.north - box.south) / 2);
+  return {std::max(-180.0, box.west - dx), std::max(-85.0, box.south - dy),
+          std::min(180.0, box.east + dx), std::min(85.0, box.north + dy)};
 }
 
 std::vector<GeoLine> ClipLine(const GeoLine& line, const GeoBox& box) {
@@ -116,17 +116,17 @@ std::vector<GeoLine> ClipLine(const GeoLine& line, const GeoBox& box) {
 
 GeoLine ClipRing(const GeoLine& ring, const GeoBox& box) {
   GeoLine out = CutByEdge(
-      ring, [&](const Position& p) { return p.Longitude >= box.West; },
-      [&](const Position& a, const Position& b) { return AtLongitude(a, b, box.West); });
+      ring, [&](const Position& p) { return p.longitude >= box.west; },
+      [&](const Position& a, const Position& b) { return AtLongitude(a, b, box.west); });
   out = CutByEdge(
-      out, [&](const Position& p) { return p.Longitude <= box.East; },
-      [&](const Position& a, const Position& b) { return AtLongitude(a, b, box.East); });
+      out, [&](const Position& p) { return p.longitude <= box.east; },
+      [&](const Position& a, const Position& b) { return AtLongitude(a, b, box.east); });
   out = CutByEdge(
-      out, [&](const Position& p) { return p.Latitude >= box.South; },
-      [&](const Position& a, const Position& b) { return AtLatitude(a, b, box.South); });
+      out, [&](const Position& p) { return p.latitude >= box.south; },
+      [&](const Position& a, const Position& b) { return AtLatitude(a, b, box.south); });
   out = CutByEdge(
-      out, [&](const Position& p) { return p.Latitude <= box.North; },
-      [&](const Position& a, const Position& b) { return AtLatitude(a, b, box.North); });
+      out, [&](const Position& p) { return p.latitude <= box.north; },
+      [&](const Position& a, const Position& b) { return AtLatitude(a, b, box.north); });
   if (out.size() < 3) out.clear();
   return out;
 }
@@ -135,8 +135,8 @@ GeoLine Thin(const GeoLine& line, double tolerance) {
   GeoLine out;
   for (size_t k = 0; k < line.size(); ++k) {
     if (k == 0 || k + 1 == line.size() ||
-        std::abs(line[k].Longitude - out.back().Longitude) >= tolerance ||
-        std::abs(line[k].Latitude - out.back().Latitude) >= tolerance) {
+        std::abs(line[k].longitude - out.back().longitude) >= tolerance ||
+        std::abs(line[k].latitude - out.back().latitude) >= tolerance) {
       out.push_back(line[k]);
     }
   }
@@ -162,24 +162,24 @@ Geography CutWorld(TextView world, const GeoBox& box, double tolerance) {
       y += dy;
       const Position p{x / 100.0, y / 100.0};
       points.push_back(p);
-      extent = {std::min(extent.West, p.Longitude), std::min(extent.South, p.Latitude),
-                std::max(extent.East, p.Longitude), std::max(extent.North, p.Latitude)};
+      extent = {std::min(extent.west, p.longitude), std::min(extent.south, p.latitude),
+                std::max(extent.east, p.longitude), std::max(extent.north, p.latitude)};
     }
-    if (extent.West > box.East || extent.East < box.West || extent.South > box.North ||
-        extent.North < box.South) {
+    if (extent.west > box.east || extent.east < box.west || extent.south > box.north ||
+        extent.north < box.south) {
       continue;
     }
     GeoLine thinned = Thin(points, tolerance);
     if (line[0] == 'B') {
-      for (GeoLine& piece : ClipLine(thinned, box)) geography.Borders.push_back(std::move(piece));
+      for (GeoLine& piece : ClipLine(thinned, box)) geography.borders.push_back(std::move(piece));
       continue;
     }
     if (thinned.size() < 3) continue;
     GeoLine land = ClipRing(thinned, box);
     if (land.empty()) continue;
-    geography.Land.push_back(std::move(land));
+    geography.land.push_back(std::move(land));
     thinned.push_back(thinned.front());
-    for (GeoLine& piece : ClipLine(thinned, box)) geography.Coast.push_back(std::move(piece));
+    for (GeoLine& piece : ClipLine(thinned, box)) geography.coast.push_back(std::move(piece));
   }
   return geography;
 }

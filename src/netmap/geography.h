@@ -15,7 +15,7 @@
 namespace zorcheck {
 
 struct GeoBox {
-  double West, South, East, North;  // degrees
+  double west, south, east, north;  // degrees
 };
 
 using GeoLine = std::vector<Position>;
@@ -37,9 +37,9 @@ GeoLine ClipRing(const GeoLine& ring, const GeoBox& box);
 GeoLine Thin(const GeoLine& line, double tolerance);
 
 struct Geography {
-  std::vector<GeoLine> Land;     // land polygons' rings, cut to the box
-  std::vector<GeoLine> Coast;    // the same rings as lines, without the box's edges
-  std::vector<GeoLine> Borders;  // country borders
+  std::vector<GeoLine> land;     // land polygons' rings, cut to the box
+  std::vector<GeoLine> coast;    // the same rings as lines, without the box's edges
+  std::vector<GeoLine> borders;  // country borders
 };
 
 // The world file's features within the box, thinned to tolerance degrees.

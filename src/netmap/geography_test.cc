@@ -13,7 +13,7 @@ std::string Text(const GeoLine& line) {
   for (const Position& p : line) {
     if (!out.empty()) out += ", ";
     char point[64];
-    snprintf(point, sizeof point, "%g %g", p.Longitude, p.Latitude);
+    snprintf(point, sizeof point, "%g %g", p.longitude, p.latitude);
     out += point;
   }
   return out;
@@ -45,10 +45,10 @@ TEST(PageBox, ExtentWithItsMarginWithinTheProjection) {
   };
   for (const Case& c : cases) {
     const GeoBox box = PageBox(c.stations);
-    EXPECT_DOUBLE_EQ(box.West, c.box.West);
-    EXPECT_DOUBLE_EQ(box.South, c.box.South);
-    EXPECT_DOUBLE_EQ(box.East, c.box.East);
-    EXPECT_DOUBLE_EQ(box.North, c.box.North);
+    EXPECT_DOUBLE_EQ(box.west, c.box.west);
+    EXPECT_DOUBLE_EQ(box.south, c.box.south);
+    EXPECT_DOUBLE_EQ(box.east, c.box.east);
+    EXPECT_DOUBLE_EQ(box.north, c.box.north);
   }
 }
 
@@ -121,15 +121,15 @@ TEST(CutWorld, FeaturesOfTheWorldFileWithinTheBox) {
       "B 5000 5000 100 0\n"             // one far away
       "X 100 100 100 0\n";              // a feature of another kind
   const Geography g = CutWorld(world, kBox, 0);
-  EXPECT_EQ(Text(g.Land), "[1 1, 3 1, 3 3, 1 3][8 10, 8 8, 10 8, 10 10]");
-  EXPECT_EQ(Text(g.Coast), "[1 1, 3 1, 3 3, 1 3, 1 1][8 8, 10 8][8 10, 8 8]");
-  EXPECT_EQ(Text(g.Borders), "[5 0, 5 2]");
+  EXPECT_EQ(Text(g.land), "[1 1, 3 1, 3 3, 1 3][8 10, 8 8, 10 8, 10 10]");
+  EXPECT_EQ(Text(g.coast), "[1 1, 3 1, 3 3, 1 3, 1 1][8 8, 10 8][8 10, 8 8]");
+  EXPECT_EQ(Text(g.borders), "[5 0, 5 2]");
   // A line ends at a character that is no number (a carriage return among them).
-  EXPECT_EQ(Text(CutWorld("B 100 100 100 0\r\nB 100 200 x 100 0\n", kBox, 0).Borders),
+  EXPECT_EQ(Text(CutWorld("B 100 100 100 0\r\nB 100 200 x 100 0\n", kBox, 0).borders),
             "[1 1, 2 1]");
   // Thinned before it is cut: the square's corners closer than the tolerance fall out.
-  EXPECT_EQ(Text(CutWorld("L 100 100 200 0 0 200 -200 0\n", kBox, 2.5).Land), "");
-  EXPECT_EQ(Text(CutWorld("L 100 100 300 0 0 300 -300 0\n", kBox, 2.5).Land),
+  EXPECT_EQ(Text(CutWorld("L 100 100 200 0 0 200 -200 0\n", kBox, 2.5).land), "");
+  EXPECT_EQ(Text(CutWorld("L 100 100 300 0 0 300 -300 0\n", kBox, 2.5).land),
             "[1 1, 4 1, 4 4, 1 4]");
 }
 

@@ -20,16 +20,16 @@ class PlacedPositions {
  public:
   explicit PlacedPositions(size_t stations) : units_(stations, {kNotPlaced, 0}) {}
   void Set(size_t station, const Position& p) {
-    units_[station] = {static_cast<int32_t>(std::llround(p.Longitude * 1e6)),
-                       static_cast<int32_t>(std::llround(p.Latitude * 1e6))};
+    units_[station] = {static_cast<int32_t>(std::llround(p.longitude * 1e6)),
+                       static_cast<int32_t>(std::llround(p.latitude * 1e6))};
   }
-  bool Placed(size_t station) const { return units_[station].Longitude != kNotPlaced; }
+  bool Placed(size_t station) const { return units_[station].longitude != kNotPlaced; }
   // Appends "[lon,lat]" of a placed station, as AppendCoordinates writes it.
   void Append(std::string& out, size_t station) const {
     out += '[';
-    AppendFixed(out, units_[station].Longitude, 6);
+    AppendFixed(out, units_[station].longitude, 6);
     out += ',';
-    AppendFixed(out, units_[station].Latitude, 6);
+    AppendFixed(out, units_[station].latitude, 6);
     out += ']';
   }
   void Prefetch(size_t station) const { zorcheck::Prefetch(&units_[station]); }
@@ -37,8 +37,8 @@ class PlacedPositions {
  private:
   static constexpr int32_t kNotPlaced = INT32_MIN;  // no longitude is
   struct Units {
-    int32_t Longitude;
-    int32_t Latitude;
+    int32_t longitude;
+    int32_t latitude;
   };
   std::vector<Units> units_;
 };
@@ -140,9 +140,9 @@ void AppendFixed(std::string& out, int64_t units, int decimals) {
 }
 
 void AppendCoordinates(std::string& out, Position p) {
-  AppendFixed(out, std::llround(p.Longitude * 1e6), 6);
+  AppendFixed(out, std::llround(p.longitude * 1e6), 6);
   out += ',';
-  AppendFixed(out, std::llround(p.Latitude * 1e6), 6);
+  AppendFixed(out, std::llround(p.latitude * 1e6), 6);
 }
 
 namespace {
@@ -210,30 +210,30 @@ void GeoJsonPieces::MakePairs(const std::vector<LinkPair>& pairs, size_t piece,
   // The far ends of the pairs lie anywhere in memory: asked for ahead, their ids first.
   for (size_t k = first; k < end; ++k) {
     if (k + 2 * kPrefetchAhead < end) {
-      positions.Prefetch(pairs[k + 2 * kPrefetchAhead].B);
-      network_.PrefetchId(pairs[k + 2 * kPrefetchAhead].B);
+      positions.Prefetch(pairs[k + 2 * kPrefetchAhead].b);
+      network_.PrefetchId(pairs[k + 2 * kPrefetchAhead].b);
     }
     if (k + kPrefetchAhead < end) {
-      Prefetch(&network_.At(pairs[k + kPrefetchAhead].A));
-      Prefetch(&network_.At(pairs[k + kPrefetchAhead].B));
+      Prefetch(&network_.At(pairs[k + kPrefetchAhead].a));
+      Prefetch(&network_.At(pairs[k + kPrefetchAhead].b));
     }
     const LinkPair& p = pairs[k];
-    if (!positions.Placed(p.A) || !positions.Placed(p.B)) continue;
+    if (!positions.Placed(p.a) || !positions.Placed(p.b)) continue;
     text += ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
-    positions.Append(text, p.A);
+    positions.Append(text, p.a);
     text += ',';
-    positions.Append(text, p.B);
+    positions.Append(text, p.b);
     text += "]},\"properties\":{\"from\":";
-    const Station &a = network_.At(p.A), &b = network_.At(p.B);
+    const Station &a = network_.At(p.a), &b = network_.At(p.b);
     data(a.Call);
     text += ",\"to\":";
     data(b.Call);
     text += ",\"from_mark\":";
-    AppendMark(text, p.HasA, p.MarkA);
+    AppendMark(text, p.has_a, p.mark_a);
     text += ",\"to_mark\":";
-    AppendMark(text, p.HasB, p.MarkB);
+    AppendMark(text, p.has_b, p.mark_b);
     text += ",\"state\":\"";
-    text += PairStateName(p.State);
+    text += PairStateName(p.state);
     text += "\",\"length_km\":";
     AppendNumber(text, static_cast<int64_t>(*PairLengthKm(network_, p)));  // both placed
     text += "}}";

@@ -40,7 +40,7 @@ void Fill(TestNetwork& t, uint32_t count, uint32_t unplaced, uint32_t unrecorded
   }
   for (uint32_t k = 0; k < links && count > 1; ++k) {
     const uint32_t from = random() % count, to = random() % count;
-    t.Link(from, to, LinkTypeChars[random() % LinkTypeChars.size()]);
+    t.Link(from, to, kLinkTypeChars[random() % kLinkTypeChars.size()]);
   }
 }
 

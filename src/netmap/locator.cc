@@ -22,18 +22,18 @@ std::optional<Position> DecodeLocator(TextView locator) {
   // Each pair of characters: its range and the cell size it divides into, in degrees of
   // longitude (latitude is half of it).
   struct Level {
-    char First, Last;
-    double Width;
+    char first, last;
+    double width;
   };
   constexpr Level kLevels[] = {
       {'A', 'R', 20.0}, {'0', '9', 2.0}, {'A', 'X', 2.0 / 24}, {'0', '9', 2.0 / 240}};
   double longitude = -180.0, latitude = -90.0, width = 0;
   for (size_t level = 0; level < n / 2; ++level) {
     const Level& l = kLevels[level];
-    const int x = Offset(locator[2 * level], l.First, l.Last);
-    const int y = Offset(locator[2 * level + 1], l.First, l.Last);
+    const int x = Offset(locator[2 * level], l.first, l.last);
+    const int y = Offset(locator[2 * level + 1], l.first, l.last);
     if (x < 0 || y < 0) return std::nullopt;
-    width = l.Width;
+    width = l.width;
     longitude += x * width;
     latitude += y * width / 2;
   }
@@ -45,10 +45,10 @@ constexpr double kRadians = std::numbers::pi / 180;
 }  // namespace
 
 double Haversine(Position a, Position b) {
-  const double sin_latitude = std::sin((b.Latitude - a.Latitude) * kRadians / 2);
-  const double sin_longitude = std::sin((b.Longitude - a.Longitude) * kRadians / 2);
-  return sin_latitude * sin_latitude + std::cos(a.Latitude * kRadians) *
-                                           std::cos(b.Latitude * kRadians) * sin_longitude *
+  const double sin_latitude = std::sin((b.latitude - a.latitude) * kRadians / 2);
+  const double sin_longitude = std::sin((b.longitude - a.longitude) * kRadians / 2);
+  return sin_latitude * sin_latitude + std::cos(a.latitude * kRadians) *
+                                           std::cos(b.latitude * kRadians) * sin_longitude *
                                            sin_longitude;
 }
 

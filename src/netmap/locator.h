@@ -15,8 +15,8 @@
 namespace zorcheck {
 
 struct Position {
-  double Longitude;  // degrees east, -180 to 180
-  double Latitude;   // degrees north, -90 to 90
+  double longitude;  // degrees east, -180 to 180
+  double latitude;   // degrees north, -90 to 90
 };
 
 // The centre of the cell the locator names; none for any other text (another length, a

@@ -62,8 +62,8 @@ TEST(DecodeLocator, CentreOfTheCellOfEveryLength) {
     const std::optional<Position> p = DecodeLocator(c.locator);
     ASSERT_EQ(p.has_value(), c.placed);
     if (!c.placed) continue;
-    EXPECT_NEAR(p->Longitude, c.longitude, 1e-9);
-    EXPECT_NEAR(p->Latitude, c.latitude, 1e-9);
+    EXPECT_NEAR(p->longitude, c.longitude, 1e-9);
+    EXPECT_NEAR(p->latitude, c.latitude, 1e-9);
   }
 }
 

@@ -17,8 +17,8 @@ constexpr uint32_t kSquares = kFields * 100;
 
 // The square a position lies in.
 uint32_t SquareOf(Position p) {
-  const int x = std::clamp(static_cast<int>(std::floor((p.Longitude + 180) / 2)), 0, 179);
-  const int y = std::clamp(static_cast<int>(std::floor(p.Latitude + 90)), 0, 179);
+  const int x = std::clamp(static_cast<int>(std::floor((p.longitude + 180) / 2)), 0, 179);
+  const int y = std::clamp(static_cast<int>(std::floor(p.latitude + 90)), 0, 179);
   return ((x / 10 * 18 + y / 10) * 10 + x % 10) * 10 + y % 10;
 }
 
@@ -32,33 +32,33 @@ Position CentreOf(uint32_t cell, bool fields) {
 
 // What one shard's stations add to the counts.
 struct ShardCounts {
-  std::vector<uint32_t> Stations, Faults;  // of each square
-  uint64_t Unplaced = 0, Unrecorded = 0;
+  std::vector<uint32_t> stations, faults;  // of each square
+  uint64_t unplaced = 0, unrecorded = 0;
 };
 
 // fault_lines: the lines of the faults that are about the station whose record is on them,
 // in order; empty where the faults name their stations.
 ShardCounts CountShard(const Directory& shard, const std::vector<int64_t>& fault_lines) {
   ShardCounts counts;
-  counts.Stations.assign(kSquares, 0);
-  counts.Faults.assign(kSquares, 0);
+  counts.stations.assign(kSquares, 0);
+  counts.faults.assign(kSquares, 0);
   for (uint32_t id = 1; id < shard.StationCount(); ++id) {
     const Station& s = shard.At(StationId{id});
     if (s.EntryLine == 0) {
-      ++counts.Unrecorded;
+      ++counts.unrecorded;
       continue;
     }
     const std::optional<Position> p = PlaceOf(s);
     if (!p) {
-      ++counts.Unplaced;
+      ++counts.unplaced;
       continue;
     }
     const uint32_t square = SquareOf(*p);
-    ++counts.Stations[square];
+    ++counts.stations[square];
     if (!fault_lines.empty()) {
       const auto [first, last] =
           std::equal_range(fault_lines.begin(), fault_lines.end(), s.EntryLine);
-      counts.Faults[square] += static_cast<uint32_t>(last - first);
+      counts.faults[square] += static_cast<uint32_t>(last - first);
     }
   }
   return counts;
@@ -87,10 +87,10 @@ GridCounts CountByGrid(const DirectoryShards& directory, const std::vector<LinkF
   GridCounts counts;
   std::vector<int64_t> fault_lines;
   if (faults) {
-    counts.Faults = faults->size();
+    counts.faults = faults->size();
   } else {
     for (size_t k = 0; k < reported.Size(); ++k) fault_lines.push_back(reported[k].line);
-    counts.Faults = fault_lines.size();
+    counts.faults = fault_lines.size();
     std::sort(fault_lines.begin(), fault_lines.end());
   }
   std::vector<ShardCounts> shards(directory.Count());
@@ -105,11 +105,11 @@ GridCounts CountByGrid(const DirectoryShards& directory, const std::vector<LinkF
   std::vector<uint64_t> stations(kSquares, 0), square_faults(kSquares, 0);
   for (const ShardCounts& shard : shards) {
     for (uint32_t k = 0; k < kSquares; ++k) {
-      stations[k] += shard.Stations[k];
-      square_faults[k] += shard.Faults[k];
+      stations[k] += shard.stations[k];
+      square_faults[k] += shard.faults[k];
     }
-    counts.Unplaced += shard.Unplaced;
-    counts.Unrecorded += shard.Unrecorded;
+    counts.unplaced += shard.unplaced;
+    counts.unrecorded += shard.unrecorded;
   }
   shards = {};
   if (faults) {
@@ -122,20 +122,20 @@ GridCounts CountByGrid(const DirectoryShards& directory, const std::vector<LinkF
   uint64_t on_map = 0;
   size_t used = 0;
   for (uint32_t k = 0; k < kSquares; ++k) {
-    counts.Placed += stations[k];
+    counts.placed += stations[k];
     on_map += square_faults[k];
     used += stations[k] > 0 || square_faults[k] > 0;
   }
-  counts.FaultsOffMap = counts.Faults - on_map;
-  counts.Fields = used > most_squares;
-  const uint32_t per_cell = counts.Fields ? 100 : 1;
+  counts.faults_off_map = counts.faults - on_map;
+  counts.fields = used > most_squares;
+  const uint32_t per_cell = counts.fields ? 100 : 1;
   for (uint32_t k = 0; k < kSquares; ++k) {
     if (stations[k] == 0 && square_faults[k] == 0) continue;
     const uint32_t cell = k / per_cell;
-    if (counts.Cells.empty() || counts.Cells.back().Cell != cell)
-      counts.Cells.push_back({cell, 0, 0});
-    counts.Cells.back().Stations += stations[k];
-    counts.Cells.back().Faults += square_faults[k];
+    if (counts.cells.empty() || counts.cells.back().cell != cell)
+      counts.cells.push_back({cell, 0, 0});
+    counts.cells.back().stations += stations[k];
+    counts.cells.back().faults += square_faults[k];
   }
   return counts;
 }
@@ -149,37 +149,37 @@ void WriteMapOverview(Output& out, const GridCounts& counts, const MapOverviewTe
     AppendUtf8(converted, s, encoding);
     return converted;
   };
-  AppendPageHead(page, text.Title, text.InputName, encoding, kMapPageStyle);
+  AppendPageHead(page, text.title, text.input_name, encoding, kMapPageStyle);
   page += kMapOverviewBody;
   page += "<script type=\"application/json\" id=\"overview\">\n{\"file\":";
-  AppendJsonString(page, utf8(text.InputName));
+  AppendJsonString(page, utf8(text.input_name));
   page += ",\"checked\":";
-  page += text.CrossChecked ? "true" : "false";
+  page += text.cross_checked ? "true" : "false";
   page += ",\"cell\":";
-  page += counts.Fields ? "\"field\"" : "\"square\"";
-  page += ",\"most\":" + std::to_string(text.MostStations);
+  page += counts.fields ? "\"field\"" : "\"square\"";
+  page += ",\"most\":" + std::to_string(text.most_stations);
   page += ",\"geojson\":";
-  AppendJsonString(page, CommandLineText(text.GeoJsonFile));
-  page += ",\n\"placed\":" + std::to_string(counts.Placed);
-  page += ",\"unplaced\":" + std::to_string(counts.Unplaced);
-  page += ",\"unrecorded\":" + std::to_string(counts.Unrecorded);
-  page += ",\"faults\":" + std::to_string(counts.Faults);
-  page += ",\"faultsOffMap\":" + std::to_string(counts.FaultsOffMap);
+  AppendJsonString(page, CommandLineText(text.geojson_file));
+  page += ",\n\"placed\":" + std::to_string(counts.placed);
+  page += ",\"unplaced\":" + std::to_string(counts.unplaced);
+  page += ",\"unrecorded\":" + std::to_string(counts.unrecorded);
+  page += ",\"faults\":" + std::to_string(counts.faults);
+  page += ",\"faultsOffMap\":" + std::to_string(counts.faults_off_map);
   page += ",\n\"faultHeader\":";
-  AppendJsonString(page, utf8(text.FaultHeader));
+  AppendJsonString(page, utf8(text.fault_header));
   page += ",\n\"cells\":[";
   std::vector<Position> centres;
-  for (size_t k = 0; k < counts.Cells.size(); ++k) {
-    const GridCell& c = counts.Cells[k];
+  for (size_t k = 0; k < counts.cells.size(); ++k) {
+    const GridCell& c = counts.cells[k];
     page += k == 0 ? "\n[\"" : ",\n[\"";
-    page += CellName(c.Cell, counts.Fields);
-    page += "\"," + std::to_string(c.Stations) + "," + std::to_string(c.Faults) + "]";
-    centres.push_back(CentreOf(c.Cell, counts.Fields));
+    page += CellName(c.cell, counts.fields);
+    page += "\"," + std::to_string(c.stations) + "," + std::to_string(c.faults) + "]";
+    centres.push_back(CentreOf(c.cell, counts.fields));
   }
   page += "]}\n</script>\n";
   out.Put(page);
   page.clear();
-  AppendWorld(page, text.Tiles, text.Attribution, centres);
+  AppendWorld(page, text.tiles, text.attribution, centres);
   AppendScripts(page, kMapOverviewScript);
   out.Put(page);
 }

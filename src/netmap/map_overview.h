@@ -33,19 +33,19 @@ struct GridCell {
   // A square: the field's letters and the square's digits as numbers, (((x * 18) + y) * 10 +
   // x') * 10 + y'; a field: x * 18 + y. Cells in the order of their numbers are in the order
   // of their names.
-  uint32_t Cell;
-  uint64_t Stations;  // placed in the cell
-  uint64_t Faults;    // lines of the error file about a station placed in it
+  uint32_t cell;
+  uint64_t stations;  // placed in the cell
+  uint64_t faults;    // lines of the error file about a station placed in it
 };
 
 struct GridCounts {
-  bool Fields = false;          // the cells are fields
-  std::vector<GridCell> Cells;  // those with a station or a fault, in order
-  uint64_t Placed = 0;          // stations on the map
-  uint64_t Unplaced = 0;        // with a record, not placed
-  uint64_t Unrecorded = 0;      // only linked to
-  uint64_t Faults = 0;          // lines of the error file
-  uint64_t FaultsOffMap = 0;    // of them, those about no station on the map
+  bool fields = false;          // the cells are fields
+  std::vector<GridCell> cells;  // those with a station or a fault, in order
+  uint64_t placed = 0;          // stations on the map
+  uint64_t unplaced = 0;        // with a record, not placed
+  uint64_t unrecorded = 0;      // only linked to
+  uint64_t faults = 0;          // lines of the error file
+  uint64_t faults_off_map = 0;  // of them, those about no station on the map
 };
 
 // The name of a cell: "JN58", or "JN" for a field.
@@ -61,14 +61,14 @@ GridCounts CountByGrid(const DirectoryShards& directory, const std::vector<LinkF
                        const ReportedFaults& reported, size_t most_squares, WorkerPool* pool);
 
 struct MapOverviewText {
-  TextView InputName;     // the data file's name, as the screen shows it
-  TextView FaultHeader;   // the error file's header line, without its line end
-  TextView Title;         // as the map page's
-  TextView Tiles;         // as the map page's
-  TextView Attribution;   // as the map page's
-  TextView GeoJsonFile;   // the GeoJSON written by the same run; empty: none
-  bool CrossChecked;      // false: the file has format errors
-  uint64_t MostStations;  // the map page's limit, which the network passed
+  TextView input_name;     // the data file's name, as the screen shows it
+  TextView fault_header;   // the error file's header line, without its line end
+  TextView title;          // as the map page's
+  TextView tiles;          // as the map page's
+  TextView attribution;    // as the map page's
+  TextView geojson_file;   // the GeoJSON written by the same run; empty: none
+  bool cross_checked;      // false: the file has format errors
+  uint64_t most_stations;  // the map page's limit, which the network passed
 };
 
 void WriteMapOverview(Output& out, const GridCounts& counts, const MapOverviewText& text,

@@ -44,22 +44,22 @@ class Stations {
 
 // The counts as "NAME:STATIONS:FAULTS ..." and the totals.
 std::string Text(const GridCounts& c) {
-  std::string text = c.Fields ? "fields" : "squares";
+  std::string text = c.fields ? "fields" : "squares";
   const auto put = [&](TextView label, uint64_t n) {
     text += label;
     text += std::to_string(n);
   };
-  for (const GridCell& cell : c.Cells) {
+  for (const GridCell& cell : c.cells) {
     text += ' ';
-    text += CellName(cell.Cell, c.Fields);
-    put(":", cell.Stations);
-    put(":", cell.Faults);
+    text += CellName(cell.cell, c.fields);
+    put(":", cell.stations);
+    put(":", cell.faults);
   }
-  put(" | placed ", c.Placed);
-  put(", unplaced ", c.Unplaced);
-  put(", unrecorded ", c.Unrecorded);
-  put(", faults ", c.Faults);
-  put(", off the map ", c.FaultsOffMap);
+  put(" | placed ", c.placed);
+  put(", unplaced ", c.unplaced);
+  put(", unrecorded ", c.unrecorded);
+  put(", faults ", c.faults);
+  put(", off the map ", c.faults_off_map);
   return text;
 }
 

@@ -30,7 +30,7 @@ class PageWriter {
   PageWriter(Output& out, TextEncoding encoding) : out_(out), encoding_(encoding) {}
 
   void PutHead(const MapPageText& text) {
-    AppendPageHead(page_, text.Title, text.InputName, encoding_, kMapPageStyle);
+    AppendPageHead(page_, text.title, text.input_name, encoding_, kMapPageStyle);
     page_ += kMapPageBody;
   }
 
@@ -89,15 +89,15 @@ class PageWriter {
     for (size_t k = 0; k < pairs.size(); ++k) {
       const LinkPair& p = pairs[k];
       page_ += k == 0 ? "\n[" : ",\n[";
-      page_ += std::to_string(p.A);
+      page_ += std::to_string(p.a);
       page_ += ',';
-      page_ += std::to_string(p.B);
+      page_ += std::to_string(p.b);
       page_ += ',';
-      AppendScriptMark(page_, p.HasA, p.MarkA);
+      AppendScriptMark(page_, p.has_a, p.mark_a);
       page_ += ',';
-      AppendScriptMark(page_, p.HasB, p.MarkB);
+      AppendScriptMark(page_, p.has_b, p.mark_b);
       page_ += ",\"";
-      page_ += PairStateName(p.State);
+      page_ += PairStateName(p.state);
       page_ += "\",";
       const std::optional<uint64_t> km = PairLengthKm(network, p);
       page_ += km ? std::to_string(*km) : "null";
@@ -128,10 +128,10 @@ class PageWriter {
       page_ += ",[";
       if (network.CrossChecked() && k < network.Faults().size()) {
         const NetFault& f = network.Faults()[k];
-        page_ += std::to_string(f.Station);
-        if (f.Target != f.Station) {
+        page_ += std::to_string(f.station);
+        if (f.target != f.station) {
           page_ += ',';
-          page_ += std::to_string(f.Target);
+          page_ += std::to_string(f.target);
         }
       } else if (auto s = by_line.find(fault.line); s != by_line.end()) {
         page_ += std::to_string(s->second);
@@ -145,7 +145,7 @@ class PageWriter {
   // The tiles asked for, or the land and borders around the placed stations.
   void PutWorld(const MapPageText& text, const std::vector<Position>& placed) {
     Flush();
-    AppendWorld(page_, text.Tiles, text.Attribution, placed);
+    AppendWorld(page_, text.tiles, text.attribution, placed);
   }
 
   // The scripts, which end the page.
@@ -181,10 +181,10 @@ void WriteMapPage(Output& out, const Network& network, const std::vector<LinkPai
                   const ReportedFaults& faults, const MapPageText& text, TextEncoding encoding) {
   PageWriter page(out, encoding);
   page.PutHead(text);
-  page.PutReport(text.Report);
-  const std::vector<Position> placed = page.PutStations(network, text.InputName);
+  page.PutReport(text.report);
+  const std::vector<Position> placed = page.PutStations(network, text.input_name);
   page.PutPairs(network, pairs);
-  page.PutFaults(network, faults, text.FaultHeader);
+  page.PutFaults(network, faults, text.fault_header);
   page.PutWorld(text, placed);
   page.PutScripts();
 }

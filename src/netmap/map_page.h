@@ -22,13 +22,13 @@
 namespace zorcheck {
 
 struct MapPageText {
-  TextView InputName;    // the data file's name, as the screen shows it
-  TextView FaultHeader;  // the first line of the error file as written: its list's header
-  TextView Report;       // the network report, CR LF lines
-  TextView Title;        // the page's title; empty: "Relay map of " and the input name
-  TextView Tiles;        // a {z}/{x}/{y} address of map tiles drawn under the network; empty:
-                         // none, and the land and borders built in are drawn instead
-  TextView Attribution;  // the tiles' credit line, shown on the map
+  TextView input_name;    // the data file's name, as the screen shows it
+  TextView fault_header;  // the first line of the error file as written: its list's header
+  TextView report;        // the network report, CR LF lines
+  TextView title;         // the page's title; empty: "Relay map of " and the input name
+  TextView tiles;         // a {z}/{x}/{y} address of map tiles drawn under the network; empty:
+                          // none, and the land and borders built in are drawn instead
+  TextView attribution;   // the tiles' credit line, shown on the map
 };
 
 // faults: those the error file lists, in its order; when the network is cross-checked, fault

@@ -61,11 +61,11 @@ void PutSizes(Lines& lines, std::span<const uint32_t> sizes) {
 // "A, B and C"; past the first few, "A, B, C, D, E and 12 more".
 template <typename Call>
 void PutNames(Lines& lines, const FirstStations& set, Call call) {
-  for (uint32_t k = 0; k < set.Named; ++k) {
-    if (k > 0) lines << (k + 1 == set.Count ? " and " : ", ");
-    lines << call(set.First[k]);
+  for (uint32_t k = 0; k < set.named; ++k) {
+    if (k > 0) lines << (k + 1 == set.count ? " and " : ", ");
+    lines << call(set.first[k]);
   }
-  if (set.Count > set.Named) lines << " and " << uint64_t{set.Count - set.Named} << " more";
+  if (set.count > set.named) lines << " and " << uint64_t{set.count - set.named} << " more";
 }
 
 // A link's mark as the report writes it.
@@ -78,12 +78,12 @@ TextView MarkText(char mark, char* text) {
 
 // What the report says of the pairs of one part, in the order of the pairs.
 struct PairFacts {
-  uint64_t Answered = 0, OneWay = 0, Mismatched = 0;
-  std::vector<uint32_t> FirstOneWay, FirstMismatched;  // the first kMostListed
+  uint64_t answered = 0, one_way = 0, mismatched = 0;
+  std::vector<uint32_t> first_one_way, first_mismatched;  // the first kMostListed
   // The longest links between placed stations: their haversine, how many, the first few.
-  double Longest = -1;
-  uint64_t LongestCount = 0;
-  std::vector<uint32_t> FirstLongest;  // the first kMostNamed
+  double longest = -1;
+  uint64_t longest_count = 0;
+  std::vector<uint32_t> first_longest;  // the first kMostNamed
 };
 
 // How many one-way links and mismatched pairs the report lists.
@@ -95,23 +95,23 @@ PairFacts FindPairFacts(const std::vector<LinkPair>& pairs, const std::vector<Po
   PairFacts facts;
   for (uint32_t k = first; k < end; ++k) {
     const LinkPair& p = pairs[k];
-    if (p.HasA && p.HasB) ++facts.Answered;
-    if (p.State == PairState::kOneWay && facts.OneWay++ < kMostListed) {
-      facts.FirstOneWay.push_back(k);
+    if (p.has_a && p.has_b) ++facts.answered;
+    if (p.state == PairState::kOneWay && facts.one_way++ < kMostListed) {
+      facts.first_one_way.push_back(k);
     }
-    if (p.State == PairState::kWrongType && facts.Mismatched++ < kMostListed) {
-      facts.FirstMismatched.push_back(k);
+    if (p.state == PairState::kWrongType && facts.mismatched++ < kMostListed) {
+      facts.first_mismatched.push_back(k);
     }
-    if (k + kPrefetchAhead < end) Prefetch(&place[pairs[k + kPrefetchAhead].B]);
-    if (!placed[p.A] || !placed[p.B]) continue;
-    const double h = Haversine(place[p.A], place[p.B]);
-    if (h < facts.Longest) continue;
-    if (h > facts.Longest) {
-      facts.Longest = h;
-      facts.LongestCount = 0;
-      facts.FirstLongest.clear();
+    if (k + kPrefetchAhead < end) Prefetch(&place[pairs[k + kPrefetchAhead].b]);
+    if (!placed[p.a] || !placed[p.b]) continue;
+    const double h = Haversine(place[p.a], place[p.b]);
+    if (h < facts.longest) continue;
+    if (h > facts.longest) {
+      facts.longest = h;
+      facts.longest_count = 0;
+      facts.first_longest.clear();
     }
-    if (facts.LongestCount++ < kMostNamed) facts.FirstLongest.push_back(k);
+    if (facts.longest_count++ < kMostNamed) facts.first_longest.push_back(k);
   }
   return facts;
 }
@@ -126,17 +126,17 @@ PairFacts JoinPairFacts(const std::vector<PairFacts>& parts) {
     }
   };
   for (const PairFacts& part : parts) {
-    all.Answered += part.Answered;
-    all.OneWay += part.OneWay;
-    all.Mismatched += part.Mismatched;
-    append(all.FirstOneWay, part.FirstOneWay, kMostListed);
-    append(all.FirstMismatched, part.FirstMismatched, kMostListed);
-    all.Longest = std::max(all.Longest, part.Longest);
+    all.answered += part.answered;
+    all.one_way += part.one_way;
+    all.mismatched += part.mismatched;
+    append(all.first_one_way, part.first_one_way, kMostListed);
+    append(all.first_mismatched, part.first_mismatched, kMostListed);
+    all.longest = std::max(all.longest, part.longest);
   }
   for (const PairFacts& part : parts) {
-    if (part.LongestCount == 0 || part.Longest != all.Longest) continue;
-    all.LongestCount += part.LongestCount;
-    append(all.FirstLongest, part.FirstLongest, kMostNamed);
+    if (part.longest_count == 0 || part.longest != all.longest) continue;
+    all.longest_count += part.longest_count;
+    append(all.first_longest, part.first_longest, kMostNamed);
   }
   return all;
 }
@@ -175,7 +175,7 @@ StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& 
   });
   facts.links = std::accumulate(part_links.begin(), part_links.end(), uint64_t{0});
   struct Found {
-    std::vector<uint32_t> Unrecorded, Unplaced;
+    std::vector<uint32_t> unrecorded, unplaced;
   };
   std::vector<Found> found(parts);
   facts.placed.resize(station_count);
@@ -183,15 +183,15 @@ StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& 
     Found mine;  // apart from the other parts' until it is whole
     const size_t end = RangeStart(station_count, part + 1, parts);
     for (size_t s = RangeStart(station_count, part, parts); s < end; ++s) {
-      if (kind[s] == kUnrecorded) mine.Unrecorded.push_back(static_cast<uint32_t>(s));
-      if (kind[s] == kUnplaced) mine.Unplaced.push_back(static_cast<uint32_t>(s));
+      if (kind[s] == kUnrecorded) mine.unrecorded.push_back(static_cast<uint32_t>(s));
+      if (kind[s] == kUnplaced) mine.unplaced.push_back(static_cast<uint32_t>(s));
       facts.placed[s] = kind[s] == kPlaced;
     }
     found[part] = std::move(mine);
   });
   for (const Found& f : found) {
-    facts.unrecorded.insert(facts.unrecorded.end(), f.Unrecorded.begin(), f.Unrecorded.end());
-    facts.unplaced.insert(facts.unplaced.end(), f.Unplaced.begin(), f.Unplaced.end());
+    facts.unrecorded.insert(facts.unrecorded.end(), f.unrecorded.begin(), f.unrecorded.end());
+    facts.unplaced.insert(facts.unplaced.end(), f.unplaced.begin(), f.unplaced.end());
   }
   return facts;
 }
@@ -276,8 +276,8 @@ class ReportWriter {
     constexpr size_t kLineRoom = 80, kNamedRoom = 100 + kMostNamed * 12, kSizeRoom = 12;
     return kLineRoom *
                (32 + 2 * kMostListed + stations_.unplaced.size() + stations_.unrecorded.size()) +
-           kNamedRoom * (shape_.IslandSize.size() + shape_.Cuts.size() + shape_.Bridges.size()) +
-           kSizeRoom * shape_.PartSizes.size();
+           kNamedRoom * (shape_.island_size.size() + shape_.cuts.size() + shape_.bridges.size()) +
+           kSizeRoom * shape_.part_sizes.size();
   }
 
   void Write(const std::function<void(TextView)>& put) {
@@ -310,7 +310,7 @@ class ReportWriter {
     }
   }
   void PrefetchNames(const FirstStations& set, bool ids) const {
-    for (uint32_t k = 0; k < set.Named; ++k) PrefetchStation(set.First[k], ids);
+    for (uint32_t k = 0; k < set.named; ++k) PrefetchStation(set.first[k], ids);
   }
   // Hands over the lines written so far.
   void Flush() {
@@ -337,14 +337,14 @@ class ReportWriter {
   }
   // A link's length where both its ends are placed.
   void PutKm(Lines& out, const LinkPair& p) const {
-    if (stations_.placed[p.A] && stations_.placed[p.B]) {
-      out << ", " << RoundedKm(DistanceKm(stations_.place[p.A], stations_.place[p.B])) << " km";
+    if (stations_.placed[p.a] && stations_.placed[p.b]) {
+      out << ", " << RoundedKm(DistanceKm(stations_.place[p.a], stations_.place[p.b])) << " km";
     }
   }
   // What a relay's or a link's loss cuts off, after before.
   void PutCutOff(Lines& out, TextView before, const FirstStations& cut_off) const {
     out << before << "cuts off ";
-    PutStations(out, cut_off.Count);
+    PutStations(out, cut_off.count);
     out << ": ";
     PutNamesOf(out, cut_off);
   }
@@ -357,20 +357,20 @@ class ReportWriter {
            << unrecorded << " without";
     lines_.End();
     lines_ << "Links: " << stations_.links << " in the link lists, " << uint64_t{pairs_.size()}
-           << " linked pairs, " << facts.Answered << " answered";
+           << " linked pairs, " << facts.answered << " answered";
     lines_.End();
-    if (facts.LongestCount == 0) {
+    if (facts.longest_count == 0) {
       lines_ << "Longest link: none between placed stations";
     } else {
-      lines_ << (facts.LongestCount == 1 ? "Longest link, " : "Longest links, ")
-             << RoundedKm(HaversineKm(facts.Longest)) << " km: ";
-      for (size_t k = 0; k < facts.FirstLongest.size(); ++k) {
-        const LinkPair& p = pairs_[facts.FirstLongest[k]];
-        if (k > 0) lines_ << (k + 1 == facts.LongestCount ? " and " : ", ");
-        lines_ << Call(p.A) << " - " << Call(p.B);
+      lines_ << (facts.longest_count == 1 ? "Longest link, " : "Longest links, ")
+             << RoundedKm(HaversineKm(facts.longest)) << " km: ";
+      for (size_t k = 0; k < facts.first_longest.size(); ++k) {
+        const LinkPair& p = pairs_[facts.first_longest[k]];
+        if (k > 0) lines_ << (k + 1 == facts.longest_count ? " and " : ", ");
+        lines_ << Call(p.a) << " - " << Call(p.b);
       }
-      if (facts.LongestCount > facts.FirstLongest.size()) {
-        lines_ << " and " << uint64_t{facts.LongestCount - facts.FirstLongest.size()} << " more";
+      if (facts.longest_count > facts.first_longest.size()) {
+        lines_ << " and " << uint64_t{facts.longest_count - facts.first_longest.size()} << " more";
       }
     }
     lines_.End();
@@ -398,19 +398,19 @@ class ReportWriter {
       return;
     }
     char mark[6];
-    lines_ << "One-way links: " << facts.OneWay;
+    lines_ << "One-way links: " << facts.one_way;
     lines_.End();
-    PutPairs(facts.FirstOneWay, facts.OneWay, [&](const LinkPair& p) {
-      const bool from_a = p.HasA;
-      lines_ << Call(from_a ? p.A : p.B) << " -> " << Call(from_a ? p.B : p.A) << ", "
-             << MarkText(from_a ? p.MarkA : p.MarkB, mark) << ", not linked back";
+    PutPairs(facts.first_one_way, facts.one_way, [&](const LinkPair& p) {
+      const bool from_a = p.has_a;
+      lines_ << Call(from_a ? p.a : p.b) << " -> " << Call(from_a ? p.b : p.a) << ", "
+             << MarkText(from_a ? p.mark_a : p.mark_b, mark) << ", not linked back";
     });
-    lines_ << "Mismatched pairs: " << facts.Mismatched;
+    lines_ << "Mismatched pairs: " << facts.mismatched;
     lines_.End();
-    PutPairs(facts.FirstMismatched, facts.Mismatched, [&](const LinkPair& p) {
-      lines_ << Call(p.A) << " -> " << Call(p.B) << " " << MarkText(p.MarkA, mark) << ", "
-             << Call(p.B) << " -> " << Call(p.A) << " ";
-      lines_ << MarkText(p.MarkB, mark);
+    PutPairs(facts.first_mismatched, facts.mismatched, [&](const LinkPair& p) {
+      lines_ << Call(p.a) << " -> " << Call(p.b) << " " << MarkText(p.mark_a, mark) << ", "
+             << Call(p.b) << " -> " << Call(p.a) << " ";
+      lines_ << MarkText(p.mark_b, mark);
     });
   }
 
@@ -418,18 +418,18 @@ class ReportWriter {
   // callsign order: an island's first station is its first callsign, the end of a pair
   // numbered first comes first in callsign order, and pairs are in callsign order too.
   void PutIslands() {
-    const size_t islands = shape_.IslandSize.size();
+    const size_t islands = shape_.island_size.size();
     std::vector<FirstStations> island_stations(islands);
     for (uint32_t s = 0; s < network_.StationCount(); ++s) {
-      FirstStations& set = island_stations[shape_.Island[s]];
-      if (set.Named < kMostNamed) set.First[set.Named++] = s;
+      FirstStations& set = island_stations[shape_.island[s]];
+      if (set.named < kMostNamed) set.first[set.named++] = s;
     }
     std::vector<uint32_t> island_order(islands);
     std::iota(island_order.begin(), island_order.end(), 0);
-    for (uint32_t i = 0; i < islands; ++i) island_stations[i].Count = shape_.IslandSize[i];
+    for (uint32_t i = 0; i < islands; ++i) island_stations[i].count = shape_.island_size[i];
     std::ranges::sort(island_order, [&](uint32_t a, uint32_t b) {
       const FirstStations &x = island_stations[a], &y = island_stations[b];
-      return x.Count != y.Count ? x.Count > y.Count : x.First[0] < y.First[0];
+      return x.count != y.count ? x.count > y.count : x.first[0] < y.first[0];
     });
     lines_ << "Islands: " << uint64_t{islands};
     lines_.End();
@@ -439,7 +439,7 @@ class ReportWriter {
       });
       const FirstStations& set = island_stations[island_order[k]];
       out << "  ";
-      PutStations(out, set.Count);
+      PutStations(out, set.count);
       out << ": ";
       PutNamesOf(out, set);
       out.End();
@@ -447,7 +447,7 @@ class ReportWriter {
   }
 
   void PutRelays() {
-    const InKeyOrder<CutStation> cuts(shape_.Cuts, &CutStation::Station, network_.StationCount(),
+    const InKeyOrder<CutStation> cuts(shape_.cuts, &CutStation::station, network_.StationCount(),
                                       parts_, pool_);
     lines_ << "Relays whose loss splits an island: " << uint64_t{cuts.Count()};
     lines_.End();
@@ -455,19 +455,19 @@ class ReportWriter {
       // The relay is asked for a stage before its stations' ids.
       if (k + 3 * kPrefetchAhead < cuts.Count()) Prefetch(&cuts[k + 3 * kPrefetchAhead]);
       PrefetchLines(k, cuts.Count(), [&](size_t j, bool ids) {
-        PrefetchStation(cuts[j].Station, ids);
-        PrefetchNames(cuts[j].CutOff, ids);
+        PrefetchStation(cuts[j].station, ids);
+        PrefetchNames(cuts[j].cut_off, ids);
       });
       const CutStation& cut = cuts[k];
-      out << "  " << Call(cut.Station) << ": ";
-      PutSizes(out, std::span(shape_.PartSizes).subspan(cut.FirstPart, cut.PartCount));
-      PutCutOff(out, "; ", cut.CutOff);
+      out << "  " << Call(cut.station) << ": ";
+      PutSizes(out, std::span(shape_.part_sizes).subspan(cut.first_part, cut.part_count));
+      PutCutOff(out, "; ", cut.cut_off);
       out.End();
     });
   }
 
   void PutBridges() {
-    const InKeyOrder<Bridge> bridges(shape_.Bridges, &Bridge::Pair, pairs_.size(), parts_, pool_);
+    const InKeyOrder<Bridge> bridges(shape_.bridges, &Bridge::pair, pairs_.size(), parts_, pool_);
     lines_ << "Links whose loss splits an island: " << uint64_t{bridges.Count()};
     lines_.End();
     PutList(bridges.Count(), [&](Lines& out, size_t k) {
@@ -475,18 +475,18 @@ class ReportWriter {
       // ids.
       if (k + 4 * kPrefetchAhead < bridges.Count()) Prefetch(&bridges[k + 4 * kPrefetchAhead]);
       if (k + 3 * kPrefetchAhead < bridges.Count()) {
-        Prefetch(&pairs_[bridges[k + 3 * kPrefetchAhead].Pair]);
+        Prefetch(&pairs_[bridges[k + 3 * kPrefetchAhead].pair]);
       }
       PrefetchLines(k, bridges.Count(), [&](size_t j, bool ids) {
-        const LinkPair& ahead = pairs_[bridges[j].Pair];
-        PrefetchStation(ahead.A, ids);
-        PrefetchStation(ahead.B, ids);
-        PrefetchNames(bridges[j].CutOff, ids);
+        const LinkPair& ahead = pairs_[bridges[j].pair];
+        PrefetchStation(ahead.a, ids);
+        PrefetchStation(ahead.b, ids);
+        PrefetchNames(bridges[j].cut_off, ids);
       });
-      const LinkPair& p = pairs_[bridges[k].Pair];
-      out << "  " << Call(p.A) << " - " << Call(p.B);
+      const LinkPair& p = pairs_[bridges[k].pair];
+      out << "  " << Call(p.a) << " - " << Call(p.b);
       PutKm(out, p);
-      PutCutOff(out, ": ", bridges[k].CutOff);
+      PutCutOff(out, ": ", bridges[k].cut_off);
       out.End();
     });
   }

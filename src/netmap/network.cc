@@ -19,10 +19,10 @@ namespace {
 // highest byte and zeros past the text, then the 9th character and the length, so that a
 // prefix comes before the texts it begins.
 struct CallKey {
-  uint64_t Head;
-  uint8_t Ninth;
-  uint8_t Length;
-  StationId Id;
+  uint64_t head;
+  uint8_t ninth;
+  uint8_t length;
+  StationId id;
 };
 
 CallKey KeyOf(const Callsign& call, StationId id) {
@@ -36,7 +36,7 @@ CallKey KeyOf(const Callsign& call, StationId id) {
 }
 
 bool operator<(const CallKey& a, const CallKey& b) {
-  return std::tie(a.Head, a.Ninth, a.Length) < std::tie(b.Head, b.Ninth, b.Length);
+  return std::tie(a.head, a.ninth, a.length) < std::tie(b.head, b.ninth, b.length);
 }
 
 // The keys of the stations of shard k from local id first to end - 1, written from at on.
@@ -128,15 +128,15 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
     const size_t first = place[b * parts], end = place[(b + 1) * parts];
     std::sort(sorted.begin() + first, sorted.begin() + end);
     for (size_t s = first; s < end; ++s) {
-      order.Ids[s] = sorted[s].Id;
-      order.Numbers[Index(sorted[s].Id)] = static_cast<StationNumber>(s);
+      order.ids[s] = sorted[s].id;
+      order.numbers[Index(sorted[s].id)] = static_cast<StationNumber>(s);
     }
   });
   return order;
 }
 
 std::optional<uint64_t> PairLengthKm(const Network& network, const LinkPair& pair) {
-  const std::optional<Position> a = PlaceOf(network.At(pair.A)), b = PlaceOf(network.At(pair.B));
+  const std::optional<Position> a = PlaceOf(network.At(pair.a)), b = PlaceOf(network.At(pair.b));
   if (!a || !b) return std::nullopt;
   return RoundedKm(DistanceKm(*a, *b));
 }
@@ -159,7 +159,7 @@ Network::Network(const DirectoryShards& directory, StationOrder order,
                      : f.code == ErrorCode::NotInLinklist ? FaultKind::kOneWay
                                                           : FaultKind::kWrongType;
     const StationId target = kind == FaultKind::kNoRecord ? f.station : f.target;
-    faults_.push_back({kind, order_.Numbers[Index(f.station)], order_.Numbers[Index(target)]});
+    faults_.push_back({kind, order_.numbers[Index(f.station)], order_.numbers[Index(target)]});
   }
 }
 
@@ -167,10 +167,10 @@ namespace {
 
 // A link as the pair of its two stations sees it, from the lower-numbered one.
 struct End {
-  uint32_t High;
-  uint32_t Position;  // in the link list it is written in
-  char Mark;
-  bool FromLow;  // written in the lower-numbered station's list
+  uint32_t high;
+  uint32_t position;  // in the link list it is written in
+  char mark;
+  bool from_low;  // written in the lower-numbered station's list
 };
 
 // The links' ends grouped by their lower station: those of station v are ends[start[v]] to
@@ -248,10 +248,10 @@ std::vector<LinkPair> PairsOfGroups(const Network& network, EndGroups& groups, s
     for (uint32_t low = first_low; low < end_low; ++low) {
       const auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
       const auto before = [](const End& a, const End& b) {
-        return std::pair(a.High, a.Position) < std::pair(b.High, b.Position);
+        return std::pair(a.high, a.position) < std::pair(b.high, b.position);
       };
       SortGroup(first, last, before);
-      for (auto e = first; e != last; ++e) count += e == first || e->High != (e - 1)->High;
+      for (auto e = first; e != last; ++e) count += e == first || e->high != (e - 1)->high;
     }
     first_pair[part + 1] = count;
   });
@@ -264,17 +264,17 @@ std::vector<LinkPair> PairsOfGroups(const Network& network, EndGroups& groups, s
     for (uint32_t low = first_low; low < end_low; ++low) {
       const auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
       for (auto e = first; e != last; ++e) {
-        if (e == first || e->High != (e - 1)->High) {
-          pairs[at++] = {low, e->High, ' ', ' ', false, false, unknown};
+        if (e == first || e->high != (e - 1)->high) {
+          pairs[at++] = {low, e->high, ' ', ' ', false, false, unknown};
         }
         LinkPair& p = pairs[at - 1];
         // The first link of each side gives its mark (the flags are bits: no reference).
-        if (e->FromLow && !p.HasA) {
-          p.HasA = true;
-          p.MarkA = e->Mark;
-        } else if (!e->FromLow && !p.HasB) {
-          p.HasB = true;
-          p.MarkB = e->Mark;
+        if (e->from_low && !p.has_a) {
+          p.has_a = true;
+          p.mark_a = e->mark;
+        } else if (!e->from_low && !p.has_b) {
+          p.has_b = true;
+          p.mark_b = e->mark;
         }
       }
     }
@@ -290,7 +290,7 @@ void SetStates(const Network& network, std::vector<LinkPair>& pairs, size_t part
     const LinkPair key{std::min(a, b), std::max(a, b), ' ', ' ', false, false, PairState::kOk};
     return std::lower_bound(pairs.begin(), pairs.end(), key,
                             [](const LinkPair& x, const LinkPair& y) {
-                              return std::pair(x.A, x.B) < std::pair(y.A, y.B);
+                              return std::pair(x.a, x.b) < std::pair(y.a, y.b);
                             });
   };
   // Every fault of a link but one to itself is about a pair: one of the two links to the other.
@@ -302,14 +302,14 @@ void SetStates(const Network& network, std::vector<LinkPair>& pairs, size_t part
     const auto [first, end] = PartRange(faults.size(), part, parts);
     for (uint32_t k = first; k < end; ++k) {
       const NetFault& f = faults[k];
-      const bool of_pair = f.Kind != FaultKind::kNoRecord && f.Station != f.Target;
-      about[k] = of_pair ? &*find(f.Station, f.Target) : nullptr;
+      const bool of_pair = f.kind != FaultKind::kNoRecord && f.station != f.target;
+      about[k] = of_pair ? &*find(f.station, f.target) : nullptr;
     }
   });
   for (size_t k = 0; k < faults.size(); ++k) {
     if (about[k] == nullptr) continue;
-    about[k]->State =
-        faults[k].Kind == FaultKind::kOneWay ? PairState::kOneWay : PairState::kWrongType;
+    about[k]->state =
+        faults[k].kind == FaultKind::kOneWay ? PairState::kOneWay : PairState::kWrongType;
   }
   // Whether each station has a record, a byte apiece: the far ends of the pairs lie anywhere
   // among the stations, whose records are much larger.
@@ -324,7 +324,7 @@ void SetStates(const Network& network, std::vector<LinkPair>& pairs, size_t part
     const auto [first, end] = PartRange(pairs.size(), part, parts);
     for (uint32_t k = first; k < end; ++k) {
       LinkPair& p = pairs[k];
-      if (!recorded[p.A] || !recorded[p.B]) p.State = PairState::kNoRecord;
+      if (!recorded[p.a] || !recorded[p.b]) p.state = PairState::kNoRecord;
     }
   });
 }

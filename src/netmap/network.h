@@ -28,9 +28,9 @@
 namespace zorcheck {
 
 enum class FaultKind : uint8_t {
-  kOneWay,     // Station links to Target, which has a record but does not link back
-  kWrongType,  // Target links back with another mark
-  kNoRecord,   // Station is linked to but has no record; Target is Station
+  kOneWay,     // station links to target, which has a record but does not link back
+  kWrongType,  // target links back with another mark
+  kNoRecord,   // station is linked to but has no record; target is station
 };
 
 // Where the outputs draw a station: at the centre of its locator's cell when it has a record
@@ -42,17 +42,17 @@ using StationNumber = uint32_t;
 inline constexpr StationNumber kNoStation = UINT32_MAX;
 
 struct NetFault {
-  FaultKind Kind;
-  StationNumber Station;
-  StationNumber Target;
+  FaultKind kind;
+  StationNumber station;
+  StationNumber target;
 };
 
 // The numbers of the stations of a directory: every station but the shards' sentinels, in
 // callsign order.
 // Their memory is first touched by the parts that write them.
 struct StationOrder {
-  UnsetVector<StationId> Ids;          // of each station, its id
-  UnsetVector<StationNumber> Numbers;  // of each Index(id), its station (kNoStation: sentinel)
+  UnsetVector<StationId> ids;          // of each station, its id
+  UnsetVector<StationNumber> numbers;  // of each Index(id), its station (kNoStation: sentinel)
 };
 // Sorted in parts side by side on the pool's workers and this thread.
 StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool);
@@ -64,18 +64,18 @@ class Network {
   Network(const DirectoryShards& directory, StationOrder order,
           const std::vector<LinkFault>* faults);
 
-  uint32_t StationCount() const { return static_cast<uint32_t>(order_.Ids.size()); }
-  const Station& At(StationNumber station) const { return directory_.At(order_.Ids[station]); }
+  uint32_t StationCount() const { return static_cast<uint32_t>(order_.ids.size()); }
+  const Station& At(StationNumber station) const { return directory_.At(order_.ids[station]); }
   // What At(station) reads first, its id: a loop that reads stations in no order of their
   // numbers asks for the id ahead, then, once it has come, for the station.
-  void PrefetchId(StationNumber station) const { Prefetch(&order_.Ids[station]); }
+  void PrefetchId(StationNumber station) const { Prefetch(&order_.ids[station]); }
   TextView CommentOf(StationNumber station) const {
-    const StationId id = order_.Ids[station];
+    const StationId id = order_.ids[station];
     return directory_.Shard(directory_.ShardOfId(id)).CommentOf(directory_.LocalId(id));
   }
   // The station a link entry names; kNoStation for an entry without a target.
   StationNumber TargetOf(const LinkEntry& entry) const {
-    return entry.Target == StationId::kNone ? kNoStation : order_.Numbers[Index(entry.Target)];
+    return entry.Target == StationId::kNone ? kNoStation : order_.numbers[Index(entry.Target)];
   }
   // Calls body(station, s) for the stations stored at first to end - 1: a range of
   // [0, StationCount()) in the order the directory keeps them, which the numbers do not
@@ -83,7 +83,7 @@ class Network {
   template <typename Body>
   void ForEachStored(uint32_t first, uint32_t end, Body&& body) const {
     ForEachStoredId(first, end,
-                    [&](StationId id, const Station& s) { body(order_.Numbers[Index(id)], s); });
+                    [&](StationId id, const Station& s) { body(order_.numbers[Index(id)], s); });
   }
   // Calls body(station, position, entry) for each entry of the link lists of the stations
   // stored at first to end - 1 (as ForEachStored), each list in the order written (position
@@ -91,7 +91,7 @@ class Network {
   template <typename Body>
   void ForEachLink(uint32_t first, uint32_t end, Body&& body) const {
     ForEachStoredId(first, end, [&](StationId id, const Station& s) {
-      const StationNumber station = order_.Numbers[Index(id)];
+      const StationNumber station = order_.numbers[Index(id)];
       uint32_t position = 0;
       for (const LinkEntry& entry : directory_.LinksOf(id, s)) body(station, position++, entry);
     });
@@ -136,21 +136,21 @@ enum class PairState : uint8_t {
   kUnchecked,  // the cross-check did not run
 };
 
-// Two stations that link to each other in either direction or both, A numbered before B; a
+// Two stations that link to each other in either direction or both, a numbered before b; a
 // station's link to itself makes no pair. The mark of a side is that of its first link to the
 // other. 12 bytes: the two flags share a byte.
 struct LinkPair {
-  StationNumber A;
-  StationNumber B;
-  char MarkA;  // of A's link to B
-  char MarkB;
-  bool HasA : 1;  // A links to B
-  bool HasB : 1;
-  PairState State;
+  StationNumber a;
+  StationNumber b;
+  char mark_a;  // of a's link to b
+  char mark_b;
+  bool has_a : 1;  // a links to b
+  bool has_b : 1;
+  PairState state;
 };
 static_assert(sizeof(LinkPair) == 12);
 
-// Every pair of the network once, ordered by A, then B. Their states come from the faults.
+// Every pair of the network once, ordered by a, then b. Their states come from the faults.
 // Found in parts of the network side by side on the pool's workers and this thread.
 std::vector<LinkPair> LinkPairs(const Network& network, WorkerPool& pool);
 

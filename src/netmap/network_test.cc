@@ -61,32 +61,32 @@ void Fill(DirectoryShards& shards, const std::vector<std::string>& calls) {
   }
 }
 
-// Ids holds every station of the directory once, in the order of sorted (unsigned codes, a
-// prefix first); Numbers is its inverse, one entry for each id up to the highest, and none for
+// ids holds every station of the directory once, in the order of sorted (unsigned codes, a
+// prefix first); numbers is its inverse, one entry for each id up to the highest, and none for
 // every other id, the shards' sentinels among them.
 void ExpectOrder(const StationOrder& order, const DirectoryShards& shards,
                  const std::vector<std::string>& sorted) {
-  ASSERT_EQ(order.Ids.size(), sorted.size());
+  ASSERT_EQ(order.ids.size(), sorted.size());
   uint32_t highest = 0;
   for (int k = 0; k < shards.Count(); ++k) {
     const StationId last{shards.Shard(k).StationCount() - 1};
     highest = std::max(highest, Index(shards.GlobalId(k, last)));
   }
-  EXPECT_EQ(order.Numbers.size(), size_t{highest} + 1);
+  EXPECT_EQ(order.numbers.size(), size_t{highest} + 1);
   for (size_t s = 0; s < sorted.size(); ++s) {
-    ASSERT_EQ(shards.At(order.Ids[s]).Call.View(), sorted[s]) << "station " << s;
+    ASSERT_EQ(shards.At(order.ids[s]).Call.View(), sorted[s]) << "station " << s;
   }
   for (int k = 0; k < shards.Count(); ++k) {
     const uint32_t sentinel = Index(shards.GlobalId(k, StationId{0}));
-    ASSERT_LT(sentinel, order.Numbers.size());
-    EXPECT_EQ(order.Numbers[sentinel], kNoStation) << "sentinel of shard " << k;
+    ASSERT_LT(sentinel, order.numbers.size());
+    EXPECT_EQ(order.numbers[sentinel], kNoStation) << "sentinel of shard " << k;
   }
   size_t numbered = 0;
-  for (uint32_t id = 0; id < order.Numbers.size(); ++id) {
-    if (order.Numbers[id] == kNoStation) continue;
+  for (uint32_t id = 0; id < order.numbers.size(); ++id) {
+    if (order.numbers[id] == kNoStation) continue;
     ++numbered;
-    ASSERT_LT(order.Numbers[id], order.Ids.size()) << "id " << id;
-    ASSERT_EQ(order.Ids[order.Numbers[id]], StationId{id}) << "id " << id;
+    ASSERT_LT(order.numbers[id], order.ids.size()) << "id " << id;
+    ASSERT_EQ(order.ids[order.numbers[id]], StationId{id}) << "id " << id;
   }
   EXPECT_EQ(numbered, sorted.size());
 }
@@ -177,9 +177,9 @@ TEST_F(ShardedNetwork, FaultsByStationNumber) {
   ASSERT_EQ(network.Faults().size(), std::size(expected));
   for (size_t f = 0; f < std::size(expected); ++f) {
     SCOPED_TRACE(f);
-    EXPECT_EQ(network.Faults()[f].Kind, expected[f].kind);
-    EXPECT_EQ(network.Faults()[f].Station, expected[f].station);
-    EXPECT_EQ(network.Faults()[f].Target, expected[f].target);
+    EXPECT_EQ(network.Faults()[f].kind, expected[f].kind);
+    EXPECT_EQ(network.Faults()[f].station, expected[f].station);
+    EXPECT_EQ(network.Faults()[f].target, expected[f].target);
   }
 
   const Network unchecked = Get(nullptr);

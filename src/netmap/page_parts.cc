@@ -22,9 +22,9 @@ void AppendLines(std::string& out, const std::vector<GeoLine>& lines) {
     out += k == 0 ? "\n[" : ",\n[";
     for (size_t i = 0; i < lines[k].size(); ++i) {
       if (i > 0) out += ',';
-      AppendFixed(out, std::llround(lines[k][i].Longitude * 100), 2);
+      AppendFixed(out, std::llround(lines[k][i].longitude * 100), 2);
       out += ',';
-      AppendFixed(out, std::llround(lines[k][i].Latitude * 100), 2);
+      AppendFixed(out, std::llround(lines[k][i].latitude * 100), 2);
     }
     out += ']';
   }
@@ -70,13 +70,13 @@ void AppendWorld(std::string& page, TextView tiles, TextView attribution,
   if (tiles.empty()) {
     const GeoBox box = PageBox(places);
     const Geography world = CutWorld(
-        kWorldMap, box, std::max(box.East - box.West, box.North - box.South) / kWorldDetail);
+        kWorldMap, box, std::max(box.east - box.west, box.north - box.south) / kWorldDetail);
     page += "{\"land\":";
-    AppendLines(page, world.Land);
+    AppendLines(page, world.land);
     page += ",\n\"coast\":";
-    AppendLines(page, world.Coast);
+    AppendLines(page, world.coast);
     page += ",\n\"borders\":";
-    AppendLines(page, world.Borders);
+    AppendLines(page, world.borders);
     page += "}\n";
   } else {
     page += "null\n";

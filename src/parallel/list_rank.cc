@@ -41,13 +41,13 @@ UnsetVector<uint32_t> RankList(const UnsetVector<uint32_t>& next, uint32_t head,
   // Each element's stretch and its place in it, side by side: the walk writes one line of
   // memory for each element it reaches.
   struct Where {
-    uint32_t Stretch;
-    uint32_t Place;
+    uint32_t stretch;
+    uint32_t place;
   };
   UnsetVector<Where> where(n);
   struct Stretch {
-    uint32_t Length;
-    uint32_t Following;  // the element that begins the next stretch, or kListEnd
+    uint32_t length;
+    uint32_t following;  // the element that begins the next stretch, or kListEnd
   };
   std::vector<Stretch> stretches(starts.size());
   const size_t tasks = (starts.size() + kStretchesPerTask - 1) / kStretchesPerTask;
@@ -66,17 +66,17 @@ UnsetVector<uint32_t> RankList(const UnsetVector<uint32_t>& next, uint32_t head,
   // The stretches in list order: where each begins.
   std::vector<uint32_t> stretch_start(starts.size());
   uint32_t at = 0;
-  for (uint32_t s = where[head].Stretch;;) {
+  for (uint32_t s = where[head].stretch;;) {
     stretch_start[s] = at;
-    at += stretches[s].Length;
-    if (stretches[s].Following == kListEnd) break;
-    s = where[stretches[s].Following].Stretch;
+    at += stretches[s].length;
+    if (stretches[s].following == kListEnd) break;
+    s = where[stretches[s].following].stretch;
   }
   UnsetVector<uint32_t> place(n);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
     for (uint32_t e = RangeStart(n, part, parts); e < end; ++e) {
-      place[e] = stretch_start[where[e].Stretch] + where[e].Place;
+      place[e] = stretch_start[where[e].stretch] + where[e].place;
     }
   });
   return place;
