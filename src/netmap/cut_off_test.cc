@@ -114,7 +114,7 @@ TEST(FindCutOffs, SmallGraphsWithKnownAnswers) {
 }
 
 // The group of each station when the network has lost station lost_station and pair
-// lost_pair (UINT32_MAX for none): groups numbered in the order of their first stations.
+// lost_pair (kNoStation and UINT32_MAX for none): groups numbered in the order of their first stations.
 std::vector<uint32_t> Groups(uint32_t n, const std::vector<LinkPair>& pairs, uint32_t lost_station,
                              uint32_t lost_pair) {
   std::vector<std::vector<uint32_t>> next(n);
@@ -147,7 +147,7 @@ std::vector<uint32_t> Groups(uint32_t n, const std::vector<LinkPair>& pairs, uin
 // station staying.
 std::vector<uint32_t> CutOffByWalking(uint32_t n, const std::vector<LinkPair>& pairs,
                                       uint32_t lost_station, uint32_t lost_pair, uint32_t from) {
-  const std::vector<uint32_t> island = Groups(n, pairs, UINT32_MAX, UINT32_MAX);
+  const std::vector<uint32_t> island = Groups(n, pairs, kNoStation, UINT32_MAX);
   const std::vector<uint32_t> part = Groups(n, pairs, lost_station, lost_pair);
   std::vector<uint32_t> size(n + 1, 0);
   for (uint32_t s = 0; s < n; ++s) {
@@ -188,7 +188,7 @@ TEST(FindCutOffs, SameAsWalkingTheNetworkWithoutThem) {
         check(cut.cut_off, cut.station, UINT32_MAX, cut.station);
       }
       for (const Bridge& b : shape.bridges) {
-        check(b.cut_off, UINT32_MAX, b.pair, pairs[b.pair].a);
+        check(b.cut_off, kNoStation, b.pair, pairs[b.pair].a);
         EXPECT_EQ(b.cut_off.count, std::min(b.size_a, b.size_b));
       }
     }
