@@ -4,10 +4,11 @@
 // (unsigned codes, a prefix first), so that what is written of them depends on what the file
 // says, not on the order of its lines or the threads that read it.
 //
-// A station's number (StationNumber) is not its directory id (StationId, a type of its own,
-// which this API takes nowhere): it is a plain index 0 to StationCount() - 1 into whatever
-// the outputs keep of each station, which is how the graph algorithms (analysis.h,
-// cut_off.h) read it too, as the vertices of a graph.
+// A station's number (StationNumber) is not its directory id (StationId), and no method here
+// takes an id. The id is a type of its own, so neither can be passed for the other; the
+// number stays a plain integer, as it is an index 0 to StationCount() - 1 into whatever the
+// outputs keep of each station, and the graph algorithms (analysis.h, cut_off.h) read it as
+// what it is to them, a vertex.
 #ifndef ZORCHECK_NETMAP_NETWORK_H_
 #define ZORCHECK_NETMAP_NETWORK_H_
 
