@@ -114,7 +114,8 @@ TEST(FindCutOffs, SmallGraphsWithKnownAnswers) {
 }
 
 // The group of each station when the network has lost station lost_station and pair
-// lost_pair (kNoStation and UINT32_MAX for none): groups numbered in the order of their first stations.
+// lost_pair (kNoStation and UINT32_MAX for none): groups numbered in the order of their first
+// stations.
 std::vector<uint32_t> Groups(uint32_t n, const std::vector<LinkPair>& pairs, uint32_t lost_station,
                              uint32_t lost_pair) {
   std::vector<std::vector<uint32_t>> next(n);
