@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <new>
@@ -128,10 +129,8 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
   void Check(int64_t c);
   void Resolve(Slot& slot, int shard);
   void Link(Slot& slot, int shard);
-  void Kick(int shard);
-  void KickAll() {
-    for (int k = 0; k < shards_.Count(); ++k) Kick(k);
-  }
+  // Starts every lane not running, in one hand-over to the pool.
+  void KickAll();
   // Whether a lane that has reached these chunks has work.
   bool LaneHasWork(int64_t next_resolve, int64_t next_link);
   void RunLane(int shard);
@@ -165,12 +164,11 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
     }
   }
 
-  // Runs work as a task, first among those waiting or last. Memory exhausted on a worker is
-  // the run's to stop, on its own thread.
+  // Work as a task, which holds the pipeline. Memory exhausted on a worker is the run's to
+  // stop, on its own thread. Whoever submits the task counts it in in_flight_.
   template <typename Work>
-  void Spawn(bool first, Work work) {
-    in_flight_.fetch_add(1, std::memory_order_relaxed);
-    auto task = [self = shared_from_this(), work] {
+  std::function<void()> Task(Work work) {
+    return [self = shared_from_this(), work] {
       try {
         work();
       } catch (const std::bad_alloc&) {
@@ -181,11 +179,6 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
         self->in_flight_.notify_all();
       }
     };
-    if (first) {
-      pool_.SubmitFirst(task);
-    } else {
-      pool_.Submit(task);
-    }
   }
   void Progress() {
     progress_.fetch_add(1, std::memory_order_acq_rel);
@@ -304,9 +297,21 @@ bool Pipeline::LaneHasWork(int64_t next_resolve, int64_t next_link) {
   return next_link < next_resolve && SlotOf(next_link).resolved.load() == shards_.Count();
 }
 
-void Pipeline::Kick(int k) {
-  if (lanes_[k].scheduled.exchange(true)) return;
-  Spawn(true, [this, k] { RunLane(k); });
+void Pipeline::KickAll() {
+  std::vector<std::function<void()>> starts;
+  for (int k = 0; k < shards_.Count(); ++k) {
+    if (!lanes_[k].scheduled.exchange(true)) starts.push_back(Task([this, k] { RunLane(k); }));
+  }
+  if (starts.empty()) return;
+  const auto count = static_cast<int64_t>(starts.size());
+  in_flight_.fetch_add(count, std::memory_order_relaxed);
+  try {
+    pool_.SubmitFirst(std::move(starts));
+  } catch (...) {
+    // None was queued: the run, which stops, waits for none of them.
+    in_flight_.fetch_sub(count, std::memory_order_relaxed);
+    throw;
+  }
 }
 
 void Pipeline::RunLane(int k) {
@@ -416,7 +421,9 @@ int Pipeline::Run() {
       s.linked.store(0);
       const int64_t c = read++;
       chunks_read_.store(read);
-      Spawn(false, [this, c] { Check(c); });
+      std::function<void()> check = Task([this, c] { Check(c); });
+      in_flight_.fetch_add(1, std::memory_order_relaxed);
+      pool_.Submit(std::move(check));
       continue;
     }
     if (written < read && SlotOf(written).checked.load(std::memory_order_acquire)) {
