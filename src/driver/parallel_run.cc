@@ -131,6 +131,10 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
   void Link(Slot& slot, int shard);
   // Starts every lane not running, in one hand-over to the pool.
   void KickAll();
+  // Whether chunk c, checked or resolved, starts the lanes: every few chunks and the last.
+  static bool KicksLanes(int64_t c, bool last) {
+    return c % kChunksPerKick == kChunksPerKick - 1 || last;
+  }
   // Whether a lane that has reached these chunks has work.
   bool LaneHasWork(int64_t next_resolve, int64_t next_link);
   void RunLane(int shard);
@@ -149,8 +153,8 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<Lane> lanes_;
   std::atomic<int64_t> chunks_read_{0};
-  // Counts the events the reader and writer may wait for: a chunk checked, or entered whole,
-  // or a task that ran out of memory.
+  // Counts the events the reader and writer may wait for: a chunk checked, resolved whole
+  // without a start of the lanes, or entered whole, or a task that ran out of memory.
   std::atomic<uint64_t> progress_{0};
   std::atomic<bool> out_of_memory_{false};
   // Tasks not yet ended; the run returns when there are none, so that no task touches the
@@ -249,7 +253,7 @@ void Pipeline::Check(int64_t c) {
   // it waits, so none waits for a start that does not come.
   s.checked.store(true);
   Progress();
-  if (c % kChunksPerKick == kChunksPerKick - 1 || last) KickAll();
+  if (KicksLanes(c, last)) KickAll();
 }
 
 void Pipeline::Resolve(Slot& s, int k) {
@@ -320,9 +324,20 @@ void Pipeline::RunLane(int k) {
     while (LaneHasWork(lane.next_resolve, lane.next_link)) {
       const int64_t read = chunks_read_.load();
       if (lane.next_resolve < read && SlotOf(lane.next_resolve).checked.load()) {
-        Slot& s = SlotOf(lane.next_resolve++);
+        const int64_t c = lane.next_resolve++;
+        Slot& s = SlotOf(c);
         Resolve(s, k);
-        if (s.resolved.fetch_add(1) + 1 == shards_.Count()) KickAll();
+        // The lanes stopped are started to enter the links every few chunks; in between, a
+        // reader that waits is told, since it starts them before it waits again. Once
+        // resolved whole, the chunk may be entered and its slot taken.
+        const bool last = s.chunk.Last;
+        if (s.resolved.fetch_add(1) + 1 == shards_.Count()) {
+          if (KicksLanes(c, last)) {
+            KickAll();
+          } else {
+            Progress();
+          }
+        }
       } else {
         Slot& s = SlotOf(lane.next_link++);
         Link(s, k);
