@@ -49,8 +49,8 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> tasks_;
-  int sleeping_ = 0;       // workers waiting for ready_
-  bool stopping_ = false;  // once set, a worker ends when the queue is empty
+  int sleeping_ = 0;                   // workers waiting for ready_
+  bool stopping_ = false;              // once set, a worker ends when the queue is empty
   std::vector<std::jthread> threads_;  // last member: joined before the queue goes
 };
 

@@ -103,8 +103,8 @@ TEST(WorkerPool, RunsManyTinyTasksHandedOverEveryWay) {
   struct Case {
     int threads;
     int rounds;
-    size_t batch;     // tasks a round puts first at once
-    int wait_every;   // rounds between waits for every task so far
+    size_t batch;    // tasks a round puts first at once
+    int wait_every;  // rounds between waits for every task so far
   } cases[] = {
       {1, 3000, 1, 1}, {1, 2000, 8, 7}, {3, 3000, 2, 1},
       {3, 2000, 8, 5}, {8, 3000, 3, 1}, {8, 2000, 16, 9},
