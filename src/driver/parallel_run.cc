@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <new>
@@ -128,9 +129,11 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
   void Check(int64_t c);
   void Resolve(Slot& slot, int shard);
   void Link(Slot& slot, int shard);
-  void Kick(int shard);
-  void KickAll() {
-    for (int k = 0; k < shards_.Count(); ++k) Kick(k);
+  // Starts every lane not running, in one hand-over to the pool.
+  void KickAll();
+  // Whether chunk c, checked or resolved, starts the lanes: every few chunks and the last.
+  static bool KicksLanes(int64_t c, bool last) {
+    return c % kChunksPerKick == kChunksPerKick - 1 || last;
   }
   // Whether a lane that has reached these chunks has work.
   bool LaneHasWork(int64_t next_resolve, int64_t next_link);
@@ -150,8 +153,8 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<Lane> lanes_;
   std::atomic<int64_t> chunks_read_{0};
-  // Counts the events the reader and writer may wait for: a chunk checked, or entered whole,
-  // or a task that ran out of memory.
+  // Counts the events the reader and writer may wait for: a chunk checked, resolved whole
+  // without a start of the lanes, or entered whole, or a task that ran out of memory.
   std::atomic<uint64_t> progress_{0};
   std::atomic<bool> out_of_memory_{false};
   // Tasks not yet ended; the run returns when there are none, so that no task touches the
@@ -165,12 +168,11 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
     }
   }
 
-  // Runs work as a task, first among those waiting or last. Memory exhausted on a worker is
-  // the run's to stop, on its own thread.
+  // Work as a task, which holds the pipeline. Memory exhausted on a worker is the run's to
+  // stop, on its own thread. Whoever submits the task counts it in in_flight_.
   template <typename Work>
-  void Spawn(bool first, Work work) {
-    in_flight_.fetch_add(1, std::memory_order_relaxed);
-    auto task = [self = shared_from_this(), work] {
+  std::function<void()> Task(Work work) {
+    return [self = shared_from_this(), work] {
       try {
         work();
       } catch (const std::bad_alloc&) {
@@ -181,11 +183,6 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
         self->in_flight_.notify_all();
       }
     };
-    if (first) {
-      pool_.SubmitFirst(task);
-    } else {
-      pool_.Submit(task);
-    }
   }
   void Progress() {
     progress_.fetch_add(1, std::memory_order_acq_rel);
@@ -256,7 +253,7 @@ void Pipeline::Check(int64_t c) {
   // it waits, so none waits for a start that does not come.
   s.checked.store(true);
   Progress();
-  if (c % kChunksPerKick == kChunksPerKick - 1 || last) KickAll();
+  if (KicksLanes(c, last)) KickAll();
 }
 
 void Pipeline::Resolve(Slot& s, int k) {
@@ -304,9 +301,21 @@ bool Pipeline::LaneHasWork(int64_t next_resolve, int64_t next_link) {
   return next_link < next_resolve && SlotOf(next_link).resolved.load() == shards_.Count();
 }
 
-void Pipeline::Kick(int k) {
-  if (lanes_[k].scheduled.exchange(true)) return;
-  Spawn(true, [this, k] { RunLane(k); });
+void Pipeline::KickAll() {
+  std::vector<std::function<void()>> starts;
+  for (int k = 0; k < shards_.Count(); ++k) {
+    if (!lanes_[k].scheduled.exchange(true)) starts.push_back(Task([this, k] { RunLane(k); }));
+  }
+  if (starts.empty()) return;
+  const auto count = static_cast<int64_t>(starts.size());
+  in_flight_.fetch_add(count, std::memory_order_relaxed);
+  try {
+    pool_.SubmitFirst(std::move(starts));
+  } catch (...) {
+    // None was queued: the run, which stops, waits for none of them.
+    in_flight_.fetch_sub(count, std::memory_order_relaxed);
+    throw;
+  }
 }
 
 void Pipeline::RunLane(int k) {
@@ -315,9 +324,20 @@ void Pipeline::RunLane(int k) {
     while (LaneHasWork(lane.next_resolve, lane.next_link)) {
       const int64_t read = chunks_read_.load();
       if (lane.next_resolve < read && SlotOf(lane.next_resolve).checked.load()) {
-        Slot& s = SlotOf(lane.next_resolve++);
+        const int64_t c = lane.next_resolve++;
+        Slot& s = SlotOf(c);
         Resolve(s, k);
-        if (s.resolved.fetch_add(1) + 1 == shards_.Count()) KickAll();
+        // The lanes stopped are started to enter the links every few chunks; in between, a
+        // reader that waits is told, since it starts them before it waits again. Once
+        // resolved whole, the chunk may be entered and its slot taken.
+        const bool last = s.chunk.last;
+        if (s.resolved.fetch_add(1) + 1 == shards_.Count()) {
+          if (KicksLanes(c, last)) {
+            KickAll();
+          } else {
+            Progress();
+          }
+        }
       } else {
         Slot& s = SlotOf(lane.next_link++);
         Link(s, k);
@@ -416,7 +436,9 @@ int Pipeline::Run() {
       s.linked.store(0);
       const int64_t c = read++;
       chunks_read_.store(read);
-      Spawn(false, [this, c] { Check(c); });
+      std::function<void()> check = Task([this, c] { Check(c); });
+      in_flight_.fetch_add(1, std::memory_order_relaxed);
+      pool_.Submit(std::move(check));
       continue;
     }
     if (written < read && SlotOf(written).checked.load(std::memory_order_acquire)) {

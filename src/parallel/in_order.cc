@@ -76,20 +76,21 @@ void MakeInOrder(WorkerPool& pool, size_t count, size_t window, size_t makers,
     }
   } stop_makers{mutex, room, made, stopped, running};
 
-  const size_t wanted = std::clamp<size_t>(makers, 1, std::max<size_t>(buffers.size(), 1));
-  for (size_t m = 0; m < wanted && !buffers.empty(); ++m) {
+  if (!buffers.empty()) {
+    // Ahead of the tasks waiting, which may take long; if they cannot be handed over (memory
+    // exhausted), none is, and the failure is thrown from here.
+    const size_t wanted = std::clamp<size_t>(makers, 1, buffers.size());
+    std::vector<std::function<void()>> tasks(wanted, maker);
     {
       std::lock_guard lock(mutex);
-      ++running;
+      running = wanted;
     }
     try {
-      pool.SubmitFirst(maker);  // ahead of the tasks waiting, which may take long
+      pool.SubmitFirst(std::move(tasks));
     } catch (...) {
-      // Not submitted (memory exhausted): the makers submitted make every piece.
       std::lock_guard lock(mutex);
-      --running;
-      if (m == 0) throw;
-      break;
+      running = 0;
+      throw;
     }
   }
   for (size_t k = 0; k < count; ++k) {

@@ -36,9 +36,9 @@ WorkerPool::WorkerPool(int threads) {
   const SignalsBlocked blocked;
   try {
     for (int i = 0; i < threads; ++i) {
-      threads_.emplace_back([this](std::stop_token stop) {
+      threads_.emplace_back([this] {
         t_worker = true;
-        Work(stop);
+        Work();
       });
     }
   } catch (const std::system_error&) {
@@ -51,38 +51,67 @@ bool WorkerPool::OnWorkerThread() {
 }
 
 WorkerPool::~WorkerPool() {
-  for (std::jthread& t : threads_) t.request_stop();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
   ready_.notify_all();
   threads_.clear();  // joins; each worker empties the queue before it ends
 }
 
+void WorkerPool::Wake(size_t queued, int sleeping) {
+  if (queued >= static_cast<size_t>(sleeping)) {
+    if (sleeping > 0) ready_.notify_all();
+    return;
+  }
+  for (size_t i = 0; i < queued; ++i) ready_.notify_one();
+}
+
 void WorkerPool::Submit(std::function<void()> task) {
+  int sleeping;
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
+    sleeping = sleeping_;
   }
-  ready_.notify_one();
+  Wake(1, sleeping);
 }
 
-void WorkerPool::SubmitFirst(std::function<void()> task) {
+void WorkerPool::SubmitFirst(std::vector<std::function<void()>> tasks) {
+  int sleeping;
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_front(std::move(task));
+    size_t queued = 0;
+    try {
+      for (auto t = tasks.rbegin(); t != tasks.rend(); ++t, ++queued) {
+        tasks_.push_front(std::move(*t));
+      }
+    } catch (...) {
+      for (; queued > 0; --queued) tasks_.pop_front();
+      throw;
+    }
+    sleeping = sleeping_;
   }
-  ready_.notify_one();
+  Wake(tasks.size(), sleeping);
 }
 
-void WorkerPool::Work(std::stop_token stop) {
+void WorkerPool::Work() {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, stop, [this] { return !tasks_.empty(); });
-      if (tasks_.empty()) return;  // stopped with nothing left to run
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+    if (tasks_.empty()) {
+      if (stopping_) return;  // stopped with nothing left to run
+      ++sleeping_;
+      ready_.wait(lock);
+      --sleeping_;
+      continue;
     }
-    task();
+    {
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+    }  // ended, and what it held let go, outside the lock
+    lock.lock();
   }
 }
 

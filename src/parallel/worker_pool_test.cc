@@ -5,10 +5,33 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <latch>
 #include <new>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// Allocations this thread may still make before each one fails as an exhausted heap's would;
+// negative for no limit. Only the tests below set it, each on its own thread.
+thread_local int t_allocations_left = -1;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (t_allocations_left == 0) throw std::bad_alloc();
+  if (t_allocations_left > 0) --t_allocations_left;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace zorcheck {
 namespace {
@@ -71,6 +94,92 @@ TEST(WorkerPool, ParallelForHandsOnTheFirstFailureAfterAllHaveRun) {
                                 }),
                std::bad_alloc);
   EXPECT_EQ(runs.load(), 100);
+}
+
+// Many tiny tasks, each handed over while the workers sleep, run or go to sleep: from this
+// thread one at a time, in batches put first, and from the workers, with a wait for all of them
+// every few rounds. A wake-up lost hangs here.
+TEST(WorkerPool, RunsManyTinyTasksHandedOverEveryWay) {
+  struct Case {
+    int threads;
+    int rounds;
+    size_t batch;    // tasks a round puts first at once
+    int wait_every;  // rounds between waits for every task so far
+  } cases[] = {
+      {1, 3000, 1, 1}, {1, 2000, 8, 7}, {3, 3000, 2, 1},
+      {3, 2000, 8, 5}, {8, 3000, 3, 1}, {8, 2000, 16, 9},
+  };
+  for (const Case& c : cases) {
+    std::atomic<int64_t> ran{0};
+    int64_t submitted = 0;
+    {
+      WorkerPool pool(c.threads);
+      const auto task = [&ran] { ran.fetch_add(1); };
+      // A task that hands on another from its worker.
+      const auto hands_on = [&ran, &pool, task] {
+        pool.Submit(task);
+        ran.fetch_add(1);
+      };
+      for (int r = 0; r < c.rounds; ++r) {
+        pool.Submit(r % 3 == 0 ? std::function<void()>(hands_on) : task);
+        submitted += r % 3 == 0 ? 2 : 1;
+        pool.SubmitFirst(std::vector<std::function<void()>>(c.batch, task));
+        submitted += static_cast<int64_t>(c.batch);
+        if (r % c.wait_every == 0) {
+          while (ran.load() != submitted) std::this_thread::yield();
+        }
+      }
+    }
+    EXPECT_EQ(ran.load(), submitted) << c.threads << " workers, batches of " << c.batch;
+  }
+}
+
+// Memory exhausted at any allocation of a hand-over: SubmitFirst queues all or none, and
+// ParallelFor runs every index once or none and returns, throwing.
+TEST(WorkerPool, AFailingHandOverQueuesAllOrNoneAndReturns) {
+  for (int threads : {1, 3, 8}) {
+    WorkerPool pool(threads);
+    for (int allowed = 0; allowed < 12; ++allowed) {
+      std::atomic<int> ran{0};
+      std::vector<std::function<void()>> batch(100, [&ran] { ran.fetch_add(1); });
+      bool threw = false;
+      t_allocations_left = allowed;
+      try {
+        pool.SubmitFirst(std::move(batch));
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      t_allocations_left = -1;
+      if (threw) {
+        // What was queued before this task has been taken once it runs.
+        std::latch taken(1);
+        pool.Submit([&] { taken.count_down(); });
+        taken.wait();
+        EXPECT_EQ(ran.load(), 0) << threads << " workers, " << allowed;
+      } else {
+        while (ran.load() != 100) std::this_thread::yield();
+      }
+
+      std::vector<std::atomic<int>> runs(50);
+      threw = false;
+      t_allocations_left = allowed;
+      try {
+        pool.ParallelFor(runs.size(), [&](size_t i) { ++runs[i]; });
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      t_allocations_left = -1;
+      int total = 0;
+      for (const std::atomic<int>& n : runs) {
+        EXPECT_LE(n.load(), 1);
+        total += n.load();
+      }
+      EXPECT_TRUE(total == 0 || total == 50) << threads << " workers, " << allowed;
+      if (total == 0) {
+        EXPECT_TRUE(threw);
+      }
+    }
+  }
 }
 
 TEST(WorkerPool, WorkersAreKnownAndTakeNoSignals) {
