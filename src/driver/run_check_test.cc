@@ -225,19 +225,20 @@ std::string ChunkEdgeFile(std::mt19937& random) {
 }
 
 // What a run leaves: its status and screen, the error file, the map page where one was asked
-// for, and whether it stopped.
+// for, what --lint wrote where it was given, and whether it stopped.
 struct Outcome {
   int status = 0;
   std::string screen;
   std::string errors;
   std::string page;
+  std::string lint;
   int stop = 0;  // the run-time error number of a stop, 0 if none
 
   bool operator==(const Outcome&) const = default;
 };
 
 Outcome RunOn(const std::string& data, int cores, size_t read_size, size_t fail_reads_at,
-              bool map = false) {
+              bool map = false, bool lint = false) {
   FakePlatform platform;
   platform.files["ZORBELT.DAT"] = data;
   platform.cores = cores;
@@ -245,9 +246,10 @@ Outcome RunOn(const std::string& data, int cores, size_t read_size, size_t fail_
   platform.fail_reads_at = fail_reads_at;
   Outcome o;
   try {
-    const TextView map_arguments[] = {"--map", "net.html"};
-    o.status = RunCommandLine(
-        map ? std::span<const TextView>(map_arguments) : std::span<const TextView>(), platform);
+    std::vector<TextView> arguments;
+    if (map) arguments.insert(arguments.end(), {"--map", "net.html"});
+    if (lint) arguments.push_back("--lint");
+    o.status = RunCommandLine(arguments, platform);
     o.errors = platform.files["ZORBELT.ERR"];
     if (map) o.page = platform.files["net.html"];
   } catch (const FakePlatform::Stopped& stopped) {
@@ -255,23 +257,27 @@ Outcome RunOn(const std::string& data, int cores, size_t read_size, size_t fail_
     o.errors = platform.ErrorText();
   }
   o.screen = platform.ScreenText();
+  o.lint = platform.DiagnosticText();
   return o;
 }
 
 // On several threads, with reads of a few bytes so that every file is checked in many
-// chunks, a run writes what the one-thread run writes, also when a read fails midway; and
-// the map page lists the same faults, a double entry where two chunks meet among them.
+// chunks, a run writes what the one-thread run writes, also when a read fails midway; the
+// map page lists the same faults, a double entry where two chunks meet among them; and
+// --lint writes the same, a record with an error drawing no warnings among it.
 TEST(RunCheck, OnSeveralThreadsWritesWhatOneThreadWrites) {
   std::mt19937 random(14);
   for (int round = 0; round < 150; ++round) {
     const std::string data = ChunkEdgeFile(random);
     const size_t fail_at = round % 3 == 0 ? random() % (data.size() + 1) : std::string::npos;
     const bool map = round % 5 == 1;
-    const Outcome one = RunOn(data, 1, 1 << 20, fail_at, map);
+    const bool lint = round % 4 == 2;
+    const Outcome one = RunOn(data, 1, 1 << 20, fail_at, map, lint);
     for (size_t read_size : {1, 7, 64}) {
       if (data.size() < 4 * read_size) continue;  // checked on one thread
-      EXPECT_EQ(RunOn(data, 3, read_size, fail_at, map), one) << round << " " << read_size << "\n"
-                                                              << data;
+      EXPECT_EQ(RunOn(data, 3, read_size, fail_at, map, lint), one)
+          << round << " " << read_size << "\n"
+          << data;
     }
   }
 }

@@ -46,6 +46,7 @@ TEST(LintLog, WarningsAboutTheBytes) {
       {"DEL", {"a\x7f"}, "F:1: warning: control character 0x7F: the file may not be text\n"},
       {"code page 437 alone", {"Z\x81rich", "\xFC"}, ""},
       {"UTF-8 alone", {"M\xC3\xBCnchen"}, ""},
+      {"code page 437 alone, its byte 0x80 too", {"\x80", "Z\x81rich"}, ""},
       {"not UTF-8 after UTF-8, the first line only",
        {"M\xC3\xBCnchen", "a", "Z\xFCrich", "\xFC"},
        "F:3: warning: bytes that are not UTF-8 in a UTF-8 file: the whole file is read as code "
@@ -53,6 +54,11 @@ TEST(LintLog, WarningsAboutTheBytes) {
       {"not UTF-8 before UTF-8",
        {"\xFC", "M\xC3\xBCnchen"},
        "F:1: warning: bytes that are not UTF-8 in a UTF-8 file: the whole file is read as code "
+       "page 437\n"},
+      {"a run of bytes above 127 is UTF-8 only as a whole", {"\x80\xC3\xBC", "\xFC"}, ""},
+      {"UTF-8 at the very start of a line",
+       {"\xC3\xBC", "\xFC"},
+       "F:2: warning: bytes that are not UTF-8 in a UTF-8 file: the whole file is read as code "
        "page 437\n"},
       {"UTF-8 and a stray byte in one line",
        {"M\xC3\xBCnchen \xFC"},
@@ -160,6 +166,9 @@ TEST(WriteLint, NoEntryStandsAtTheFirstRecordThatLinksToIt) {
        "F:7: error: CCC3: no entry (linked from BBB2, AAA1)\n"},
       {{{id_c, id_b, 0, 7, b}, {id_c, id_a, 0, 9, a}},
        "F:2: error: CCC3: no entry (linked from AAA1, BBB2)\n"},
+      // A record that links to it again and again names its station once.
+      {std::vector<MissingLink>(40, {id_c, id_a, 0, 9, a}),
+       "F:2: error: CCC3: no entry (linked from AAA1)\n"},
   };
   for (const Case& k : cases) {
     LintLinkFaults link{&faults, k.missing};

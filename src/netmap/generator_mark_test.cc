@@ -22,9 +22,10 @@ TEST(GeneratorMark, WithinTheFirstBytes) {
       {"", false},
       {"<!DOCTYPE html>\n" + page + "\n", true},
       {"{\"type\":\"FeatureCollection\"," + geojson + ",", true},
-      {std::string(kGeneratorMarkReach - page.size(), ' ') + page, true},  // ends at the reach
-      {std::string(kGeneratorMarkReach - page.size() + 1, ' ') + page, false},
-      {std::string(kGeneratorMarkReach, ' ') + geojson, false},
+      // The reach is the first 256 bytes, as the manual says.
+      {std::string(256 - page.size(), ' ') + page, true},  // ends at the reach
+      {std::string(257 - page.size(), ' ') + page, false},
+      {std::string(256, ' ') + geojson, false},
       {"<meta name=\"generator\" content=\"zorcheck 2\">", false},
       {"\"generator\": \"zorcheck\"", false},
       {"a page about zorcheck", false},

@@ -9,6 +9,7 @@
 
 #include "common/string_sink.h"
 #include "netmap/generator_mark.h"
+#include "netmap/page_parts.h"
 
 namespace zorcheck {
 namespace {
@@ -183,6 +184,30 @@ TEST(WriteMapOverview, CountsForTheScript) {
   EXPECT_NE(page.find("<script type=\"application/json\" id=\"geography\">\n{\"land\":["),
             std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 16), "</body>\n</html>\n");
+}
+
+// The world under the overview is the one cut around the centres of its cells.
+TEST(WriteMapOverview, WorldAroundTheCentresOfTheCells) {
+  struct Case {
+    const char* stations;
+    size_t most_squares;
+    std::vector<Position> centres;
+  } cases[] = {
+      {"A@JN58TD:1 B@JO40:2", 10, {{11, 48.5}, {9, 50.5}}},  // squares JN58, JO40
+      {"A@JN58TD:1 B@JO40:2", 1, {{10, 45}, {10, 55}}},      // fields JN, JO
+  };
+  for (const Case& c : cases) {
+    const Stations stations(c.stations, 1);
+    const GridCounts counts =
+        CountByGrid(stations.Directory(), nullptr, {}, c.most_squares, nullptr);
+    StringSink sink;
+    Output out(&sink);
+    WriteMapOverview(out, counts, {"NET.DAT", "", "", "", "", "", true, 3}, TextEncoding::kUtf8);
+    out.Flush();
+    std::string world;
+    AppendWorld(world, "", "", c.centres);
+    EXPECT_NE(sink.text.find(world), std::string::npos) << c.stations << " " << c.most_squares;
+  }
 }
 
 }  // namespace

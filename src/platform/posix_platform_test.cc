@@ -54,6 +54,37 @@ TEST(PosixPlatform, ErrorFileHoldsWhatWasHandedOver) {
   std::filesystem::remove_all(dir);
 }
 
+// A regular file's first bytes, up to the size asked, a file of a single byte too; a
+// symbolic link is followed. A directory, a FIFO (not opened) and a missing name are none.
+TEST(PosixPlatform, RegularFileStartIsTheFirstBytesOfARegularFile) {
+  char pattern[] = "/tmp/zorcheck-start-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  struct Case {
+    std::string contents;
+    size_t size;
+    std::string start;
+  } cases[] = {
+      {"", 4, ""}, {"x", 4, "x"}, {"abc", 4, "abc"}, {"abcd", 4, "abcd"}, {"abcdef", 4, "abcd"},
+  };
+  PosixPlatform platform;
+  ASSERT_EQ(symlink((dir + "/file").c_str(), (dir + "/link").c_str()), 0);
+  for (const Case& c : cases) {
+    std::ofstream(dir + "/file", std::ios::binary) << c.contents;
+    for (const char* name : {"/file", "/link"}) {
+      std::string start = "before";
+      EXPECT_TRUE(platform.RegularFileStart(dir + name, c.size, start)) << name;
+      EXPECT_EQ(start, c.start) << name << " of " << c.contents;
+    }
+  }
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+  for (const char* name : {"/sub", "/fifo", "/missing"}) {
+    std::string start;
+    EXPECT_FALSE(platform.RegularFileStart(dir + name, 4, start)) << name;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // A stop flushes what was handed to the error file, whatever its descriptor: 0 too, as with
 // standard input closed once the data file is closed. The stop ends the process, so it runs
 // in a child, with standard input closed and standard output (the stop's message) discarded.
