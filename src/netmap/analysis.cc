@@ -6,6 +6,7 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 #include "common/prefetch.h"
 #include "netmap/cut_off.h"
@@ -65,9 +66,9 @@ class DepthFirstSearch {
   DepthFirstSearch(uint32_t n, const Neighbours& found, SpanningForest& forest)
       : n_(n), start_(found.start), neighbours_(found.list), forest_(forest), order_(forest.order) {
     order_.assign(n, kNotReached);
-    forest_.station.resize(n);
-    forest_.size.resize(n);
-    forest_.part.resize(n);
+    forest_.station.assign(n, 0);
+    forest_.size.assign(n, 0);
+    forest_.part.assign(n, 0);
     // A search may go as deep as the network is large. Room for that much is taken at once,
     // which costs no memory where it is not used; a stack that grows copies itself.
     stack_.reserve(n);
@@ -207,7 +208,7 @@ class DepthFirstSearch {
   // Discovery times: on large networks nearly every look at a neighbour's is a cache miss, so
   // they lie apart from the rest of a station's state, which lives in its frame on the stack
   // while it is searched.
-  std::vector<uint32_t>& order_;
+  UnsetVector<uint32_t>& order_;
   std::vector<Frame> stack_;
   // Sizes of the parts cut off below the stations on the stack: a station's own lie on top
   // when it is left, as its children's were taken off when they were left.
@@ -331,7 +332,7 @@ std::vector<T> Joined(std::vector<std::vector<T>>& lists) {
   all.reserve(total);
   for (std::vector<T>& l : lists) {
     all.insert(all.end(), l.begin(), l.end());
-    l = {};
+    LetGo(l);
   }
   return all;
 }
@@ -434,7 +435,7 @@ Forest TourForest(uint32_t n, const UnsetVector<TreePair>& tree, const std::vect
         }
       }
     });
-    next = {};
+    LetGo(next);
     // After an arc into w comes the arc out of w that follows the way back in w's list.
     UnsetVector<uint32_t> after(arcs);
     pool.ParallelFor(parts, [&](size_t part) {
@@ -446,7 +447,7 @@ Forest TourForest(uint32_t n, const UnsetVector<TreePair>& tree, const std::vect
         after[arc] = out[i];
       }
     });
-    at = {};
+    LetGo(at);
     // Each tour begins with its root's first arc; the last arc into the root leads on to the
     // next tree's tour.
     const uint32_t trees = static_cast<uint32_t>(roots.size());
@@ -460,9 +461,9 @@ Forest TourForest(uint32_t n, const UnsetVector<TreePair>& tree, const std::vect
       }
     });
     // What the ranking does not read is let go before it takes its own arrays.
-    start = {};
-    out = {};
-    place = RankList(after, first_arc[0], pool);
+    LetGo(start);
+    LetGo(out);
+    place = RankList(std::move(after), first_arc[0], pool);
     tour_start.resize(trees);
     for (uint32_t j = 0; j < trees; ++j) tour_start[j] = place[first_arc[j]];
   }
@@ -575,7 +576,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   }
   if (tree.empty()) return shape;
   Forest forest = TourForest(n, tree, roots, parts, pool);
-  tree = {};
+  LetGo(tree);
   const UnsetVector<TreeStation>& at = forest.stations;
   const auto in_forest = [&](uint32_t v) { return at[v].parent != kNoStation || at[v].size > 1; };
   for (uint32_t r : roots) shape.island_size[shape.island[r]] = at[r].size;
@@ -606,29 +607,43 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   // Bridges, and the groups: joined across fences' other pairs to parents and cross links.
   std::optional<ConcurrentUnionFind> groups;
   groups.emplace(n, pool);
-  std::vector<std::vector<Bridge>> found_bridges(parts);
+  // Each part marks and counts its bridges, then writes them where its own begin, beside
+  // joining the cross links among its pairs.
+  UnsetVector<uint8_t> is_bridge(n);
+  std::vector<uint32_t> bridges_first(parts + 1, 0);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
+    uint32_t count = 0;
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      is_bridge[v] = 0;
       const uint32_t p = at[v].parent;
       if (p == kNoStation) continue;
       const uint32_t first = at[v].order, last = first + at[v].size - 1;
       const RunBounds::Range reached = bounds->Of(first, last);
       if (reached.Within(first, last)) {
-        const uint32_t rest = shape.island_size[shape.island[v]] - at[v].size;
-        const uint32_t pair = at[v].parent_pair;
-        found_bridges[part].push_back(pairs[pair].a == v ? Bridge{pair, at[v].size, rest, {}}
-                                                         : Bridge{pair, rest, at[v].size, {}});
+        is_bridge[v] = 1;
+        ++count;
       } else if (!reached.Within(at[p].order, at[p].order + at[p].size - 1)) {
         groups->Union(v, p);
       }
     }
+    bridges_first[part + 1] = count;
   });
-  shape.bridges = Joined(found_bridges);
   bounds.reset();
+  std::partial_sum(bridges_first.begin(), bridges_first.end(), bridges_first.begin());
+  shape.bridges.resize(bridges_first[parts]);
   pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(m, part + 1, parts);
-    for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    uint32_t bridge = bridges_first[part];
+    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      if (!is_bridge[v]) continue;
+      const uint32_t rest = shape.island_size[shape.island[v]] - at[v].size;
+      const uint32_t pair = at[v].parent_pair;
+      shape.bridges[bridge++] = pairs[pair].a == v ? Bridge{pair, at[v].size, rest, {}}
+                                                   : Bridge{pair, rest, at[v].size, {}};
+    }
+    const uint32_t pairs_end = RangeStart(m, part + 1, parts);
+    for (uint32_t k = RangeStart(m, part, parts); k < pairs_end; ++k) {
       if (in_tree[k]) continue;
       const uint32_t a = pairs[k].a, b = pairs[k].b;
       const auto within = [&](uint32_t x, uint32_t tree_of) {
@@ -638,37 +653,42 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       if (!within(a, b) && !within(b, a)) groups->Union(a, b);
     }
   });
-  in_tree = {};
+  LetGo(is_bridge);
 
-  // The forest in preorder; a child's tree cut off lies in the part of its group.
-  spanning.order.resize(n);
-  spanning.station.resize(forest.numbered);
-  spanning.size.resize(forest.numbered);
-  spanning.part.resize(forest.numbered);
-  pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(n, part + 1, parts);
-    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      if (!in_forest(v)) continue;
-      const uint32_t t = at[v].order, p = at[v].parent;
-      spanning.order[v] = t;
-      spanning.station[t] = v;
-      spanning.size[t] = at[v].size;
-      const uint32_t g = groups->Find(v);
-      spanning.part[t] = p == kNoStation || g == groups->Find(p) ? kJoinedAbove : g;
-    }
-  });
-
-  // The stations of each group under its head, and the groups of each head.
+  // In one pass: the forest in preorder, a child's tree cut off lying in the part of its group;
+  // the stations of each group under its head, and which stations have a parent, all the
+  // relays read of the forest, which is let go with the groups before the heads' lists.
+  spanning.order = UnsetVector<uint32_t>(n);
+  spanning.station = UnsetVector<uint32_t>(forest.numbered);
+  spanning.size = UnsetVector<uint32_t>(forest.numbered);
+  spanning.part = UnsetVector<uint32_t>(forest.numbered);
   UnsetVector<uint32_t> group_size = Filled<uint32_t>(n, 0, pool),
                         head = Filled(n, kNoStation, pool);
+  UnsetVector<uint8_t> has_parent(n);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
     uint32_t group = kNoStation, pending = 0;  // added at once where neighbours share a group
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
       const uint32_t p = at[v].parent;
-      if (p == kNoStation) continue;
+      has_parent[v] = p != kNoStation;
+      if (!in_forest(v)) {
+        spanning.order[v] = 0;
+        continue;
+      }
+      const uint32_t t = at[v].order;
+      spanning.order[v] = t;
+      spanning.station[t] = v;
+      spanning.size[t] = at[v].size;
+      if (p == kNoStation) {
+        spanning.part[t] = kJoinedAbove;
+        continue;
+      }
       const uint32_t g = groups->Find(v);
-      if (g == groups->Find(p)) continue;
+      if (g == groups->Find(p)) {
+        spanning.part[t] = kJoinedAbove;
+        continue;
+      }
+      spanning.part[t] = g;
       if (g != group) {
         if (pending > 0) AddTo(group_size[group], pending);
         group = g;
@@ -679,17 +699,8 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     }
     if (pending > 0) AddTo(group_size[group], pending);
   });
-  // Of the forest, the relays read only which stations have a parent: the forest and the
-  // groups are let go before the lists of the heads are made.
-  UnsetVector<uint8_t> has_parent(n);
-  pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(n, part + 1, parts);
-    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      has_parent[v] = at[v].parent != kNoStation;
-    }
-  });
   groups.reset();
-  forest.stations = {};
+  LetGo(forest.stations);
   UnsetVector<uint32_t> heads_start = Filled<uint32_t>(n + 1, 0, pool);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
@@ -731,8 +742,8 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       flush();
     });
   }
-  head = {};
-  group_size = {};
+  LetGo(head);
+  LetGo(group_size);
 
   // Relays: stations whose loss leaves more than one part. Each part counts its relays and
   // their parts, then writes them where its own begin.
