@@ -701,8 +701,8 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   });
   groups.reset();
   LetGo(forest.stations);
-  // The sizes of the groups of each head h: headed[heads_start[h]] to headed[heads_start[h + 1] -
-  // 1].
+  // The sizes of the groups each station heads: those of h are headed[heads_start[h]] on, up
+  // to where those of h + 1 begin.
   UnsetVector<uint32_t> heads_start = Filled<uint32_t>(n + 1, 0, pool);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
