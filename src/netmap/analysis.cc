@@ -6,6 +6,7 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 #include "common/prefetch.h"
 #include "netmap/cut_off.h"
@@ -65,9 +66,9 @@ class DepthFirstSearch {
   DepthFirstSearch(uint32_t n, const Neighbours& found, SpanningForest& forest)
       : n_(n), start_(found.start), neighbours_(found.list), forest_(forest), order_(forest.order) {
     order_.assign(n, kNotReached);
-    forest_.station.resize(n);
-    forest_.size.resize(n);
-    forest_.part.resize(n);
+    forest_.station.assign(n, 0);
+    forest_.size.assign(n, 0);
+    forest_.part.assign(n, 0);
     // A search may go as deep as the network is large. Room for that much is taken at once,
     // which costs no memory where it is not used; a stack that grows copies itself.
     stack_.reserve(n);
@@ -207,7 +208,7 @@ class DepthFirstSearch {
   // Discovery times: on large networks nearly every look at a neighbour's is a cache miss, so
   // they lie apart from the rest of a station's state, which lives in its frame on the stack
   // while it is searched.
-  std::vector<uint32_t>& order_;
+  UnsetVector<uint32_t>& order_;
   std::vector<Frame> stack_;
   // Sizes of the parts cut off below the stations on the stack: a station's own lie on top
   // when it is left, as its children's were taken off when they were left.
@@ -322,20 +323,47 @@ void RaiseTo(uint32_t& bound, uint32_t value) {
   }
 }
 
-// The values of each part's list, one after the other; first[part] gets where its own begin.
+// The values of each part's list, one after the other.
 template <typename T>
-std::vector<T> Joined(std::vector<std::vector<T>>& lists, std::vector<uint32_t>* first = nullptr) {
+std::vector<T> Joined(std::vector<std::vector<T>>& lists) {
   std::vector<T> all;
   size_t total = 0;
   for (const std::vector<T>& l : lists) total += l.size();
   all.reserve(total);
   for (std::vector<T>& l : lists) {
-    if (first) first->push_back(static_cast<uint32_t>(all.size()));
     all.insert(all.end(), l.begin(), l.end());
-    l = {};
+    LetGo(l);
   }
   return all;
 }
+
+// Places among 0 to count - 1, marked from several threads at once, then counted: how many
+// marks lie at or before a place.
+class Marks {
+ public:
+  explicit Marks(uint32_t count) : words_((count + 63) / 64, 0), before_(words_.size()) {}
+
+  // Safe alongside other Marks.
+  void Mark(uint32_t i) {
+    std::atomic_ref(words_[i / 64]).fetch_or(uint64_t{1} << (i % 64), std::memory_order_relaxed);
+  }
+  // Once every Mark has returned; before Through.
+  void Count() {
+    uint32_t sum = 0;
+    for (size_t w = 0; w < words_.size(); ++w) {
+      before_[w] = sum;
+      sum += static_cast<uint32_t>(std::popcount(words_[w]));
+    }
+  }
+  uint32_t Through(uint32_t i) const {
+    const uint64_t upto = (uint64_t{2} << (i % 64)) - 1;  // bits 0 to i % 64
+    return before_[i / 64] + static_cast<uint32_t>(std::popcount(words_[i / 64] & upto));
+  }
+
+ private:
+  std::vector<uint64_t> words_;
+  std::vector<uint32_t> before_;  // marks in the words before each
+};
 
 struct TreePair {
   uint32_t a, b, pair;
@@ -357,7 +385,7 @@ struct Forest {
 // The forest of the tree pairs, each tree rooted at its first station (roots, in order), from
 // the Euler tours. Arcs are numbered in 32 bits, which holds networks of fewer than 2^31
 // stations.
-Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vector<uint32_t>& roots,
+Forest TourForest(uint32_t n, const UnsetVector<TreePair>& tree, const std::vector<uint32_t>& roots,
                   size_t parts, WorkerPool& pool) {
   Forest forest;
   const uint32_t t = static_cast<uint32_t>(tree.size()), arcs = 2 * t;
@@ -407,7 +435,7 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
         }
       }
     });
-    next = {};
+    LetGo(next);
     // After an arc into w comes the arc out of w that follows the way back in w's list.
     UnsetVector<uint32_t> after(arcs);
     pool.ParallelFor(parts, [&](size_t part) {
@@ -419,7 +447,7 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
         after[arc] = out[i];
       }
     });
-    at = {};
+    LetGo(at);
     // Each tour begins with its root's first arc; the last arc into the root leads on to the
     // next tree's tour.
     const uint32_t trees = static_cast<uint32_t>(roots.size());
@@ -433,42 +461,33 @@ Forest TourForest(uint32_t n, const std::vector<TreePair>& tree, const std::vect
       }
     });
     // What the ranking does not read is let go before it takes its own arrays.
-    start = {};
-    out = {};
-    place = RankList(after, first_arc[0], pool);
+    LetGo(start);
+    LetGo(out);
+    place = RankList(std::move(after), first_arc[0], pool);
     tour_start.resize(trees);
     for (uint32_t j = 0; j < trees; ++j) tour_start[j] = place[first_arc[j]];
   }
-  UnsetVector<uint32_t> tour(arcs);
-  pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(arcs, part + 1, parts);
-    for (uint32_t arc = RangeStart(arcs, part, parts); arc < end; ++arc) tour[place[arc]] = arc;
-  });
   // An arc goes down the tree when it comes before its way back; each arc down reaches a
   // station, numbered after the stations reached before it and the roots of the trees so far.
-  std::vector<uint32_t> downs(parts + 1, 0);
-  pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(arcs, part + 1, parts);
-    uint32_t count = 0;
-    for (uint32_t i = RangeStart(arcs, part, parts); i < end; ++i) {
-      count += i < place[tour[i] ^ 1];
-    }
-    downs[part + 1] = count;
-  });
-  std::partial_sum(downs.begin(), downs.end(), downs.begin());
-  forest.stations = Filled(n, TreeStation{0, kNoStation, 1, 0}, pool);
+  // Each tree pair's arc down is found from its two places and marked there; so is the start
+  // of each tour.
   const uint32_t trees = static_cast<uint32_t>(roots.size());
+  Marks downs(arcs), starts(arcs);
+  const auto down = [&](uint32_t e) { return place[2 * e] < place[2 * e + 1] ? 2 * e : 2 * e + 1; };
   pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t begin = RangeStart(arcs, part, parts), end = RangeStart(arcs, part + 1, parts);
-    uint32_t j = static_cast<uint32_t>(
-        std::upper_bound(tour_start.begin(), tour_start.end(), begin) - tour_start.begin() - 1);
-    uint32_t reached = downs[part];
-    for (uint32_t i = begin; i < end; ++i) {
-      while (j + 1 < trees && tour_start[j + 1] <= i) ++j;
-      const uint32_t arc = tour[i], back = place[arc ^ 1];
-      if (back < i) continue;
-      const uint32_t c = to(arc);
-      forest.stations[c] = {++reached + j, from(arc), (back - i + 1) / 2, tree[arc >> 1].pair};
+    const uint32_t end = RangeStart(t, part + 1, parts);
+    for (uint32_t e = RangeStart(t, part, parts); e < end; ++e) downs.Mark(place[down(e)]);
+  });
+  for (uint32_t j = 0; j < trees; ++j) starts.Mark(tour_start[j]);
+  downs.Count();
+  starts.Count();
+  forest.stations = Filled(n, TreeStation{0, kNoStation, 1, 0}, pool);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(t, part + 1, parts);
+    for (uint32_t e = RangeStart(t, part, parts); e < end; ++e) {
+      const uint32_t arc = down(e), i = place[arc], back = place[arc ^ 1];
+      forest.stations[to(arc)] = {downs.Through(i) + starts.Through(i) - 1, from(arc),
+                                  (back - i + 1) / 2, tree[e].pair};
     }
   });
   pool.ParallelFor(parts, [&](size_t part) {
@@ -491,19 +510,30 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   shape.island.resize(n);
   // Islands, numbered in the order of their first stations, and a spanning forest.
   UnsetVector<uint8_t> in_tree(m);
-  std::vector<TreePair> tree;
+  UnsetVector<TreePair> tree;
   std::vector<uint32_t> roots;  // of the trees of more than one station, in order
   {
     ConcurrentUnionFind islands(n, pool);
-    std::vector<std::vector<TreePair>> found(parts);
+    // Each part counts its tree pairs, then writes them where its own begin.
+    std::vector<uint32_t> tree_first(parts + 1, 0);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(m, part + 1, parts);
+      uint32_t count = 0;
       for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
         in_tree[k] = islands.Union(pairs[k].a, pairs[k].b);
-        if (in_tree[k]) found[part].push_back({pairs[k].a, pairs[k].b, k});
+        count += in_tree[k];
+      }
+      tree_first[part + 1] = count;
+    });
+    std::partial_sum(tree_first.begin(), tree_first.end(), tree_first.begin());
+    tree = UnsetVector<TreePair>(tree_first[parts]);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(m, part + 1, parts);
+      uint32_t e = tree_first[part];
+      for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
+        if (in_tree[k]) tree[e++] = {pairs[k].a, pairs[k].b, k};
       }
     });
-    tree = Joined(found);
     std::vector<uint32_t> firsts(parts + 1, 0);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(n, part + 1, parts);
@@ -546,7 +576,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   }
   if (tree.empty()) return shape;
   Forest forest = TourForest(n, tree, roots, parts, pool);
-  tree = {};
+  LetGo(tree);
   const UnsetVector<TreeStation>& at = forest.stations;
   const auto in_forest = [&](uint32_t v) { return at[v].parent != kNoStation || at[v].size > 1; };
   for (uint32_t r : roots) shape.island_size[shape.island[r]] = at[r].size;
@@ -577,29 +607,43 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   // Bridges, and the groups: joined across fences' other pairs to parents and cross links.
   std::optional<ConcurrentUnionFind> groups;
   groups.emplace(n, pool);
-  std::vector<std::vector<Bridge>> found_bridges(parts);
+  // Each part marks and counts its bridges, then writes them where its own begin, beside
+  // joining the cross links among its pairs.
+  UnsetVector<uint8_t> is_bridge(n);
+  std::vector<uint32_t> bridges_first(parts + 1, 0);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
+    uint32_t count = 0;
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      is_bridge[v] = 0;
       const uint32_t p = at[v].parent;
       if (p == kNoStation) continue;
       const uint32_t first = at[v].order, last = first + at[v].size - 1;
       const RunBounds::Range reached = bounds->Of(first, last);
       if (reached.Within(first, last)) {
-        const uint32_t rest = shape.island_size[shape.island[v]] - at[v].size;
-        const uint32_t pair = at[v].parent_pair;
-        found_bridges[part].push_back(pairs[pair].a == v ? Bridge{pair, at[v].size, rest, {}}
-                                                         : Bridge{pair, rest, at[v].size, {}});
+        is_bridge[v] = 1;
+        ++count;
       } else if (!reached.Within(at[p].order, at[p].order + at[p].size - 1)) {
         groups->Union(v, p);
       }
     }
+    bridges_first[part + 1] = count;
   });
-  shape.bridges = Joined(found_bridges);
   bounds.reset();
+  std::partial_sum(bridges_first.begin(), bridges_first.end(), bridges_first.begin());
+  shape.bridges.resize(bridges_first[parts]);
   pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(m, part + 1, parts);
-    for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    uint32_t bridge = bridges_first[part];
+    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      if (!is_bridge[v]) continue;
+      const uint32_t rest = shape.island_size[shape.island[v]] - at[v].size;
+      const uint32_t pair = at[v].parent_pair;
+      shape.bridges[bridge++] = pairs[pair].a == v ? Bridge{pair, at[v].size, rest, {}}
+                                                   : Bridge{pair, rest, at[v].size, {}};
+    }
+    const uint32_t pairs_end = RangeStart(m, part + 1, parts);
+    for (uint32_t k = RangeStart(m, part, parts); k < pairs_end; ++k) {
       if (in_tree[k]) continue;
       const uint32_t a = pairs[k].a, b = pairs[k].b;
       const auto within = [&](uint32_t x, uint32_t tree_of) {
@@ -609,37 +653,42 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       if (!within(a, b) && !within(b, a)) groups->Union(a, b);
     }
   });
-  in_tree = {};
+  LetGo(is_bridge);
 
-  // The forest in preorder; a child's tree cut off lies in the part of its group.
-  spanning.order.resize(n);
-  spanning.station.resize(forest.numbered);
-  spanning.size.resize(forest.numbered);
-  spanning.part.resize(forest.numbered);
-  pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(n, part + 1, parts);
-    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      if (!in_forest(v)) continue;
-      const uint32_t t = at[v].order, p = at[v].parent;
-      spanning.order[v] = t;
-      spanning.station[t] = v;
-      spanning.size[t] = at[v].size;
-      const uint32_t g = groups->Find(v);
-      spanning.part[t] = p == kNoStation || g == groups->Find(p) ? kJoinedAbove : g;
-    }
-  });
-
-  // The stations of each group under its head, and the groups of each head.
+  // In one pass: the forest in preorder, a child's tree cut off lying in the part of its group;
+  // the stations of each group under its head, and which stations have a parent, all the
+  // relays read of the forest, which is let go with the groups before the heads' lists.
+  spanning.order = UnsetVector<uint32_t>(n);
+  spanning.station = UnsetVector<uint32_t>(forest.numbered);
+  spanning.size = UnsetVector<uint32_t>(forest.numbered);
+  spanning.part = UnsetVector<uint32_t>(forest.numbered);
   UnsetVector<uint32_t> group_size = Filled<uint32_t>(n, 0, pool),
                         head = Filled(n, kNoStation, pool);
+  UnsetVector<uint8_t> has_parent(n);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
     uint32_t group = kNoStation, pending = 0;  // added at once where neighbours share a group
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
       const uint32_t p = at[v].parent;
-      if (p == kNoStation) continue;
+      has_parent[v] = p != kNoStation;
+      if (!in_forest(v)) {
+        spanning.order[v] = 0;
+        continue;
+      }
+      const uint32_t t = at[v].order;
+      spanning.order[v] = t;
+      spanning.station[t] = v;
+      spanning.size[t] = at[v].size;
+      if (p == kNoStation) {
+        spanning.part[t] = kJoinedAbove;
+        continue;
+      }
       const uint32_t g = groups->Find(v);
-      if (g == groups->Find(p)) continue;
+      if (g == groups->Find(p)) {
+        spanning.part[t] = kJoinedAbove;
+        continue;
+      }
+      spanning.part[t] = g;
       if (g != group) {
         if (pending > 0) AddTo(group_size[group], pending);
         group = g;
@@ -650,17 +699,10 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     }
     if (pending > 0) AddTo(group_size[group], pending);
   });
-  // Of the forest, the relays read only which stations have a parent: the forest and the
-  // groups are let go before the lists of the heads are made.
-  UnsetVector<uint8_t> has_parent(n);
-  pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(n, part + 1, parts);
-    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      has_parent[v] = at[v].parent != kNoStation;
-    }
-  });
   groups.reset();
-  forest.stations = {};
+  LetGo(forest.stations);
+  // The sizes of the groups each station heads: those of h are headed[heads_start[h]] on, up
+  // to where those of h + 1 begin.
   UnsetVector<uint32_t> heads_start = Filled<uint32_t>(n + 1, 0, pool);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
@@ -702,39 +744,49 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       flush();
     });
   }
-  head = {};
-  group_size = {};
+  LetGo(head);
+  LetGo(group_size);
 
-  // Relays: stations whose loss leaves more than one part.
-  std::vector<std::vector<CutStation>> found_cuts(parts);
-  std::vector<std::vector<uint32_t>> found_sizes(parts);
+  // Relays: stations whose loss leaves more than one part. Each part counts its relays and
+  // their parts, then writes them where its own begin.
+  const auto parts_of = [&](uint32_t v) {  // the groups it heads and the rest of its island
+    return heads_start[v + 1] - heads_start[v] + has_parent[v];
+  };
+  std::vector<uint32_t> cuts_first(parts + 1, 0), sizes_first(parts + 1, 0);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
-    std::vector<uint32_t>& sizes = found_sizes[part];
+    uint32_t cuts = 0, sizes = 0;
     for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      const uint32_t first = static_cast<uint32_t>(sizes.size());
-      sizes.insert(sizes.end(), headed.begin() + heads_start[v],
-                   headed.begin() + heads_start[v + 1]);
+      const uint32_t count = parts_of(v);
+      if (count < 2) continue;
+      ++cuts;
+      sizes += count;
+    }
+    cuts_first[part + 1] = cuts;
+    sizes_first[part + 1] = sizes;
+  });
+  std::partial_sum(cuts_first.begin(), cuts_first.end(), cuts_first.begin());
+  std::partial_sum(sizes_first.begin(), sizes_first.end(), sizes_first.begin());
+  shape.cuts.resize(cuts_first[parts]);
+  shape.part_sizes.resize(sizes_first[parts]);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    uint32_t cut = cuts_first[part], first = sizes_first[part];
+    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      const uint32_t count = parts_of(v);
+      if (count < 2) continue;
+      const auto sizes = shape.part_sizes.begin() + first;
+      std::copy(headed.begin() + heads_start[v], headed.begin() + heads_start[v + 1], sizes);
       if (has_parent[v]) {  // the rest of the island, on the side of the parent
         uint32_t rest = shape.island_size[shape.island[v]] - 1;
-        for (uint32_t k = first; k < sizes.size(); ++k) rest -= sizes[k];
-        sizes.push_back(rest);
+        for (uint32_t k = 0; k + 1 < count; ++k) rest -= sizes[k];
+        sizes[count - 1] = rest;
       }
-      const uint32_t count = static_cast<uint32_t>(sizes.size()) - first;
-      if (count < 2) {
-        sizes.resize(first);
-        continue;
-      }
-      std::sort(sizes.begin() + first, sizes.end(), std::greater<>());
-      found_cuts[part].push_back({v, first, count, {}});
+      std::sort(sizes, sizes + count, std::greater<>());
+      shape.cuts[cut++] = {v, first, count, {}};
+      first += count;
     }
   });
-  std::vector<uint32_t> firsts;
-  shape.part_sizes = Joined(found_sizes, &firsts);
-  for (size_t part = 0; part < parts; ++part) {
-    for (CutStation& c : found_cuts[part]) c.first_part += firsts[part];
-  }
-  shape.cuts = Joined(found_cuts);
   return shape;
 }
 

@@ -331,6 +331,31 @@ TEST(AnalyseNetwork, SameShapeOnEveryThreadCount) {
             [&](uint32_t k, Links& l) {
               for (int w = 0; w < 12; ++w) l.push_back({k, any(3000)});
             })},
+      // Tours of 64 and 128 arcs, ending on the last place of a word of the marks of the
+      // arcs down; tours of two arcs each, one tree starting at every other place.
+      {"chain of 33", 33,
+       make(33,
+            [](uint32_t k, Links& l) {
+              if (k > 0) l.push_back({k - 1, k});
+            })},
+      {"cycle and tail of 65", 65,
+       make(65,
+            [](uint32_t k, Links& l) {
+              if (k > 0) l.push_back({k - 1, k});
+              if (k == 4) l.push_back({0, k});
+            })},
+      {"islands of two", 20000,
+       make(20000,
+            [](uint32_t k, Links& l) {
+              if (k % 2 == 1) l.push_back({k - 1, k});
+            })},
+      // Most parts of the stations and pairs hold no tree pair, bridge or relay.
+      {"links among the last stations only", 5000,
+       make(5000,
+            [](uint32_t k, Links& l) {
+              if (k >= 4990) l.push_back({k - 1, k});
+              if (k == 4995) l.push_back({4990, k});
+            })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

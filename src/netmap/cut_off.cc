@@ -48,7 +48,7 @@ FirstStations MergeDistinct(const FirstStations& a, const FirstStations& b) {
 // for each power of two of blocks, of every run of as many blocks.
 class RunStations {
  public:
-  RunStations(const std::vector<uint32_t>& station, size_t parts, WorkerPool& pool)
+  RunStations(const UnsetVector<uint32_t>& station, size_t parts, WorkerPool& pool)
       : station_(station) {
     const size_t blocks = (station.size() + kBlock - 1) / kBlock;
     size_t levels = 1;
@@ -97,7 +97,7 @@ class RunStations {
     return set;
   }
 
-  const std::vector<uint32_t>& station_;
+  const UnsetVector<uint32_t>& station_;
   std::vector<std::vector<FirstStations>> table_;
 };
 
@@ -146,7 +146,7 @@ struct Outside {
 
 // Merges into each asked set the stations of the island numbered first to end - 1 that lie
 // outside its subtree, in one sweep each way.
-void AddOutside(const std::vector<uint32_t>& station, uint32_t first, uint32_t end,
+void AddOutside(const UnsetVector<uint32_t>& station, uint32_t first, uint32_t end,
                 std::vector<Outside>& asked) {
   std::ranges::sort(asked, {}, &Outside::begin);
   FirstStations seen;

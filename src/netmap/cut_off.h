@@ -18,6 +18,7 @@
 
 #include "netmap/analysis.h"
 #include "netmap/network.h"
+#include "parallel/unset_vector.h"
 #include "parallel/worker_pool.h"
 
 namespace zorcheck {
@@ -28,14 +29,15 @@ inline constexpr uint32_t kJoinedAbove = UINT32_MAX;
 // A spanning forest of a network's islands of more than one station, each tree rooted at its
 // island's first station and numbered in preorder from 0, the trees one after the other, so
 // that the subtree of the station numbered t is numbered t to t + size[t] - 1.
+// Its arrays are written in parts on the pool, which touch their memory first.
 struct SpanningForest {
-  std::vector<uint32_t> order;    // of each station in the forest, its preorder number
-  std::vector<uint32_t> station;  // of each preorder number, its station
-  std::vector<uint32_t> size;     // of each preorder number, the stations of its subtree
+  UnsetVector<uint32_t> order;    // of each station in the forest, its preorder number
+  UnsetVector<uint32_t> station;  // of each preorder number, its station
+  UnsetVector<uint32_t> size;     // of each preorder number, the stations of its subtree
   // Of each preorder number but a root's, where its subtree lies once its parent is lost:
   // kJoinedAbove, joined to the parent's side; otherwise in a part cut off below the parent,
   // the same value for the subtrees of the parent's children that form one part.
-  std::vector<uint32_t> part;
+  UnsetVector<uint32_t> part;
 };
 
 // Fills in cut_off of each of the shape's relays and bridges, which the search of forest found

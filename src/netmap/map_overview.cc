@@ -8,6 +8,7 @@
 #include "netmap/map_page_assets.h"
 #include "netmap/network.h"
 #include "netmap/page_parts.h"
+#include "parallel/unset_vector.h"
 
 namespace zorcheck {
 namespace {
@@ -111,7 +112,7 @@ GridCounts CountByGrid(const DirectoryShards& directory, const std::vector<LinkF
     counts.unplaced += shard.unplaced;
     counts.unrecorded += shard.unrecorded;
   }
-  shards = {};
+  LetGo(shards);
   if (faults) {
     for (const LinkFault& f : *faults) {
       if (const std::optional<Position> p = PlaceOf(directory.At(f.station))) {

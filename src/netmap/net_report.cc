@@ -289,7 +289,7 @@ class ReportWriter {
                                        RangeStart(pairs_.size(), part + 1, parts_));
     });
     const PairFacts facts = JoinPairFacts(part_facts);
-    part_facts = {};
+    LetGo(part_facts);
     PutCounts(facts);
     PutFaults(facts);
     PutIslands();

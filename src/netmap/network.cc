@@ -121,7 +121,7 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
       sorted[next[bucket_of[i]]++] = keys[i];
     }
   });
-  keys = {};
+  LetGo(keys);
   StationOrder order{UnsetVector<StationId>(n),  // each written once below
                      Filled<StationNumber>(IdCount(directory), kNoStation, pool)};
   pool.ParallelFor(buckets, [&](size_t b) {
@@ -229,7 +229,7 @@ EndGroups GroupEnds(const Network& network, size_t parts, WorkerPool& pool) {
                             ends[CountUp(next[low], shared)] = {std::max(from, to), position,
                                                                 entry.LinkType, from == low};
                           });
-      targets[part] = {};
+      LetGo(targets[part]);
     });
   }
   return groups;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "parallel/parts.h"
@@ -23,7 +24,7 @@ constexpr size_t kStretchesPerTask = 64;
 
 }  // namespace
 
-UnsetVector<uint32_t> RankList(const UnsetVector<uint32_t>& next, uint32_t head, WorkerPool& pool) {
+UnsetVector<uint32_t> RankList(UnsetVector<uint32_t> next, uint32_t head, WorkerPool& pool) {
   const uint32_t n = static_cast<uint32_t>(next.size());
   if (n == 0) return {};
   const size_t parts = PartsFor(pool);
@@ -36,7 +37,7 @@ UnsetVector<uint32_t> RankList(const UnsetVector<uint32_t>& next, uint32_t head,
   });
   std::vector<uint32_t> starts;
   for (const std::vector<uint32_t>& f : found) starts.insert(starts.end(), f.begin(), f.end());
-  found = {};
+  LetGo(found);
 
   // Each element's stretch and its place in it, side by side: the walk writes one line of
   // memory for each element it reaches.
@@ -72,7 +73,8 @@ UnsetVector<uint32_t> RankList(const UnsetVector<uint32_t>& next, uint32_t head,
     if (stretches[s].following == kListEnd) break;
     s = where[stretches[s].following].stretch;
   }
-  UnsetVector<uint32_t> place(n);
+  // Each element's place takes the slot of the element after it, read by now.
+  UnsetVector<uint32_t> place = std::move(next);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t end = RangeStart(n, part + 1, parts);
     for (uint32_t e = RangeStart(n, part, parts); e < end; ++e) {

@@ -16,8 +16,9 @@ namespace zorcheck {
 constexpr uint32_t kListEnd = UINT32_MAX;
 
 // next[e] is the element after e, kListEnd after the last. Every element 0 to next.size() - 1
-// must lie on the one list that begins at head. The place of each element, head's 0.
-UnsetVector<uint32_t> RankList(const UnsetVector<uint32_t>& next, uint32_t head, WorkerPool& pool);
+// must lie on the one list that begins at head. The place of each element, head's 0, in next's
+// memory, which the walk has read by then.
+UnsetVector<uint32_t> RankList(UnsetVector<uint32_t> next, uint32_t head, WorkerPool& pool);
 
 }  // namespace zorcheck
 

@@ -1,6 +1,7 @@
 // UnsetVector: a std::vector whose elements are left unset when it grows, for large arrays
 // that the threads of a pool then write side by side. Their memory is first touched there,
 // where the system finds its pages, rather than once over by the thread that makes them.
+// LetGo gives a large array's memory back as soon as it has been read.
 #ifndef ZORCHECK_PARALLEL_UNSET_VECTOR_H_
 #define ZORCHECK_PARALLEL_UNSET_VECTOR_H_
 
@@ -46,6 +47,12 @@ UnsetVector<T> Filled(size_t count, T value, WorkerPool& pool) {
               v.begin() + RangeStart(count, part + 1, parts), value);
   });
   return v;
+}
+
+// Gives a vector's memory back at once; `v = {}` would only empty it and keep its capacity.
+template <typename Vector>
+void LetGo(Vector& v) {
+  Vector().swap(v);
 }
 
 }  // namespace zorcheck

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace zorcheck {
 namespace {
@@ -18,6 +19,16 @@ TEST(Filled, EveryElementTheValue) {
       for (size_t i = 0; i < count; ++i) ASSERT_EQ(v[i], 7u) << i;
     }
   }
+}
+
+// Its memory is given back, not merely emptied.
+TEST(LetGo, GivesTheMemoryBack) {
+  UnsetVector<uint32_t> unset(1000);
+  LetGo(unset);
+  EXPECT_EQ(unset.capacity(), 0u);
+  std::vector<uint64_t> plain(1000);
+  LetGo(plain);
+  EXPECT_EQ(plain.capacity(), 0u);
 }
 
 }  // namespace
