@@ -130,7 +130,7 @@ void WriteOverview(const Options& options, WorkerPool& pool, const DirectoryShar
 
 // overview: the map is the overview, which the rest does not need.
 void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
-                  const DirectoryShards& directory, const std::vector<LinkFault>* faults,
+                  DirectoryShards& directory, const std::vector<LinkFault>* faults,
                   const RunState& run, TextEncoding encoding, const ReportedFaults& reported,
                   Platform& platform) {
   const bool map_page = options.map && !overview;
@@ -167,10 +167,16 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
   const bool wants_report = options.report || map_page;
   const auto write_geojson = [&] {
     if (!options.geojson) return;
+    // Without the map page the stations' features are the last to read the comments: they go
+    // once those are written, on this thread, while the pairs and the report read none.
+    const auto pairs_after_stations = [&]() -> const std::vector<LinkPair>& {
+      if (!map_page) directory.ReleaseComments();
+      return pairs();
+    };
     // Half the workers make the GeoJSON's pieces while the pairs and the report are made
     // beside.
-    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs, encoding, pool,
-                 std::max(pool.Threads() / 2, 1));
+    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs_after_stations,
+                 encoding, pool, std::max(pool.Threads() / 2, 1));
     platform.CommitOutputFile();
     platform.PollInterrupt();
   };
@@ -201,12 +207,14 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
 
 }  // namespace
 
-void WriteNetworkOutputs(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
+void WriteNetworkOutputs(const Options& options, WorkerPool& pool, DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, const ReportedFaults& reported,
                          Platform& platform) {
   try {
     const bool overview = options.map && StationsIn(directory) > kMostMapPageStations;
+    // Only the GeoJSON's stations and the map page read the comments (the overview does not).
+    if (!options.geojson && !(options.map && !overview)) directory.ReleaseComments();
     if (options.report || options.geojson || (options.map && !overview)) {
       WriteOutputs(options, overview, pool, directory, faults, run, encoding, reported, platform);
     }
