@@ -1,6 +1,7 @@
 #include "driver/network_outputs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <latch>
@@ -165,24 +166,39 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
   // outputs come in the same order.
   std::string report;
   const bool wants_report = options.report || map_page;
+  // Without the map page the GeoJSON's stations are the last to read the comments: they go
+  // once those are written, on the GeoJSON's thread, while the pairs and the report read none.
+  // The report's shape search, its largest step, waits for that, so as not to hold its memory
+  // beside theirs; the pairs are made meanwhile.
+  const bool comments_go_early = options.geojson && !map_page;
+  std::atomic<bool> stations_written{false};
+  const auto stations_done = [&] {
+    stations_written = true;
+    stations_written.notify_all();
+  };
   const auto write_geojson = [&] {
     if (!options.geojson) return;
-    // Without the map page the stations' features are the last to read the comments: they go
-    // once those are written, on this thread, while the pairs and the report read none.
     const auto pairs_after_stations = [&]() -> const std::vector<LinkPair>& {
-      if (!map_page) directory.ReleaseComments();
+      if (comments_go_early) directory.ReleaseComments();
+      stations_done();
       return pairs();
     };
     // Half the workers make the GeoJSON's pieces while the pairs and the report are made
     // beside.
-    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs_after_stations,
-                 encoding, pool, std::max(pool.Threads() / 2, 1));
+    try {
+      WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs_after_stations,
+                   encoding, pool, std::max(pool.Threads() / 2, 1));
+    } catch (...) {
+      stations_done();  // the report waits for no more
+      throw;
+    }
     platform.CommitOutputFile();
     platform.PollInterrupt();
   };
   const auto make_report = [&] {
     pairs();
     if (!wants_report) return;
+    if (comments_go_early) stations_written.wait(false);
     const NetworkShape shape = AnalyseNetwork(network.StationCount(), made_pairs, pool);
     report = NetworkReport(network, made_pairs, shape, encoding, pool);
   };
