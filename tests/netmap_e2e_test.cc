@@ -119,6 +119,37 @@ TEST(NetworkOutputs, GeoJsonBytesAndTheMapsFaultList) {
             std::string::npos);
 }
 
+// Each output that shows the comments shows them, whatever is written with it and on one
+// thread or several: they are let go only once the last output that reads them is written.
+TEST(NetworkOutputs, CommentsInEachOutputThatShowsThem) {
+  const std::vector<std::string> cases[] = {
+      {"--geojson", "g.json"},
+      {"--map", "m.html"},
+      {"--geojson", "g.json", "--map", "m.html"},
+      {"--report", "--geojson", "g.json", "--map", "m.html"},
+      {"--report", "--map", "m.html", "--geojson", "g.json"},
+  };
+  for (const std::vector<std::string>& options : cases) {
+    for (const char* threads : {"1", "4"}) {
+      TempDir dir;
+      dir.Write("NET.DAT", kNet);
+      std::vector<std::string> arguments = {"--threads", threads};
+      arguments.insert(arguments.end(), options.begin(), options.end());
+      arguments.push_back("NET.DAT");
+      ASSERT_EQ(RunZorcheck(dir, arguments).status, 0);
+      for (const char* file : {"g.json", "m.html"}) {
+        if (std::find(options.begin(), options.end(), file) == options.end()) continue;
+        const std::string text = dir.Read(file);
+        for (const char* comment : {"\"first\"", "\"second\"", "\"alone\""}) {
+          EXPECT_NE(text.find(comment), std::string::npos)
+              << comment << " in " << file << ", " << options.size() << " options, " << threads
+              << " threads";
+        }
+      }
+    }
+  }
+}
+
 // A link's length in the GeoJSON and on the map page is the report's: the great-circle km
 // between the centres of the locators' cells, to the nearest whole km.
 TEST(NetworkOutputs, LinkLengthsAsTheReportGivesThem) {

@@ -26,7 +26,7 @@ bool Crowded(uint64_t stations, size_t slots) {
 
 }  // namespace
 
-Directory::Directory() : arena_(LargeMemory::Get()) {}
+Directory::Directory() : arena_(LargeMemory::Get()), comment_arena_(LargeMemory::Get()) {}
 
 Directory::~Directory() {
   FreeTable();
@@ -35,11 +35,17 @@ Directory::~Directory() {
 void Directory::Release() {
   stations_.clear();
   links_.clear();
-  comments_.clear();
+  ReleaseComments();
   FreeTable();
   station_count_ = 0;
   link_count_ = 0;
   arena_.release();
+}
+
+void Directory::ReleaseComments() {
+  keep_comments_ = false;
+  comments_ = std::vector<const uint8_t**>();
+  comment_arena_.release();
 }
 
 void Directory::InitDirectory(uint64_t expected_stations, bool keep_comments) {
@@ -56,7 +62,7 @@ StationId Directory::NewStation(const Callsign& call) {
     stations_.push_back(static_cast<Station*>(chunk));
     if (keep_comments_) {
       auto* comments = static_cast<const uint8_t**>(
-          arena_.allocate(sizeof(const uint8_t*) * kChunkSize, alignof(const uint8_t*)));
+          comment_arena_.allocate(sizeof(const uint8_t*) * kChunkSize, alignof(const uint8_t*)));
       std::fill_n(comments, kChunkSize, nullptr);
       comments_.push_back(comments);
     }
@@ -180,7 +186,7 @@ TextView Directory::CommentOf(StationId id) const {
 const uint8_t* Directory::StoreComment(TextView comment) {
   comment = comment.substr(0, kMaxCommentLength);
   if (!keep_comments_) return nullptr;
-  return EncodeComment(comment, arena_);
+  return EncodeComment(comment, comment_arena_);
 }
 
 void Directory::ClearAnswerNotes() {

@@ -11,6 +11,12 @@
 // All records come from one arena owned by the directory and are released together by
 // Release or the destructor; none is freed alone. Records refer to each other by 32-bit ids,
 // which keeps a link entry at 6 bytes on files of millions of records.
+//
+// The comments, which only some outputs show, are the one part let go before the rest: they
+// lie in an arena of their own, texts and the table of each station's, and ReleaseComments
+// lets it go once the last output that reads them is written. Until then CommentOf may be
+// called on any thread, as the records are read; the release itself runs while no thread
+// reads a comment (the records may be read meanwhile: it touches nothing of theirs).
 #ifndef ZORCHECK_DIRECTORY_DIRECTORY_H_
 #define ZORCHECK_DIRECTORY_DIRECTORY_H_
 
@@ -180,17 +186,22 @@ class Directory {
   // Forgets every note of the cross-check (LinkEntry::AnswerNote), for a walk from scratch.
   void ClearAnswerNotes();
 
-  // A station's comment; empty where the directory keeps no comments.
+  // A station's comment; empty where the directory keeps no comments, or keeps them no
+  // longer (ReleaseComments).
   TextView CommentOf(StationId id) const;
-  // Stores a comment in the arena, cut to kMaxCommentLength characters, for SetComment, as
-  // EncodeComment does (directory/stored_comment.h); none for the empty comment, and none for
-  // any where the directory keeps no comments.
+  // Stores a comment in the comments' arena, cut to kMaxCommentLength characters, for
+  // SetComment, as EncodeComment does (directory/stored_comment.h); none for the empty
+  // comment, and none for any where the directory keeps no comments.
   const uint8_t* StoreComment(TextView comment);
   // Makes stored, from StoreComment (none: the empty comment), the station's comment.
   void SetComment(StationId id, const uint8_t* stored) {
     if (keep_comments_) comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask] = stored;
   }
   bool KeepsComments() const { return keep_comments_; }
+  // Lets every comment go, texts and table: from then on the directory keeps none, as if
+  // InitDirectory had been told so, until InitDirectory. The records stay, and may be read
+  // by other threads meanwhile; no thread may read a comment meanwhile.
+  void ReleaseComments();
 
   // Ids 0 to StationCount() - 1 are taken, the sentinel's included.
   uint32_t StationCount() const { return station_count_; }
@@ -245,8 +256,9 @@ class Directory {
   std::pmr::monotonic_buffer_resource arena_;
   std::vector<Station*> stations_;  // chunks of kChunkSize stations
   std::vector<LinkEntry*> links_;   // chunks of kChunkSize link entries
-  // Where comments are kept: chunks of kChunkSize stations' comments, as StoreComment gave
-  // them; empty otherwise.
+  // Where comments are kept: their texts and chunks of kChunkSize stations' comments, as
+  // StoreComment gave them; empty otherwise.
+  std::pmr::monotonic_buffer_resource comment_arena_;
   std::vector<const uint8_t**> comments_;
   uint32_t station_count_ = 0;
   uint32_t link_count_ = 0;

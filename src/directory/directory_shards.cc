@@ -21,4 +21,8 @@ void DirectoryShards::ReleaseLookup() {
   for (auto& shard : shards_) shard->ReleaseLookup();
 }
 
+void DirectoryShards::ReleaseComments() {
+  for (auto& shard : shards_) shard->ReleaseComments();
+}
+
 }  // namespace zorcheck

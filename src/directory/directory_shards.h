@@ -46,6 +46,9 @@ class DirectoryShards {
   void Release();
   // Each shard's Directory::ReleaseLookup.
   void ReleaseLookup();
+  // Each shard's Directory::ReleaseComments, on this thread: no thread may read a comment
+  // meanwhile.
+  void ReleaseComments();
 
  private:
   int bits_;

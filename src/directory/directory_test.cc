@@ -298,6 +298,54 @@ TEST(Directory, ReleaseLookupKeepsTheRecords) {
   EXPECT_EQ(Calls(d), std::vector<std::string>{"DB0AAA"});
 }
 
+// The comments, read until they are let go, are each station's own; once they are gone the
+// records, links and fields stay as they were, every comment reads empty, none is stored any
+// more, and their memory is back (blocks of this size come from the heap, where its count
+// sees them: not under a sanitizer's allocator).
+TEST(Directory, ReleaseCommentsKeepsTheRecords) {
+  auto in_use = [] { return mallinfo2().uordblks; };
+  const size_t empty = in_use();
+  Directory d;
+  d.InitDirectory(0);
+  std::vector<StationId> ids;
+  for (int i = 0; i < 5000; ++i) {  // past the first chunk
+    const std::string call = "DB" + std::to_string(i);
+    const StationId id = d.FindOrAddStation(call);
+    ids.push_back(id);
+    d.At(id).EntryLine = i + 1;
+    d.At(id).Fields.Locator = ShortText<kMaxLocatorLength>("JO62QM");
+    d.Link(d.AppendLinks(id, 1)).Target = ids.front();
+    d.SetComment(id, d.StoreComment("the comment of " + call + std::string(40, '.')));
+  }
+  const auto expect_records = [&](TextView when) {
+    for (int i = 0; i < 5000; ++i) {
+      const Station& s = d.At(ids[i]);
+      EXPECT_EQ(s.Call.View(), "DB" + std::to_string(i)) << when;
+      EXPECT_EQ(s.EntryLine, i + 1) << when;
+      EXPECT_EQ(s.Fields.Locator.View(), "JO62QM") << when;
+      ASSERT_EQ(d.LinksOf(s).size(), 1u) << when;
+      EXPECT_EQ(d.LinksOf(s)[0].Target, ids.front()) << when;
+    }
+  };
+  expect_records("before");
+  for (int i = 0; i < 5000; ++i) {
+    EXPECT_EQ(d.CommentOf(ids[i]), "the comment of DB" + std::to_string(i) + std::string(40, '.'));
+  }
+  const size_t kept = in_use();
+  d.ReleaseComments();
+  if (kept > empty) {
+    EXPECT_LT(in_use() + 5000 * 50, kept) << "the texts are let go";
+  }
+  EXPECT_FALSE(d.KeepsComments());
+  expect_records("after");
+  for (StationId id : {ids.front(), ids.back()}) EXPECT_EQ(d.CommentOf(id), "");
+  EXPECT_EQ(d.StoreComment("a new comment"), nullptr);
+  d.InitDirectory(0);
+  const StationId again = d.FindOrAddStation("DB0AAA");
+  d.SetComment(again, d.StoreComment("kept again"));
+  EXPECT_EQ(d.CommentOf(again), "kept again");
+}
+
 TEST(Directory, LinkTypeCharsAreTheSixMarks) {
   for (int c = 0; c < 256; ++c) {
     bool mark = kLinkTypeChars.find(static_cast<char>(c)) != TextView::npos;

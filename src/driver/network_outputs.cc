@@ -1,6 +1,7 @@
 #include "driver/network_outputs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <latch>
@@ -130,7 +131,7 @@ void WriteOverview(const Options& options, WorkerPool& pool, const DirectoryShar
 
 // overview: the map is the overview, which the rest does not need.
 void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
-                  const DirectoryShards& directory, const std::vector<LinkFault>* faults,
+                  DirectoryShards& directory, const std::vector<LinkFault>* faults,
                   const RunState& run, TextEncoding encoding, const ReportedFaults& reported,
                   Platform& platform) {
   const bool map_page = options.map && !overview;
@@ -165,18 +166,39 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
   // outputs come in the same order.
   std::string report;
   const bool wants_report = options.report || map_page;
+  // Without the map page the GeoJSON's stations are the last to read the comments: they go
+  // once those are written, on the GeoJSON's thread, while the pairs and the report read none.
+  // The report's shape search, its largest step, waits for that, so as not to hold its memory
+  // beside theirs; the pairs are made meanwhile.
+  const bool comments_go_early = options.geojson && !map_page;
+  std::atomic<bool> stations_written{false};
+  const auto stations_done = [&] {
+    stations_written = true;
+    stations_written.notify_all();
+  };
   const auto write_geojson = [&] {
     if (!options.geojson) return;
+    const auto pairs_after_stations = [&]() -> const std::vector<LinkPair>& {
+      if (comments_go_early) directory.ReleaseComments();
+      stations_done();
+      return pairs();
+    };
     // Half the workers make the GeoJSON's pieces while the pairs and the report are made
     // beside.
-    WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs, encoding, pool,
-                 std::max(pool.Threads() / 2, 1));
+    try {
+      WriteGeoJson(platform.CreateOutputFile(options.geojson_file), network, pairs_after_stations,
+                   encoding, pool, std::max(pool.Threads() / 2, 1));
+    } catch (...) {
+      stations_done();  // the report waits for no more
+      throw;
+    }
     platform.CommitOutputFile();
     platform.PollInterrupt();
   };
   const auto make_report = [&] {
     pairs();
     if (!wants_report) return;
+    if (comments_go_early) stations_written.wait(false);
     const NetworkShape shape = AnalyseNetwork(network.StationCount(), made_pairs, pool);
     report = NetworkReport(network, made_pairs, shape, encoding, pool);
   };
@@ -201,12 +223,14 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
 
 }  // namespace
 
-void WriteNetworkOutputs(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
+void WriteNetworkOutputs(const Options& options, WorkerPool& pool, DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, const ReportedFaults& reported,
                          Platform& platform) {
   try {
     const bool overview = options.map && StationsIn(directory) > kMostMapPageStations;
+    // Only the GeoJSON's stations and the map page read the comments (the overview does not).
+    if (!options.geojson && !(options.map && !overview)) directory.ReleaseComments();
     if (options.report || options.geojson || (options.map && !overview)) {
       WriteOutputs(options, overview, pool, directory, faults, run, encoding, reported, platform);
     }

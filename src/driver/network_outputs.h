@@ -33,8 +33,10 @@ bool AcceptNetworkOutputs(const Options& options, const RunState& run, Platform&
 // network of more than kMostMapPageStations stations gets the overview by Maidenhead square in
 // place of the map page, and a line on the screen that says so. faults: the cross-check's,
 // none when the first pass found format errors. reported: the faults the error file lists,
-// for the map page.
-void WriteNetworkOutputs(const Options& options, WorkerPool& pool, const DirectoryShards& directory,
+// for the map page. The directory's records are only read; its comments are let go
+// (DirectoryShards::ReleaseComments) as soon as the last output that shows them is written:
+// at once where none does, after the GeoJSON's stations where no map page follows.
+void WriteNetworkOutputs(const Options& options, WorkerPool& pool, DirectoryShards& directory,
                          const std::vector<LinkFault>* faults, const RunState& run,
                          TextEncoding encoding, const ReportedFaults& reported, Platform& platform);
 

@@ -31,7 +31,8 @@ void AppendFixed(std::string& out, int64_t units, int decimals);
 void AppendCoordinates(std::string& out, Position p);
 
 // The pairs of the network, asked for once the stations' features are written (so that they
-// may be made meanwhile); what it throws is thrown on.
+// may be made meanwhile), on the thread that writes the GeoJSON; no comment is read after
+// it. What it throws is thrown on.
 using PairsWhenNeeded = std::function<const std::vector<LinkPair>&()>;
 
 // The GeoJSON of the network, its pieces made side by side on up to makers of the pool's

@@ -70,6 +70,8 @@ class Network {
   // What At(station) reads first, its id: a loop that reads stations in no order of their
   // numbers asks for the id ahead, then, once it has come, for the station.
   void PrefetchId(StationNumber station) const { Prefetch(&order_.ids[station]); }
+  // The station's comment, empty once the directory has let the comments go
+  // (Directory::ReleaseComments); only the GeoJSON's stations and the map page read it.
   TextView CommentOf(StationNumber station) const {
     const StationId id = order_.ids[station];
     return directory_.Shard(directory_.ShardOfId(id)).CommentOf(directory_.LocalId(id));
