@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -452,31 +453,74 @@ TEST(NetworkOutputs, ThreadsWhileTheGeoJsonIsWritten) {
   }
 }
 
+// A run asked to end while it writes an output ends at once and leaves no half-written file:
+// after Ctrl-C with status 255, after SIGTERM or SIGHUP by that signal.
 TEST(NetworkOutputs, CtrlCWhileWriting) {
   std::string data;
   for (int i = 0; i < 2000; ++i) {
     data += "ST" + std::to_string(10000 + i) + ",JN58TD,1,438.3,60,(),a station with a comment\r\n";
   }
-  for (const bool reader : {false, true}) {
-    SCOPED_TRACE(reader ? "full pipe" : "no reader");
-    TempDir dir;
-    dir.Write("NET.DAT", data);
-    const std::string fifo = dir.path + "/out.geojson";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    const int fd = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-    RunResult r =
-        RunZorcheck(dir, {"--geojson", "out.geojson", "NET.DAT"}, nullptr, [](pid_t pid, int) {
-          WaitUntilIdle(pid);  // the run is done checking and waits on the pipe
-          kill(pid, SIGINT);
-          usleep(1000 * 1000);
-          kill(pid, SIGKILL);  // a run that did not end is killed: status 137
-        });
-    if (fd >= 0) close(fd);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.out.find("No errors found\r\n"), std::string::npos);
-    EXPECT_EQ(r.out.find("Runtime error"), std::string::npos);
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR", "out.geojson"}));
+  const struct {
+    int signal_number;
+    int status;
+  } cases[] = {{SIGINT, 255}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}};
+  for (const auto& k : cases) {
+    for (const bool reader : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(k.signal_number)) +
+                   (reader ? ", full pipe" : ", no reader"));
+      TempDir dir;
+      dir.Write("NET.DAT", data);
+      const std::string fifo = dir.path + "/out.geojson";
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+      const int fd = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      RunResult r =
+          RunZorcheck(dir, {"--geojson", "out.geojson", "NET.DAT"}, nullptr, [&](pid_t pid, int) {
+            WaitUntilIdle(pid);  // the run is done checking and waits on the pipe
+            kill(pid, k.signal_number);
+            usleep(1000 * 1000);
+            kill(pid, SIGKILL);  // a run that did not end is killed: status 137
+          });
+      if (fd >= 0) close(fd);
+      EXPECT_EQ(r.status, k.status);
+      EXPECT_NE(r.out.find("No errors found\r\n"), std::string::npos);
+      EXPECT_EQ(r.out.find("Runtime error"), std::string::npos);
+      EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR", "out.geojson"}));
+    }
   }
+}
+
+// A run ended by SIGTERM while it writes a regular output file removes the file it had begun;
+// the one it would have replaced is kept.
+TEST(NetworkOutputs, TerminatedWhileWritingKeepsNoHalfFile) {
+  std::string data;
+  for (int i = 0; i < 200000; ++i) {
+    data +=
+        "ST" + std::to_string(100000 + i) + ",JN58TD,1,438.3,60,(),a station with a comment\r\n";
+  }
+  TempDir dir;
+  dir.Write("NET.DAT", data);
+  ASSERT_EQ(RunZorcheck(dir, {"--geojson", "out.geojson", "NET.DAT"}).status, 0);
+  const std::string before = dir.Read("out.geojson");
+  const auto while_running = [&](pid_t pid, int screen) {
+    // The screen is read meanwhile (its counter would fill the pipe); once the run has begun
+    // its temporary file, it is held, asked to end and let go on.
+    fcntl(screen, F_SETFL, O_NONBLOCK);
+    char buffer[65536];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (dir.Entries().size() < 4 && std::chrono::steady_clock::now() < until) {
+      while (read(screen, buffer, sizeof buffer) > 0) {
+      }
+    }
+    kill(pid, SIGSTOP);
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+  };
+  const RunResult r =
+      RunZorcheck(dir, {"--geojson", "out.geojson", "NET.DAT"}, nullptr, while_running);
+  if (r.status == 0) GTEST_SKIP() << "the run ended before the signal came";
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"NET.DAT", "NET.ERR", "out.geojson"}));
+  EXPECT_EQ(dir.Read("out.geojson"), before);
 }
 
 // Which files an output may replace. Each row runs in a fresh directory holding what before

@@ -2,8 +2,8 @@
 //
 // The real platform (posix_platform) ends the run with a run-time error stop on any failure,
 // so no operation returns one, except OpenInput, whose failure the run reports itself. A
-// Ctrl-C ends the run at the next PollInterrupt or Read. A test fake keeps its files in
-// memory. Names are passed exactly as formed from the argument.
+// Ctrl-C, SIGTERM or SIGHUP ends the run at the next PollInterrupt or Read. A test fake keeps
+// its files in memory. Names are passed exactly as formed from the argument.
 #ifndef ZORCHECK_PLATFORM_PLATFORM_H_
 #define ZORCHECK_PLATFORM_PLATFORM_H_
 
@@ -70,8 +70,8 @@ class Platform : public InputSource, public ChunkSource {
   virtual Output& DiagnosticOutput() = 0;
 
   // After a Ctrl-C: flushes what was handed to the error file, the screen and standard
-  // error and ends the
-  // run with status 255. Otherwise does nothing.
+  // error, removes an output file not yet committed and ends the run with status 255. After
+  // SIGTERM or SIGHUP the same, but the run then ends by that signal. Otherwise does nothing.
   virtual void PollInterrupt() = 0;
 
   // The number of cores the process may use.

@@ -23,10 +23,11 @@ namespace zorcheck {
 namespace {
 
 PosixPlatform* g_platform = nullptr;
+// The signal that asked the run to end (SIGINT, SIGTERM or SIGHUP); 0 while none has.
 volatile sig_atomic_t g_interrupted = 0;
 
-void OnInterrupt(int) {
-  g_interrupted = 1;
+void OnInterrupt(int signal_number) {
+  g_interrupted = signal_number;
 }
 
 void OnOutOfMemory() {
@@ -188,6 +189,10 @@ void PosixPlatform::InstallHandlers() {
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+  // Asked to end by the system or a closed terminal: ended the same way, with no output file
+  // half written left behind, and then by that signal, as the one who sent it expects.
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
   // A closed pipe on standard output is a failed screen write, not a silent death.
   signal(SIGPIPE, SIG_IGN);
   std::set_new_handler(&OnOutOfMemory);
@@ -231,8 +236,13 @@ void PosixPlatform::Stop(int number, TextView operation, TextView name) {
 }
 
 void PosixPlatform::PollInterrupt() {
-  if (g_interrupted == 0) return;
+  const int signal_number = g_interrupted;
+  if (signal_number == 0) return;
   FlushHandedOver();
+  if (signal_number != SIGINT) {
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+  }
   _exit(255);
 }
 
