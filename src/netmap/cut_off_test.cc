@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,14 +165,24 @@ std::vector<uint32_t> CutOffByWalking(uint32_t n, const std::vector<LinkPair>& p
 }
 
 // On random networks every relay and link the search and its parallel form find cuts off
-// what walking the network without it finds.
+// what walking the network without it finds. Past seed 40 the networks are chains through
+// every station in a random order, with a few more links, of one station more than a whole
+// number of the parallel form's blocks of 64 preorder numbers.
 TEST(FindCutOffs, SameAsWalkingTheNetworkWithoutThem) {
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
+  for (uint32_t seed = 1; seed <= 56; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
-    const uint32_t n = 5 + random() % 40, links = random() % (n * 3 / 2);
+    const bool chain = seed > 40;
+    const uint32_t n = chain ? 64 * (4 + 4 * (seed % 2)) + 1 : 5 + random() % 40;
     TestNetwork network;
     for (uint32_t k = 0; k < n; ++k) network.Add(TextView(std::to_string(100 + k)), k + 1);
+    if (chain) {
+      std::vector<uint32_t> order(n);
+      std::iota(order.begin(), order.end(), 0);
+      std::shuffle(order.begin(), order.end(), random);
+      for (uint32_t k = 1; k < n; ++k) network.Link(order[k - 1], order[k], ' ');
+    }
+    const uint32_t links = chain ? random() % 8 : random() % (n * 3 / 2);
     for (uint32_t k = 0; k < links; ++k) network.Link(random() % n, random() % n, ' ');
     const std::vector<LinkPair> pairs = LinkPairs(network.Get(), NoWorkers());
     for (int threads : {0, 3}) {
