@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "common/large_memory.h"
 #include "netmap/analysis.h"
@@ -150,20 +151,15 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
   }
   // The pairs are made by the first thread that needs them, the others waiting meanwhile:
   // the GeoJSON's stations are written while they are made beside.
-  std::mutex pairs_mutex;
-  bool pairs_made = false;
+  std::once_flag pairs_made;
   std::vector<LinkPair> made_pairs;
   const auto pairs = [&]() -> const std::vector<LinkPair>& {
-    std::lock_guard lock(pairs_mutex);
-    if (!pairs_made) {
-      made_pairs = LinkPairs(network, pool);
-      pairs_made = true;
-    }
+    std::call_once(pairs_made, [&] { made_pairs = LinkPairs(network, pool); });
     return made_pairs;
   };
   // The GeoJSON is written first; the pairs and the report, which only read the network too,
-  // are made meanwhile on one of the workers, and the two share the others. Either way the
-  // outputs come in the same order.
+  // are made meanwhile on one of the workers, and the GeoJSON's pieces on half of the others.
+  // Either way the outputs come in the same order.
   std::string report;
   const bool wants_report = options.report || map_page;
   // Without the map page the GeoJSON's stations are the last to read the comments: they go
