@@ -1,5 +1,6 @@
-// SortGroup: sorts one group of a counting sort. Most groups are a few entries (a station has
-// a few links), which an insertion sort puts in order for less than std::sort costs.
+// SortGroup: sorts one group of a counting sort, stably: entries that compare equal keep the
+// order they had. Most groups are a few entries (a station has a few links), which an
+// insertion sort puts in order for less than a library sort costs.
 #ifndef ZORCHECK_NETMAP_GROUP_SORT_H_
 #define ZORCHECK_NETMAP_GROUP_SORT_H_
 
@@ -10,7 +11,7 @@ namespace zorcheck {
 template <typename Iterator, typename Less>
 void SortGroup(Iterator first, Iterator last, Less less) {
   if (last - first > 16) {
-    std::sort(first, last, less);
+    std::stable_sort(first, last, less);
     return;
   }
   for (Iterator e = first + 1; e < last; ++e) {

@@ -1,6 +1,7 @@
 #include "netmap/network.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -165,16 +166,24 @@ Network::Network(const DirectoryShards& directory, StationOrder order,
 
 namespace {
 
-// A link as the pair of its two stations sees it, from the lower-numbered one.
-struct End {
+// A link entry as the pair of its two stations sees it, from the lower-numbered one: the
+// higher station, the mark, and which of the two lists holds it. 5 bytes, as there are tens
+// of millions: the marks (a blank or one of kLinkTypeChars) leave the top bit of their byte
+// for the side.
+struct [[gnu::packed]] End {
   uint32_t high;
-  uint32_t position;  // in the link list it is written in
-  char mark;
-  bool from_low;  // written in the lower-numbered station's list
-};
+  uint8_t mark_side;  // the mark, with kFromLow when the lower station's list holds it
 
-// The links' ends grouped by their lower station: those of station v are ends[start[v]] to
-// ends[start[v + 1] - 1].
+  static constexpr uint8_t kFromLow = 0x80;
+  char Mark() const { return static_cast<char>(mark_side & ~kFromLow); }
+  bool FromLow() const { return (mark_side & kFromLow) != 0; }
+};
+static_assert(sizeof(End) == 5);
+static_assert(std::ranges::all_of(kLinkTypeChars, [](char c) { return (c & 0x80) == 0; }) &&
+              (' ' & 0x80) == 0);
+
+// The link entries grouped by the lower station of their pair: those of station v are
+// ends[start[v]] to ends[start[v + 1] - 1]. Among those of one list, the order of that list.
 struct EndGroups {
   UnsetVector<uint32_t> start;
   UnsetVector<End> ends;
@@ -191,47 +200,78 @@ uint32_t CountUp(uint32_t& counter, bool shared) {
   return shared ? std::atomic_ref(counter).fetch_add(1, std::memory_order_relaxed) : counter++;
 }
 
+// Calls step(counter_of(from, to), from, to, entry) for each entry of the lists of the
+// stations stored at first to end - 1 that names another station, in the lists' order, to
+// being the station it names. The entries are taken in batches: the targets of a batch are
+// asked for together, then the counters they step, so that a batch's misses overlap.
+template <typename CounterOf, typename Step>
+void ForEachLinkToAnother(const Network& network, uint32_t first, uint32_t end,
+                          CounterOf counter_of, Step step) {
+  constexpr size_t kBatch = 32;
+  struct Pending {
+    uint32_t from;
+    uint32_t to;
+    const LinkEntry* entry;
+    uint32_t* counter;
+  };
+  std::array<Pending, kBatch> batch;
+  size_t size = 0;
+  const auto take = [&] {
+    for (size_t k = 0; k < size; ++k) {
+      Pending& p = batch[k];
+      p.to = network.TargetOf(*p.entry);
+      p.counter = p.to == p.from ? nullptr : &counter_of(p.from, p.to);
+      if (p.counter != nullptr) Prefetch(p.counter);
+    }
+    for (size_t k = 0; k < size; ++k) {
+      const Pending& p = batch[k];
+      if (p.counter != nullptr) step(*p.counter, p.from, p.to, *p.entry);
+    }
+    size = 0;
+  };
+  network.ForEachLink(first, end, [&](uint32_t from, uint32_t, const LinkEntry& entry) {
+    if (entry.Target == StationId::kNone) return;
+    network.PrefetchTargetOf(entry);
+    batch[size++] = {from, kNoStation, &entry, nullptr};
+    if (size == kBatch) take();
+  });
+  take();
+}
+
 EndGroups GroupEnds(const Network& network, size_t parts, WorkerPool& pool) {
   const uint32_t n = network.StationCount();
   const bool shared = parts > 1;
-  // The links grouped by their lower end in a counting sort. Parts that run side by side
-  // count and place into the same groups, so a group's order is that of the placing: each
-  // group is then sorted by the higher end, and the links of one side by their position, so
-  // that the first link of each side of a pair comes first. The stations the entries name
-  // are looked up once, as they are counted, and kept for the placing, in the entries' order.
+  // A counting sort by the lower station, its counts kept two places on, so that the placing,
+  // which steps each group's next free place (one place on) as it fills it, leaves start[v]
+  // where group v begins. Each list is walked by one part, in order, and the places its
+  // entries take in a group are counted up one after the other: however the parts' placings
+  // interleave, the ends of one list keep its order in their group. The target of an entry
+  // is looked up in each pass: kept between them, the targets would take more memory than
+  // the ends.
   EndGroups groups;
   UnsetVector<uint32_t>& start = groups.start;
-  start = Filled<uint32_t>(n + 1, 0, pool);
-  std::vector<std::vector<uint32_t>> targets(parts);
+  start = Filled<uint32_t>(size_t{n} + 2, 0, pool);
   pool.ParallelFor(parts, [&](size_t part) {
     const auto [first, end] = PartRange(n, part, parts);
-    std::vector<uint32_t> looked_up;  // apart from the other parts' until it is whole
-    network.ForEachLink(first, end, [&](uint32_t from, uint32_t, const LinkEntry& entry) {
-      const uint32_t to = network.TargetOf(entry);
-      looked_up.push_back(to);
-      if (to != kNoStation && to != from) CountUp(start[std::min(from, to) + 1], shared);
-    });
-    targets[part] = std::move(looked_up);
+    ForEachLinkToAnother(
+        network, first, end,
+        [&](uint32_t from, uint32_t to) -> uint32_t& { return start[std::min(from, to) + 2]; },
+        [&](uint32_t& count, uint32_t, uint32_t, const LinkEntry&) { CountUp(count, shared); });
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
   UnsetVector<End>& ends = groups.ends;
-  ends.resize(start[n]);  // each written once below
-  {
-    std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    pool.ParallelFor(parts, [&](size_t part) {
-      const auto [first, end] = PartRange(n, part, parts);
-      const uint32_t* target = targets[part].data();
-      network.ForEachLink(first, end,
-                          [&](uint32_t from, uint32_t position, const LinkEntry& entry) {
-                            const uint32_t to = *target++;
-                            if (to == kNoStation || to == from) return;
-                            const uint32_t low = std::min(from, to);
-                            ends[CountUp(next[low], shared)] = {std::max(from, to), position,
-                                                                entry.LinkType, from == low};
-                          });
-      LetGo(targets[part]);
-    });
-  }
+  ends.resize(start[n + 1]);  // each written once below
+  pool.ParallelFor(parts, [&](size_t part) {
+    const auto [first, end] = PartRange(n, part, parts);
+    ForEachLinkToAnother(
+        network, first, end,
+        [&](uint32_t from, uint32_t to) -> uint32_t& { return start[std::min(from, to) + 1]; },
+        [&](uint32_t& next, uint32_t from, uint32_t to, const LinkEntry& entry) {
+          const auto mark = static_cast<uint8_t>(entry.LinkType);
+          ends[CountUp(next, shared)] =
+              from < to ? End{to, static_cast<uint8_t>(mark | End::kFromLow)} : End{from, mark};
+        });
+  });
   return groups;
 }
 
@@ -247,10 +287,9 @@ std::vector<LinkPair> PairsOfGroups(const Network& network, EndGroups& groups, s
     uint64_t count = 0;
     for (uint32_t low = first_low; low < end_low; ++low) {
       const auto first = ends.begin() + start[low], last = ends.begin() + start[low + 1];
-      const auto before = [](const End& a, const End& b) {
-        return std::pair(a.high, a.position) < std::pair(b.high, b.position);
-      };
-      SortGroup(first, last, before);
+      // By the higher station alone, stably: the ends of each side of a pair then stay in the
+      // order of their list, its first link first.
+      SortGroup(first, last, [](const End& a, const End& b) { return a.high < b.high; });
       for (auto e = first; e != last; ++e) count += e == first || e->high != (e - 1)->high;
     }
     first_pair[part + 1] = count;
@@ -269,12 +308,12 @@ std::vector<LinkPair> PairsOfGroups(const Network& network, EndGroups& groups, s
         }
         LinkPair& p = pairs[at - 1];
         // The first link of each side gives its mark (the flags are bits: no reference).
-        if (e->from_low && !p.has_a) {
+        if (e->FromLow() && !p.has_a) {
           p.has_a = true;
-          p.mark_a = e->mark;
-        } else if (!e->from_low && !p.has_b) {
+          p.mark_a = e->Mark();
+        } else if (!e->FromLow() && !p.has_b) {
           p.has_b = true;
-          p.mark_b = e->mark;
+          p.mark_b = e->Mark();
         }
       }
     }

@@ -80,6 +80,10 @@ class Network {
   StationNumber TargetOf(const LinkEntry& entry) const {
     return entry.Target == StationId::kNone ? kNoStation : order_.numbers[Index(entry.Target)];
   }
+  // Asks for what TargetOf(entry) reads, ahead of it.
+  void PrefetchTargetOf(const LinkEntry& entry) const {
+    if (entry.Target != StationId::kNone) Prefetch(&order_.numbers[Index(entry.Target)]);
+  }
   // Calls body(station, s) for the stations stored at first to end - 1: a range of
   // [0, StationCount()) in the order the directory keeps them, which the numbers do not
   // follow; walked so, the stations are read in the order they lie in memory.
