@@ -383,6 +383,55 @@ TEST(AnalyseNetwork, SameShapeOnRandomNetworks) {
   }
 }
 
+// The pairs as a map keyed by their two stations finds them, the plain form LinkPairs is held
+// to: every list walked in order, the first link of each side to the other giving its mark,
+// then the faults in their order and the stations without a record giving the states.
+std::vector<LinkPair> PairsByMap(const Network& network) {
+  std::map<std::pair<uint32_t, uint32_t>, LinkPair> found;
+  const PairState unknown = network.CrossChecked() ? PairState::kOk : PairState::kUnchecked;
+  network.ForEachLink(0, network.StationCount(), [&](uint32_t from, uint32_t, const LinkEntry& e) {
+    const uint32_t to = network.TargetOf(e);
+    if (to == kNoStation || to == from) return;
+    const uint32_t a = std::min(from, to), b = std::max(from, to);
+    LinkPair& p =
+        found.try_emplace({a, b}, LinkPair{a, b, ' ', ' ', false, false, unknown}).first->second;
+    if (from == a && !p.has_a) p.has_a = true, p.mark_a = e.LinkType;
+    if (from == b && !p.has_b) p.has_b = true, p.mark_b = e.LinkType;
+  });
+  for (const NetFault& f : network.Faults()) {
+    if (f.kind == FaultKind::kNoRecord || f.station == f.target) continue;
+    found.at({std::min(f.station, f.target), std::max(f.station, f.target)}).state =
+        f.kind == FaultKind::kOneWay ? PairState::kOneWay : PairState::kWrongType;
+  }
+  std::vector<LinkPair> pairs;
+  for (auto& [ends, p] : found) {
+    if (network.CrossChecked() &&
+        (network.At(p.a).EntryLine == 0 || network.At(p.b).EntryLine == 0)) {
+      p.state = PairState::kNoRecord;
+    }
+    pairs.push_back(p);
+  }
+  return pairs;
+}
+
+// Checks that LinkPairs finds the pairs PairsByMap does, in parts on each number of threads
+// (0: one part on the calling thread).
+void ExpectPairsByMap(const Network& network, std::initializer_list<int> thread_counts) {
+  const std::vector<LinkPair> expected = PairsByMap(network);
+  for (int threads : thread_counts) {
+    SCOPED_TRACE(threads);
+    WorkerPool pool(threads);
+    const std::vector<LinkPair> pairs = LinkPairs(network, pool);
+    ASSERT_EQ(pairs.size(), expected.size());
+    for (size_t k = 0; k < pairs.size(); ++k) {
+      const LinkPair &a = pairs[k], &b = expected[k];
+      ASSERT_TRUE(a.a == b.a && a.b == b.b && a.mark_a == b.mark_a && a.mark_b == b.mark_b &&
+                  a.has_a == b.has_a && a.has_b == b.has_b && a.state == b.state)
+          << "pair " << k << " of " << a.a << " and " << a.b << ", not " << b.a << " and " << b.b;
+    }
+  }
+}
+
 TEST(LinkPairs, MarksAndStatesFromTheFaults) {
   TestNetwork network;
   MakeNetwork(network, "A B C D", "A>B! B>A! C>A D>A# A>D@ A>D#");
@@ -443,6 +492,30 @@ TEST(LinkPairs, FirstMarkOfEachSide) {
   EXPECT_FALSE(pairs[21].has_b);
 }
 
+// A station linked many times by each of many others, and linking each of them many times,
+// in turns, so that its group is large and each pair's links of one side lie apart in it
+// and among other pairs' links: each side's first link still gives its mark, in one part
+// and in many placing into the group side by side.
+TEST(LinkPairs, FirstMarkOfEachSideInLargeGroups) {
+  constexpr uint32_t kOthers = 40, kTimes = 5;
+  TestNetwork network;
+  const uint32_t hub = network.Add(TextView("0"), 1);  // numbered first
+  std::vector<uint32_t> others;
+  for (uint32_t k = 0; k < kOthers; ++k) {
+    others.push_back(network.Add(TextView(Numbered(k)), k + 2));
+  }
+  static constexpr char kMarks[] = "!#$%&@ ";
+  for (uint32_t time = 0; time < kTimes; ++time) {
+    for (uint32_t k = 0; k < kOthers; ++k) {
+      network.Link(others[k], hub, kMarks[(k + time) % 7]);
+      network.Link(hub, others[(k * 7 + time) % kOthers], kMarks[(k + 2 * time + 3) % 7]);
+    }
+  }
+  // Pairs of the others after the hub's.
+  for (uint32_t k = 0; k < kOthers; ++k) network.Link(others[k], others[(k + 1) % kOthers], '#');
+  ExpectPairsByMap(network.Get(), {0, 1, 3, 8});
+}
+
 // Random networks with self-links, links written twice with other marks and hubs of large
 // groups give the same pairs, the same shape and the same report (its fault lists, lengths
 // and longest links found in parts) in parts on any number of threads as in one part.
@@ -486,6 +559,7 @@ TEST(LinkPairs, SamePairsShapeAndReportOnAnyNumberOfWorkers) {
     }
     for (bool cross_checked : {true, false}) {
       const Network view = network.Get(cross_checked);
+      ExpectPairsByMap(view, {0});
       const std::vector<LinkPair> plain = LinkPairs(view, NoWorkers());
       for (int threads : {1, 3, 8}) {
         SCOPED_TRACE(threads);
