@@ -389,7 +389,7 @@ TEST(AnalyseNetwork, SameShapeOnRandomNetworks) {
 std::vector<LinkPair> PairsByMap(const Network& network) {
   std::map<std::pair<uint32_t, uint32_t>, LinkPair> found;
   const PairState unknown = network.CrossChecked() ? PairState::kOk : PairState::kUnchecked;
-  network.ForEachLink(0, network.StationCount(), [&](uint32_t from, uint32_t, const LinkEntry& e) {
+  network.ForEachLink(0, network.StationCount(), [&](uint32_t from, const LinkEntry& e) {
     const uint32_t to = network.TargetOf(e);
     if (to == kNoStation || to == from) return;
     const uint32_t a = std::min(from, to), b = std::max(from, to);

@@ -168,7 +168,7 @@ StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& 
       if (at) facts.place[s] = *at;
     });
     uint64_t links = 0;  // counted apart from the other parts', which lie beside it
-    network.ForEachLink(first, end, [&](uint32_t, uint32_t, const LinkEntry& entry) {
+    network.ForEachLink(first, end, [&](uint32_t, const LinkEntry& entry) {
       links += entry.Target != StationId::kNone;
     });
     part_links[part] = links;

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "common/prefetch.h"
 #include "netmap/group_sort.h"
 #include "parallel/parts.h"
 #include "parallel/unset_vector.h"
@@ -229,7 +230,7 @@ void ForEachLinkToAnother(const Network& network, uint32_t first, uint32_t end,
     }
     size = 0;
   };
-  network.ForEachLink(first, end, [&](uint32_t from, uint32_t, const LinkEntry& entry) {
+  network.ForEachLink(first, end, [&](uint32_t from, const LinkEntry& entry) {
     if (entry.Target == StationId::kNone) return;
     network.PrefetchTargetOf(entry);
     batch[size++] = {from, kNoStation, &entry, nullptr};

@@ -92,15 +92,14 @@ class Network {
     ForEachStoredId(first, end,
                     [&](StationId id, const Station& s) { body(order_.numbers[Index(id)], s); });
   }
-  // Calls body(station, position, entry) for each entry of the link lists of the stations
-  // stored at first to end - 1 (as ForEachStored), each list in the order written (position
-  // counts from 0 in each); entries without a target are part of them.
+  // Calls body(station, entry) for each entry of the link lists of the stations stored at
+  // first to end - 1 (as ForEachStored), each list in the order written; entries without a
+  // target are part of them.
   template <typename Body>
   void ForEachLink(uint32_t first, uint32_t end, Body&& body) const {
     ForEachStoredId(first, end, [&](StationId id, const Station& s) {
       const StationNumber station = order_.numbers[Index(id)];
-      uint32_t position = 0;
-      for (const LinkEntry& entry : directory_.LinksOf(id, s)) body(station, position++, entry);
+      for (const LinkEntry& entry : directory_.LinksOf(id, s)) body(station, entry);
     });
   }
 

@@ -206,8 +206,10 @@ TEST_F(ShardedNetwork, LinksByStationNumber) {
   for (uint32_t cut = 0; cut <= n; ++cut) {
     SCOPED_TRACE(cut);
     std::vector<std::string> links;
-    const auto note = [&](StationNumber station, uint32_t position, const LinkEntry& entry) {
+    std::vector<uint32_t> noted(n, 0);  // of each station's list, so far
+    const auto note = [&](StationNumber station, const LinkEntry& entry) {
       const StationNumber target = network.TargetOf(entry);
+      const uint32_t position = noted[station]++;
       links.push_back(std::to_string(station) + "." + std::to_string(position) + ">" +
                       (target == kNoStation ? "none" : std::to_string(target)) + entry.LinkType);
     };
