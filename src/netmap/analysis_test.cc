@@ -414,6 +414,11 @@ std::vector<LinkPair> PairsByMap(const Network& network) {
   return pairs;
 }
 
+bool SamePair(const LinkPair& a, const LinkPair& b) {
+  return a.a == b.a && a.b == b.b && a.mark_a == b.mark_a && a.mark_b == b.mark_b &&
+         a.has_a == b.has_a && a.has_b == b.has_b && a.state == b.state;
+}
+
 // Checks that LinkPairs finds the pairs PairsByMap does, in parts on each number of threads
 // (0: one part on the calling thread).
 void ExpectPairsByMap(const Network& network, std::initializer_list<int> thread_counts) {
@@ -425,9 +430,8 @@ void ExpectPairsByMap(const Network& network, std::initializer_list<int> thread_
     ASSERT_EQ(pairs.size(), expected.size());
     for (size_t k = 0; k < pairs.size(); ++k) {
       const LinkPair &a = pairs[k], &b = expected[k];
-      ASSERT_TRUE(a.a == b.a && a.b == b.b && a.mark_a == b.mark_a && a.mark_b == b.mark_b &&
-                  a.has_a == b.has_a && a.has_b == b.has_b && a.state == b.state)
-          << "pair " << k << " of " << a.a << " and " << a.b << ", not " << b.a << " and " << b.b;
+      ASSERT_TRUE(SamePair(a, b)) << "pair " << k << " of " << a.a << " and " << a.b << ", not "
+                                  << b.a << " and " << b.b;
     }
   }
 }
@@ -568,9 +572,7 @@ TEST(LinkPairs, SamePairsShapeAndReportOnAnyNumberOfWorkers) {
         ASSERT_EQ(parallel.size(), plain.size());
         for (size_t k = 0; k < plain.size(); ++k) {
           const LinkPair &a = plain[k], &b = parallel[k];
-          ASSERT_TRUE(a.a == b.a && a.b == b.b && a.mark_a == b.mark_a && a.mark_b == b.mark_b &&
-                      a.has_a == b.has_a && a.has_b == b.has_b && a.state == b.state)
-              << "pair " << k << " of " << a.a << " and " << a.b;
+          ASSERT_TRUE(SamePair(a, b)) << "pair " << k << " of " << a.a << " and " << a.b;
         }
         // The same shape on the pool as found by the search, and the same report.
         WorkerPool none(0);
