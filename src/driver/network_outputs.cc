@@ -149,8 +149,7 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
                        [&](TextView piece) { platform.ScreenOutput().Put(piece); });
     return;
   }
-  // The pairs are made by the first thread that needs them, the others waiting meanwhile:
-  // the GeoJSON's stations are written while they are made beside.
+  // The pairs are made by the first thread that needs them, the others waiting meanwhile.
   std::once_flag pairs_made;
   std::vector<LinkPair> made_pairs;
   const auto pairs = [&]() -> const std::vector<LinkPair>& {
@@ -163,9 +162,9 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
   std::string report;
   const bool wants_report = options.report || map_page;
   // Without the map page the GeoJSON's stations are the last to read the comments: they go
-  // once those are written, on the GeoJSON's thread, while the pairs and the report read none.
-  // The report's shape search, its largest step, waits for that, so as not to hold its memory
-  // beside theirs; the pairs are made meanwhile.
+  // once those are written, on the GeoJSON's thread. The pairs and the report, which read
+  // none, wait for that, so as not to hold their memory beside the comments'; with the map
+  // page the pairs are made while the stations are written.
   const bool comments_go_early = options.geojson && !map_page;
   std::atomic<bool> stations_written{false};
   const auto stations_done = [&] {
@@ -192,9 +191,9 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
     platform.PollInterrupt();
   };
   const auto make_report = [&] {
+    if (comments_go_early) stations_written.wait(false);
     pairs();
     if (!wants_report) return;
-    if (comments_go_early) stations_written.wait(false);
     const NetworkShape shape = AnalyseNetwork(network.StationCount(), made_pairs, pool);
     report = NetworkReport(network, made_pairs, shape, encoding, pool);
   };
