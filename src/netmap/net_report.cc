@@ -21,29 +21,56 @@
 namespace zorcheck {
 namespace {
 
-// Lines appended to a text.
+// Lines appended to a text, each gathered in a buffer and appended at its end (or whenever
+// the buffer fills): most lines are a dozen short parts.
 class Lines {
  public:
   Lines(TextEncoding encoding, std::string& text) : encoding_(encoding), text_(text) {}
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+
   Lines& operator<<(TextView s) {
-    text_.append(s);
+    Put(s.data(), s.size());
     return *this;
   }
   Lines& operator<<(uint64_t n) {
-    char digits[kMaxNumberLength];
-    text_.append(digits, FormatNumber(static_cast<int64_t>(n), digits));
+    if (kRoom - used_ < kMaxNumberLength) Append();
+    used_ += FormatNumber(static_cast<int64_t>(n), line_ + used_);
     return *this;
   }
   // Text of the data file.
   Lines& Data(TextView s) {
+    Append();
     AppendUtf8(text_, s, encoding_);
     return *this;
   }
-  void End() { text_.append("\r\n"); }
+  void End() {
+    Put("\r\n", 2);
+    Append();
+  }
 
  private:
+  static constexpr size_t kRoom = 256;
+
+  void Put(const char* s, size_t size) {
+    if (size > kRoom - used_) {  // what the buffer holds, then s, go as they are
+      Append();
+      text_.append(s, size);
+      return;
+    }
+    std::memcpy(line_ + used_, s, size);
+    used_ += size;
+  }
+  // Appends what the buffer holds.
+  void Append() {
+    text_.append(line_, used_);
+    used_ = 0;
+  }
+
   TextEncoding encoding_;
   std::string& text_;
+  size_t used_ = 0;
+  char line_[kRoom];
 };
 
 // "1 station", "2 stations".
@@ -348,6 +375,13 @@ class InKeyOrder {
   UnsetVector<uint32_t> place_;  // of each item in key order, its place among items_
 };
 
+// Asks for the cache lines of x, which may span two.
+template <typename T>
+void PrefetchWhole(const T& x) {
+  Prefetch(&x);
+  Prefetch(reinterpret_cast<const char*>(&x) + sizeof(T) - 1);
+}
+
 // Asks for what line k of a list of count lines will read kPrefetchAhead lines ahead, in two
 // stages: ask(j, true) for the ids of line j's stations, ask(j, false) for the stations.
 template <typename Ask>
@@ -570,9 +604,10 @@ class ReportWriter {
     lines_ << "Relays whose loss splits an island: " << uint64_t{cuts.Count()};
     lines_.End();
     PutList(cuts.Count(), [&](Lines& out, size_t k) {
-      // The relay is asked for a stage before its stations' ids.
-      if (k + 3 * kPrefetchAhead < cuts.Count()) Prefetch(&cuts[k + 3 * kPrefetchAhead]);
+      // The relay is asked for a stage before its stations' ids and its parts' sizes.
+      if (k + 3 * kPrefetchAhead < cuts.Count()) PrefetchWhole(cuts[k + 3 * kPrefetchAhead]);
       PrefetchLines(k, cuts.Count(), [&](size_t j, bool ids) {
+        if (ids) Prefetch(&shape_.part_sizes[cuts[j].first_part]);
         PrefetchStation(cuts[j].station, ids);
         PrefetchNames(cuts[j].cut_off, ids);
       });
@@ -590,13 +625,17 @@ class ReportWriter {
     lines_.End();
     PutList(bridges.Count(), [&](Lines& out, size_t k) {
       // The link is asked for a stage before its pair, the pair a stage before its stations'
-      // ids.
-      if (k + 4 * kPrefetchAhead < bridges.Count()) Prefetch(&bridges[k + 4 * kPrefetchAhead]);
+      // ids and cells.
+      if (k + 4 * kPrefetchAhead < bridges.Count()) PrefetchWhole(bridges[k + 4 * kPrefetchAhead]);
       if (k + 3 * kPrefetchAhead < bridges.Count()) {
-        Prefetch(&pairs_[bridges[k + 3 * kPrefetchAhead].pair]);
+        PrefetchWhole(pairs_[bridges[k + 3 * kPrefetchAhead].pair]);
       }
       PrefetchLines(k, bridges.Count(), [&](size_t j, bool ids) {
         const LinkPair& ahead = pairs_[bridges[j].pair];
+        if (ids) {
+          Prefetch(&stations_.cell[ahead.a]);
+          Prefetch(&stations_.cell[ahead.b]);
+        }
         PrefetchStation(ahead.a, ids);
         PrefetchStation(ahead.b, ids);
         PrefetchNames(bridges[j].cut_off, ids);

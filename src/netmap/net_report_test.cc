@@ -270,6 +270,28 @@ TEST(NetworkReport, LongListsInCallsignOrder) {
   EXPECT_EQ(Report(test.Get()), expected);
 }
 
+// A relay of many parts and a long list of stations not placed: lines longer than any buffer
+// are written whole and in order.
+TEST(NetworkReport, LongLines) {
+  constexpr int n = 150;
+  TestNetwork test;
+  const uint32_t hub = test.Add("H", 1);
+  std::string parts = "  H: parts of 1", names = "";
+  for (int k = 0; k < n; ++k) {
+    const std::string call = std::string("S").append(std::to_string(1000 + k));
+    const uint32_t s = test.Add(TextView(call), k + 2);
+    test.Link(hub, s, ' ');
+    test.Link(s, hub, ' ');
+    if (k > 0) parts.append(", 1");
+    if (k > 0 && k < 6) names.append(k == 1 ? "" : ", ").append(call);
+  }
+  const std::string report = Report(test.Get());
+  EXPECT_EQ(Lines(report, "Relays", "Links"), "Relays whose loss splits an island: 1|" + parts +
+                                                  "; cuts off " + std::to_string(n - 1) +
+                                                  " stations: " + names + " and " +
+                                                  std::to_string(n - 6) + " more|");
+}
+
 // A report whose lists run over many pieces is handed over whole and in order, piece after
 // piece, on any number of workers: every relay, link and station once, in callsign order.
 TEST(NetworkReport, ListsOfManyPiecesHandedOverInOrder) {
