@@ -337,8 +337,13 @@ TEST(NetworkReport, ListsOfManyPiecesHandedOverInOrder) {
     });
     EXPECT_GT(handed.size(), 10u);
     EXPECT_EQ(Difference(handed, pieces), "");
-    EXPECT_EQ(Difference(NetworkReport(network, pairs, shape, TextEncoding::kUtf8, pool), pieces),
-              "");
+    const std::vector<std::string> whole_pieces =
+        NetworkReport(network, pairs, shape, TextEncoding::kUtf8, pool);
+    EXPECT_EQ(Difference(whole_pieces, pieces), "");
+    // Each piece kept whole takes no more memory than its text (or an empty string).
+    for (const std::string& piece : whole_pieces) {
+      EXPECT_LE(piece.capacity(), std::max(piece.size(), std::string().capacity()));
+    }
   }
 }
 
