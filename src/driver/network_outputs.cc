@@ -143,9 +143,9 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
     // Only the screen reads the report: each piece goes there as soon as it is its turn.
     const std::vector<LinkPair> pairs = LinkPairs(network, pool);
     platform.PollInterrupt();
-    const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
+    NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, pool);
     platform.PollInterrupt();
-    WriteNetworkReport(network, pairs, shape, encoding, pool,
+    WriteNetworkReport(network, pairs, std::move(shape), encoding, pool,
                        [&](TextView piece) { platform.ScreenOutput().Put(piece); });
     return;
   }
@@ -159,7 +159,7 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
   // The GeoJSON is written first; the pairs and the report, which only read the network too,
   // are made meanwhile on one of the workers, and the GeoJSON's pieces on half of the others.
   // Either way the outputs come in the same order.
-  std::string report;
+  std::vector<std::string> report;  // its pieces
   const bool wants_report = options.report || map_page;
   // Without the map page the GeoJSON's stations are the last to read the comments: they go
   // once those are written, on the GeoJSON's thread. The pairs and the report, which read
@@ -194,8 +194,8 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
     if (comments_go_early) stations_written.wait(false);
     pairs();
     if (!wants_report) return;
-    const NetworkShape shape = AnalyseNetwork(network.StationCount(), made_pairs, pool);
-    report = NetworkReport(network, made_pairs, shape, encoding, pool);
+    NetworkShape shape = AnalyseNetwork(network.StationCount(), made_pairs, pool);
+    report = NetworkReport(network, made_pairs, std::move(shape), encoding, pool);
   };
   if (options.geojson) {
     RunBeside(pool, write_geojson, make_report);
@@ -205,7 +205,9 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
     make_report();
   }
   platform.PollInterrupt();
-  if (options.report) platform.ScreenOutput().Put(report);
+  if (options.report) {
+    for (const std::string& piece : report) platform.ScreenOutput().Put(piece);
+  }
   if (map_page) {
     const std::string header = FaultHeader(faults, run);
     const MapPageText text{run.InputName, header,        report,

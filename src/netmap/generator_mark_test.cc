@@ -41,7 +41,7 @@ TEST(GeneratorMark, CarriedByTheMapPageAndTheGeoJson) {
   const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
   StringSink page_sink, geojson_sink;
   Output page(&page_sink), geojson(&geojson_sink);
-  WriteMapPage(page, network, pairs, ReportedFaults(), {"NET.DAT", "", "", "", "", ""},
+  WriteMapPage(page, network, pairs, ReportedFaults(), {"NET.DAT", "", {}, "", "", ""},
                TextEncoding::kUtf8);
   WriteGeoJson(
       geojson, network, [&]() -> const std::vector<LinkPair>& { return pairs; },

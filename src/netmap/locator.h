@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "common/short_text.h"
 
@@ -19,9 +20,25 @@ struct Position {
   double latitude;   // degrees north, -90 to 90
 };
 
-// The centre of the cell the locator names; none for any other text (another length, a
-// character out of its range, blanks around it).
-std::optional<Position> DecodeLocator(TextView locator);
+// The cell a locator names as one number, for tables of many stations: four bytes where a
+// position takes sixteen. Each axis takes 16 bits, the cell's index among those of its size
+// after those of the finer sizes; kNoCell stands for none.
+using LocatorCell = uint32_t;
+inline constexpr LocatorCell kNoCell = UINT32_MAX;
+
+// The cell the locator names; kNoCell for any other text (another length, a character out of
+// its range, blanks around it). Locators that differ only in the case of letters share a cell,
+// and no others do.
+LocatorCell CellOf(TextView locator);
+// The centre of a cell (not kNoCell).
+Position CentreOf(LocatorCell cell);
+
+// The centre of the cell the locator names; none for any other text.
+inline std::optional<Position> DecodeLocator(TextView locator) {
+  const LocatorCell cell = CellOf(locator);
+  if (cell == kNoCell) return std::nullopt;
+  return CentreOf(cell);
+}
 
 // The haversine of the angle between two positions seen from the Earth's centre: it grows
 // with their distance, so the longer of two distances has the greater haversine.
@@ -32,6 +49,26 @@ double HaversineKm(double haversine);
 inline double DistanceKm(Position a, Position b) {
   return HaversineKm(Haversine(a, b));
 }
+// The centres of all cells, with the cosines of their latitudes, for the lengths of many pairs
+// of cells: read from tables of each axis (1.1 MB) where CentreOf and Haversine compute them,
+// and the same to the bit.
+class CellCentres {
+ public:
+  static constexpr uint32_t kAxisCells = 47718;  // indices along an axis
+
+  CellCentres();
+  Position CentreOf(LocatorCell cell) const {
+    return Position{longitude_[cell >> 16], latitude_[cell & 0xFFFF]};
+  }
+  // Haversine(CentreOf(a), CentreOf(b)).
+  double Haversine(LocatorCell a, LocatorCell b) const;
+
+ private:
+  std::vector<double> longitude_;     // of each index along the axis of longitude
+  std::vector<double> latitude_;      // of each index along that of latitude
+  std::vector<double> cos_latitude_;  // and its cosine
+};
+
 // A distance as the outputs write it: the nearest whole km, a half up.
 inline uint64_t RoundedKm(double km) {
   return static_cast<uint64_t>(km + 0.5);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace zorcheck {
 namespace {
@@ -64,6 +68,68 @@ TEST(DecodeLocator, CentreOfTheCellOfEveryLength) {
     if (!c.placed) continue;
     EXPECT_NEAR(p->longitude, c.longitude, 1e-9);
     EXPECT_NEAR(p->latitude, c.latitude, 1e-9);
+  }
+}
+
+// Every locator along one axis (the other's characters fixed), of each length: each has a
+// cell of its own along it, below CellCentres::kAxisCells, the same in either case of letters
+// and whatever the other axis's characters.
+TEST(CellOf, OneCellForEachLocatorAlongEachAxis) {
+  const char* const ranges[] = {"AR", "09", "AX", "09"};
+  for (int axis = 0; axis < 2; ++axis) {
+    SCOPED_TRACE(axis);
+    std::set<uint32_t> seen;
+    size_t locators = 0;
+    for (int levels = 1; levels <= 4; ++levels) {
+      std::string locator(2 * levels, ' ');
+      // Each locator of this length along the axis, by counting in mixed radix.
+      std::vector<int> digit(levels, 0);
+      for (;;) {
+        for (int l = 0; l < levels; ++l) {
+          locator[2 * l + axis] = static_cast<char>(ranges[l][0] + digit[l]);
+          locator[2 * l + 1 - axis] = ranges[l][1];  // the other axis at its last
+        }
+        const LocatorCell cell = CellOf(locator);
+        ASSERT_NE(cell, kNoCell) << locator;
+        const uint32_t along = axis == 0 ? cell >> 16 : cell & 0xFFFF;
+        EXPECT_LT(along, CellCentres::kAxisCells) << locator;
+        seen.insert(along);
+        ++locators;
+        std::string lower = locator;
+        for (char& c : lower) c = static_cast<char>(std::tolower(c));
+        std::string other = locator;
+        for (int l = 0; l < levels; ++l) other[2 * l + 1 - axis] = ranges[l][0];
+        const LocatorCell other_cell = CellOf(other);
+        EXPECT_EQ(CellOf(lower), cell) << locator;
+        EXPECT_EQ(axis == 0 ? other_cell >> 16 : other_cell & 0xFFFF, along) << locator;
+        int l = levels - 1;
+        while (l >= 0 && ranges[l][0] + ++digit[l] > ranges[l][1]) digit[l--] = 0;
+        if (l < 0) break;
+      }
+    }
+    EXPECT_EQ(locators, CellCentres::kAxisCells);
+    EXPECT_EQ(seen.size(), locators);
+  }
+}
+
+// The tables give the centres and haversines of cells of every size to the bit, among them
+// those of the far corners and of cells side by side.
+TEST(CellCentres, AsComputed) {
+  const char* const locators[] = {"AA",       "RR",     "JN",       "JN58",     "AA00",
+                                  "RR99",     "JN58TD", "JN58TE",   "AA00AA",   "RR99XX",
+                                  "IO91WM",   "jn58lD", "AA00aa00", "RR99XX99", "JN58TD37",
+                                  "JN58TD38", "PF95",   "FD31"};
+  const CellCentres centres;
+  for (const char* a : locators) {
+    SCOPED_TRACE(a);
+    const LocatorCell cell_a = CellOf(a);
+    const Position pa = CentreOf(cell_a);
+    EXPECT_EQ(centres.CentreOf(cell_a).longitude, pa.longitude);
+    EXPECT_EQ(centres.CentreOf(cell_a).latitude, pa.latitude);
+    for (const char* b : locators) {
+      SCOPED_TRACE(b);
+      EXPECT_EQ(centres.Haversine(cell_a, CellOf(b)), Haversine(pa, *DecodeLocator(b)));
+    }
   }
 }
 

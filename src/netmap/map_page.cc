@@ -35,11 +35,13 @@ class PageWriter {
   }
 
   // The network report, its lines ended with line feeds.
-  void PutReport(TextView report) {
+  void PutReport(std::span<const std::string> report) {
     page_ += "<pre id=\"report\">";
     std::string lines;
-    for (char c : report) {
-      if (c != '\r') lines += c;
+    for (const std::string& piece : report) {
+      for (char c : piece) {
+        if (c != '\r') lines += c;
+      }
     }
     AppendHtml(page_, Utf8(lines));
     page_ += "</pre>\n</section>\n</aside>\n</div>\n";

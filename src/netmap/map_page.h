@@ -11,6 +11,7 @@
 #ifndef ZORCHECK_NETMAP_MAP_PAGE_H_
 #define ZORCHECK_NETMAP_MAP_PAGE_H_
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,11 @@ namespace zorcheck {
 struct MapPageText {
   TextView input_name;    // the data file's name, as the screen shows it
   TextView fault_header;  // the first line of the error file as written: its list's header
-  TextView report;        // the network report, CR LF lines
-  TextView title;         // the page's title; empty: "Relay map of " and the input name
-  TextView tiles;         // a {z}/{x}/{y} address of map tiles drawn under the network; empty:
-                          // none, and the land and borders built in are drawn instead
-  TextView attribution;   // the tiles' credit line, shown on the map
+  std::span<const std::string> report;  // the network report's pieces, CR LF lines
+  TextView title;        // the page's title; empty: "Relay map of " and the input name
+  TextView tiles;        // a {z}/{x}/{y} address of map tiles drawn under the network; empty:
+                         // none, and the land and borders built in are drawn instead
+  TextView attribution;  // the tiles' credit line, shown on the map
 };
 
 // faults: those the error file lists, in its order; when the network is cross-checked, fault

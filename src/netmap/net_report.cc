@@ -1,10 +1,11 @@
 #include "netmap/net_report.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <numeric>
-#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -19,29 +20,56 @@
 namespace zorcheck {
 namespace {
 
-// Lines appended to a text.
+// Lines appended to a text, each gathered in a buffer and appended at its end (or whenever
+// the buffer fills): most lines are a dozen short parts.
 class Lines {
  public:
   Lines(TextEncoding encoding, std::string& text) : encoding_(encoding), text_(text) {}
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+
   Lines& operator<<(TextView s) {
-    text_.append(s);
+    Put(s.data(), s.size());
     return *this;
   }
   Lines& operator<<(uint64_t n) {
-    char digits[kMaxNumberLength];
-    text_.append(digits, FormatNumber(static_cast<int64_t>(n), digits));
+    if (kRoom - used_ < kMaxNumberLength) Append();
+    used_ += FormatNumber(static_cast<int64_t>(n), line_ + used_);
     return *this;
   }
   // Text of the data file.
   Lines& Data(TextView s) {
+    Append();
     AppendUtf8(text_, s, encoding_);
     return *this;
   }
-  void End() { text_.append("\r\n"); }
+  void End() {
+    Put("\r\n", 2);
+    Append();
+  }
 
  private:
+  static constexpr size_t kRoom = 256;
+
+  void Put(const char* s, size_t size) {
+    if (size > kRoom - used_) {  // what the buffer holds, then s, go as they are
+      Append();
+      text_.append(s, size);
+      return;
+    }
+    std::memcpy(line_ + used_, s, size);
+    used_ += size;
+  }
+  // Appends what the buffer holds.
+  void Append() {
+    text_.append(line_, used_);
+    used_ = 0;
+  }
+
   TextEncoding encoding_;
   std::string& text_;
+  size_t used_ = 0;
+  char line_[kRoom];
 };
 
 // "1 station", "2 stations".
@@ -89,9 +117,10 @@ struct PairFacts {
 // How many one-way links and mismatched pairs the report lists.
 constexpr size_t kMostListed = 20;
 
-// The facts of pairs first to end - 1; place holds each station's position where it is placed.
-PairFacts FindPairFacts(const std::vector<LinkPair>& pairs, const std::vector<Position>& place,
-                        const std::vector<uint8_t>& placed, uint32_t first, uint32_t end) {
+// The facts of pairs first to end - 1; cell holds each station's cell, kNoCell where it is not
+// placed.
+PairFacts FindPairFacts(const std::vector<LinkPair>& pairs, std::span<const LocatorCell> cell,
+                        const CellCentres& centres, uint32_t first, uint32_t end) {
   PairFacts facts;
   for (uint32_t k = first; k < end; ++k) {
     const LinkPair& p = pairs[k];
@@ -102,9 +131,9 @@ PairFacts FindPairFacts(const std::vector<LinkPair>& pairs, const std::vector<Po
     if (p.state == PairState::kWrongType && facts.mismatched++ < kMostListed) {
       facts.first_mismatched.push_back(k);
     }
-    if (k + kPrefetchAhead < end) Prefetch(&place[pairs[k + kPrefetchAhead].b]);
-    if (!placed[p.a] || !placed[p.b]) continue;
-    const double h = Haversine(place[p.a], place[p.b]);
+    if (k + kPrefetchAhead < end) Prefetch(&cell[pairs[k + kPrefetchAhead].b]);
+    if (cell[p.a] == kNoCell || cell[p.b] == kNoCell) continue;
+    const double h = centres.Haversine(cell[p.a], cell[p.b]);
     if (h < facts.longest) continue;
     if (h > facts.longest) {
       facts.longest = h;
@@ -141,12 +170,11 @@ PairFacts JoinPairFacts(const std::vector<PairFacts>& parts) {
   return all;
 }
 
-// What the report says of the stations: where the placed ones stand, the entries of the link
+// What the report says of the stations: the cells of the placed ones, the entries of the link
 // lists that name a station, and the stations without a record and those not placed, each list
 // in the order of the numbers.
 struct StationFacts {
-  std::vector<Position> place;
-  std::vector<uint8_t> placed;
+  UnsetVector<LocatorCell> cell;  // of each station; kNoCell where it is not placed
   uint64_t links = 0;
   std::vector<uint32_t> unrecorded, unplaced;
 };
@@ -155,17 +183,15 @@ struct StationFacts {
 StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& pool) {
   const uint32_t station_count = network.StationCount();
   StationFacts facts;
-  enum Kind : uint8_t { kPlaced, kUnrecorded, kUnplaced };
-  std::vector<uint8_t> kind(station_count);
-  facts.place.resize(station_count);
+  // Until the lists are made, the cell of a station without a record.
+  constexpr LocatorCell kNoRecord = kNoCell - 1;
+  facts.cell.resize(station_count);  // every station's written below, by the part that reads it
   std::vector<uint64_t> part_links(parts, 0);
   pool.ParallelFor(parts, [&](size_t part) {
     const uint32_t first = RangeStart(station_count, part, parts);
     const uint32_t end = RangeStart(station_count, part + 1, parts);
     network.ForEachStored(first, end, [&](uint32_t s, const Station& stored) {
-      const std::optional<Position> at = PlaceOf(stored);
-      kind[s] = stored.EntryLine == 0 ? kUnrecorded : !at ? kUnplaced : kPlaced;
-      if (at) facts.place[s] = *at;
+      facts.cell[s] = stored.EntryLine == 0 ? kNoRecord : CellOf(stored.Fields.Locator);
     });
     uint64_t links = 0;  // counted apart from the other parts', which lie beside it
     network.ForEachLink(first, end, [&](uint32_t, const LinkEntry& entry) {
@@ -178,14 +204,16 @@ StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& 
     std::vector<uint32_t> unrecorded, unplaced;
   };
   std::vector<Found> found(parts);
-  facts.placed.resize(station_count);
   pool.ParallelFor(parts, [&](size_t part) {
     Found mine;  // apart from the other parts' until it is whole
-    const size_t end = RangeStart(station_count, part + 1, parts);
-    for (size_t s = RangeStart(station_count, part, parts); s < end; ++s) {
-      if (kind[s] == kUnrecorded) mine.unrecorded.push_back(static_cast<uint32_t>(s));
-      if (kind[s] == kUnplaced) mine.unplaced.push_back(static_cast<uint32_t>(s));
-      facts.placed[s] = kind[s] == kPlaced;
+    const uint32_t end = RangeStart(station_count, part + 1, parts);
+    for (uint32_t s = RangeStart(station_count, part, parts); s < end; ++s) {
+      if (facts.cell[s] == kNoRecord) {
+        mine.unrecorded.push_back(s);
+        facts.cell[s] = kNoCell;
+      } else if (facts.cell[s] == kNoCell) {
+        mine.unplaced.push_back(s);
+      }
     }
     found[part] = std::move(mine);
   });
@@ -196,14 +224,99 @@ StationFacts FindStationFacts(const Network& network, size_t parts, WorkerPool& 
   return facts;
 }
 
+// The first stations of each island, their counts left at 0; island: of each station, its
+// island. Islands are numbered in the order of their first stations. With workers, in parts
+// side by side: a part names the stations of the islands that begin in it, then the stations
+// of the islands begun before, where those are still short of names, are named part by part.
+std::vector<FirstStations> IslandStations(const std::vector<uint32_t>& island, size_t islands,
+                                          size_t parts, WorkerPool& pool) {
+  std::vector<FirstStations> sets(islands);
+  const auto name = [&](uint32_t s) {
+    FirstStations& set = sets[island[s]];
+    if (set.named < kMostNamed) set.first[set.named++] = s;
+  };
+  const uint32_t n = static_cast<uint32_t>(island.size());
+  if (pool.Threads() == 0) {
+    for (uint32_t s = 0; s < n; ++s) name(s);
+    return sets;
+  }
+  // The islands begun before part p are those numbered below begun[p]: one more than the
+  // largest number before the part. Each part names the stations of its own islands alone.
+  std::vector<uint32_t> begun(parts + 1, 0);
+  pool.ParallelFor(parts, [&](size_t part) {
+    uint32_t after = 0;
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    for (uint32_t s = RangeStart(n, part, parts); s < end; ++s) {
+      after = std::max(after, island[s] + 1);
+    }
+    begun[part + 1] = after;
+  });
+  for (size_t part = 0; part < parts; ++part) {
+    begun[part + 1] = std::max(begun[part + 1], begun[part]);
+  }
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    for (uint32_t s = RangeStart(n, part, parts); s < end; ++s) {
+      if (island[s] >= begun[part]) name(s);
+    }
+  });
+  std::vector<std::vector<uint32_t>> later(parts);  // of each part, the stations still to name
+  pool.ParallelFor(parts, [&](size_t part) {
+    std::vector<uint32_t> mine;  // apart from the other parts' until it is whole
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    for (uint32_t s = RangeStart(n, part, parts); s < end; ++s) {
+      if (island[s] < begun[part] && sets[island[s]].named < kMostNamed) mine.push_back(s);
+    }
+    later[part] = std::move(mine);
+  });
+  for (const std::vector<uint32_t>& stations : later) {
+    for (uint32_t s : stations) name(s);
+  }
+  return sets;
+}
+
+// The islands largest first, those of one size in the order of their numbers, which is that of
+// their first stations; size: of each island, its stations. With workers, a counting sort of
+// the sizes below kCounted, the few islands that large or larger sorted apart.
+std::vector<uint32_t> LargestFirst(const std::vector<uint32_t>& size, WorkerPool& pool) {
+  std::vector<uint32_t> order(size.size());
+  if (pool.Threads() == 0) {
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::sort(order, [&](uint32_t a, uint32_t b) {
+      return size[a] != size[b] ? size[a] > size[b] : a < b;
+    });
+    return order;
+  }
+  constexpr uint32_t kCounted = 1024;
+  std::vector<uint32_t> large;
+  std::vector<size_t> at(kCounted + 1, 0);  // of each size below kCounted, where its islands go
+  for (uint32_t i = 0; i < size.size(); ++i) {
+    if (size[i] >= kCounted) {
+      large.push_back(i);
+    } else {
+      ++at[size[i]];
+    }
+  }
+  std::ranges::stable_sort(large, [&](uint32_t a, uint32_t b) { return size[a] > size[b]; });
+  std::ranges::copy(large, order.begin());
+  size_t next = large.size();
+  for (uint32_t k = kCounted; k-- > 0;) next += std::exchange(at[k], next);
+  for (uint32_t i = 0; i < size.size(); ++i) {
+    if (size[i] < kCounted) order[at[size[i]]++] = i;
+  }
+  return order;
+}
+
 // items in the order of their keys (key an item's member), which no two share and all lie
 // below bound: the items themselves stay where they are.
 template <typename T>
 class InKeyOrder {
  public:
-  // On this thread, the keys sorted with the items' places. With workers, each item's place is
-  // written in a table of bound slots at its key, and the table read in parts side by side:
-  // no part waits for the one before, as the rounds of a sort would.
+  // On this thread, the keys sorted with the items' places. With workers, a bit is set at each
+  // item's key in a table of bound bits, each word of the table given the count of bits set
+  // before it, and each item's place written at the count of keys below its own; each step is
+  // made in parts side by side, and no part waits for the one before, as the rounds of a sort
+  // would. The table takes a bit and a half for each key below bound.
   InKeyOrder(const std::vector<T>& items, uint32_t T::*key, size_t bound, size_t parts,
              WorkerPool& pool)
       : items_(items), place_(items.size()) {
@@ -214,26 +327,41 @@ class InKeyOrder {
       for (uint32_t k = 0; k < items.size(); ++k) place_[k] = keyed[k].second;
       return;
     }
-    constexpr uint32_t kEmpty = UINT32_MAX;
-    UnsetVector<uint32_t> slot = Filled(bound, kEmpty, pool);
+    const size_t words = (bound + 63) / 64;
+    std::vector<uint64_t> keys(words, 0);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(items.size(), part + 1, parts);
       for (uint32_t k = RangeStart(items.size(), part, parts); k < end; ++k) {
-        slot[items[k].*key] = k;
+        const uint32_t at = items[k].*key;
+        std::atomic_ref(keys[at / 64])
+            .fetch_or(uint64_t{1} << (at % 64), std::memory_order_relaxed);
       }
     });
-    std::vector<size_t> first(parts + 1, 0);  // of each part of the table, its first item
+    std::vector<uint32_t> below(words);  // of each word, the keys below its first
+    std::vector<uint32_t> part_below(parts + 1, 0);
     pool.ParallelFor(parts, [&](size_t part) {
-      first[part + 1] = std::count_if(slot.begin() + RangeStart(bound, part, parts),
-                                      slot.begin() + RangeStart(bound, part + 1, parts),
-                                      [](uint32_t k) { return k != kEmpty; });
+      uint32_t count = 0;
+      const uint32_t end = RangeStart(words, part + 1, parts);
+      for (uint32_t w = RangeStart(words, part, parts); w < end; ++w) {
+        count += static_cast<uint32_t>(std::popcount(keys[w]));
+      }
+      part_below[part + 1] = count;
     });
-    std::partial_sum(first.begin(), first.end(), first.begin());
+    std::partial_sum(part_below.begin(), part_below.end(), part_below.begin());
     pool.ParallelFor(parts, [&](size_t part) {
-      size_t at = first[part];
-      const uint32_t end = RangeStart(bound, part + 1, parts);
-      for (uint32_t s = RangeStart(bound, part, parts); s < end; ++s) {
-        if (slot[s] != kEmpty) place_[at++] = slot[s];
+      uint32_t count = part_below[part];
+      const uint32_t end = RangeStart(words, part + 1, parts);
+      for (uint32_t w = RangeStart(words, part, parts); w < end; ++w) {
+        below[w] = count;
+        count += static_cast<uint32_t>(std::popcount(keys[w]));
+      }
+    });
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(items.size(), part + 1, parts);
+      for (uint32_t k = RangeStart(items.size(), part, parts); k < end; ++k) {
+        const uint32_t at = items[k].*key;
+        const uint64_t before = keys[at / 64] & ((uint64_t{1} << (at % 64)) - 1);
+        place_[below[at / 64] + static_cast<uint32_t>(std::popcount(before))] = k;
       }
     });
   }
@@ -246,6 +374,13 @@ class InKeyOrder {
   UnsetVector<uint32_t> place_;  // of each item in key order, its place among items_
 };
 
+// Asks for the cache lines of x, which may span two.
+template <typename T>
+void PrefetchWhole(const T& x) {
+  Prefetch(&x);
+  Prefetch(reinterpret_cast<const char*>(&x) + sizeof(T) - 1);
+}
+
 // Asks for what line k of a list of count lines will read kPrefetchAhead lines ahead, in two
 // stages: ask(j, true) for the ids of line j's stations, ask(j, false) for the stations.
 template <typename Ask>
@@ -254,59 +389,67 @@ void PrefetchLines(size_t k, size_t count, Ask ask) {
   if (k + kPrefetchAhead < count) ask(k + kPrefetchAhead, false);
 }
 
-// The report's text, one section after the other, handed over in pieces; each long list is
-// made in pieces of kPieceLines lines, a window of them side by side.
+// The report's text, one section after the other, handed over in pieces or kept whole in
+// them; each long list is made in pieces of kPieceLines lines, side by side. The shape's
+// tables and the stations' cells are let go once the last list that reads them is made.
 class ReportWriter {
  public:
-  ReportWriter(const Network& network, const std::vector<LinkPair>& pairs,
-               const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool)
+  ReportWriter(const Network& network, const std::vector<LinkPair>& pairs, NetworkShape shape,
+               TextEncoding encoding, WorkerPool& pool)
       : network_(network),
         pairs_(pairs),
-        shape_(shape),
+        shape_(std::move(shape)),
         encoding_(encoding),
         pool_(pool),
         parts_(PartsFor(pool)),
         stations_(FindStationFacts(network, parts_, pool)),
         lines_(encoding, head_) {}
 
-  // Room for the whole text at once. Each list line of the report is shorter than kLineRoom,
-  // but for those that name stations, shorter than kNamedRoom, and for the sizes of a relay's
-  // parts, which take at most kSizeRoom each.
-  size_t Room() const {
-    constexpr size_t kLineRoom = 80, kNamedRoom = 100 + kMostNamed * 12, kSizeRoom = 12;
-    return kLineRoom *
-               (32 + 2 * kMostListed + stations_.unplaced.size() + stations_.unrecorded.size()) +
-           kNamedRoom * (shape_.island_size.size() + shape_.cuts.size() + shape_.bridges.size()) +
-           kSizeRoom * shape_.part_sizes.size();
-  }
-
+  // Hands the pieces to put, in order: a window of them made at a time.
   void Write(const std::function<void(TextView)>& put) {
     put_ = &put;
+    WriteSections();
+  }
+  // The pieces, each kept in memory of its own size.
+  std::vector<std::string> WriteWhole() {
+    std::vector<std::string> pieces;
+    whole_ = &pieces;
+    WriteSections();
+    return pieces;
+  }
+
+ private:
+  void WriteSections() {
     std::vector<PairFacts> part_facts(parts_);
     pool_.ParallelFor(parts_, [&](size_t part) {
-      part_facts[part] = FindPairFacts(pairs_, stations_.place, stations_.placed,
-                                       RangeStart(pairs_.size(), part, parts_),
-                                       RangeStart(pairs_.size(), part + 1, parts_));
+      part_facts[part] =
+          FindPairFacts(pairs_, stations_.cell, centres_, RangeStart(pairs_.size(), part, parts_),
+                        RangeStart(pairs_.size(), part + 1, parts_));
     });
     const PairFacts facts = JoinPairFacts(part_facts);
     LetGo(part_facts);
     PutCounts(facts);
     PutFaults(facts);
     PutIslands();
+    LetGo(shape_.island);
+    LetGo(shape_.island_size);
     PutRelays();
+    LetGo(shape_.cuts);
+    LetGo(shape_.part_sizes);
     PutBridges();
+    LetGo(shape_.bridges);
+    LetGo(stations_.cell);
     PutStationLists();
     Flush();
   }
 
- private:
   TextView Call(uint32_t s) const { return network_.At(s).Call.View(); }
-  // Asks for station s, or for its id first.
+  // Asks for station s's callsign, or for its id first.
   void PrefetchStation(uint32_t s, bool id) const {
     if (id) {
       network_.PrefetchId(s);
     } else {
-      Prefetch(&network_.At(s));
+      Prefetch(&network_.At(s).Call);  // half the stations span two cache lines
     }
   }
   void PrefetchNames(const FirstStations& set, bool ids) const {
@@ -314,7 +457,12 @@ class ReportWriter {
   }
   // Hands over the lines written so far.
   void Flush() {
-    if (!head_.empty()) (*put_)(head_);
+    if (head_.empty()) return;
+    if (whole_ != nullptr) {
+      whole_->push_back(head_);
+    } else {
+      (*put_)(head_);
+    }
     head_.clear();
   }
   // Hands over count lines after those written so far, line(out, k) making line k.
@@ -322,23 +470,34 @@ class ReportWriter {
   void PutList(size_t count, Line line) {
     Flush();
     constexpr size_t kPieceLines = 4096;
+    const size_t pieces = (count + kPieceLines - 1) / kPieceLines;
+    const auto make = [&](size_t piece, std::string& text) {
+      Lines out(encoding_, text);
+      const size_t end = std::min(count, (piece + 1) * kPieceLines);
+      for (size_t k = piece * kPieceLines; k < end; ++k) line(out, k);
+    };
+    if (whole_ != nullptr) {
+      const size_t first = whole_->size();
+      whole_->resize(first + pieces);
+      pool_.ParallelFor(pieces, [&](size_t piece) {
+        std::string& text = (*whole_)[first + piece];
+        make(piece, text);
+        text.shrink_to_fit();  // grown by doubling
+      });
+      return;
+    }
     const size_t workers = static_cast<size_t>(pool_.Threads());
-    MakeInOrder(
-        pool_, (count + kPieceLines - 1) / kPieceLines, 2 * workers, workers,
-        [&](size_t piece, std::string& text) {
-          Lines out(encoding_, text);
-          const size_t end = std::min(count, (piece + 1) * kPieceLines);
-          for (size_t k = piece * kPieceLines; k < end; ++k) line(out, k);
-        },
-        [&](size_t, const std::string& text) { (*put_)(text); });
+    MakeInOrder(pool_, pieces, 2 * workers, workers, make,
+                [&](size_t, const std::string& text) { (*put_)(text); });
   }
   void PutNamesOf(Lines& out, const FirstStations& set) const {
     PutNames(out, set, [this](uint32_t s) { return Call(s); });
   }
   // A link's length where both its ends are placed.
   void PutKm(Lines& out, const LinkPair& p) const {
-    if (stations_.placed[p.a] && stations_.placed[p.b]) {
-      out << ", " << RoundedKm(DistanceKm(stations_.place[p.a], stations_.place[p.b])) << " km";
+    const LocatorCell a = stations_.cell[p.a], b = stations_.cell[p.b];
+    if (a != kNoCell && b != kNoCell) {
+      out << ", " << RoundedKm(HaversineKm(centres_.Haversine(a, b))) << " km";
     }
   }
   // What a relay's or a link's loss cuts off, after before.
@@ -419,18 +578,10 @@ class ReportWriter {
   // numbered first comes first in callsign order, and pairs are in callsign order too.
   void PutIslands() {
     const size_t islands = shape_.island_size.size();
-    std::vector<FirstStations> island_stations(islands);
-    for (uint32_t s = 0; s < network_.StationCount(); ++s) {
-      FirstStations& set = island_stations[shape_.island[s]];
-      if (set.named < kMostNamed) set.first[set.named++] = s;
-    }
-    std::vector<uint32_t> island_order(islands);
-    std::iota(island_order.begin(), island_order.end(), 0);
+    std::vector<FirstStations> island_stations =
+        IslandStations(shape_.island, islands, parts_, pool_);
     for (uint32_t i = 0; i < islands; ++i) island_stations[i].count = shape_.island_size[i];
-    std::ranges::sort(island_order, [&](uint32_t a, uint32_t b) {
-      const FirstStations &x = island_stations[a], &y = island_stations[b];
-      return x.count != y.count ? x.count > y.count : x.first[0] < y.first[0];
-    });
+    const std::vector<uint32_t> island_order = LargestFirst(shape_.island_size, pool_);
     lines_ << "Islands: " << uint64_t{islands};
     lines_.End();
     PutList(islands, [&](Lines& out, size_t k) {
@@ -452,9 +603,10 @@ class ReportWriter {
     lines_ << "Relays whose loss splits an island: " << uint64_t{cuts.Count()};
     lines_.End();
     PutList(cuts.Count(), [&](Lines& out, size_t k) {
-      // The relay is asked for a stage before its stations' ids.
-      if (k + 3 * kPrefetchAhead < cuts.Count()) Prefetch(&cuts[k + 3 * kPrefetchAhead]);
+      // The relay is asked for a stage before its stations' ids and its parts' sizes.
+      if (k + 3 * kPrefetchAhead < cuts.Count()) PrefetchWhole(cuts[k + 3 * kPrefetchAhead]);
       PrefetchLines(k, cuts.Count(), [&](size_t j, bool ids) {
+        if (ids) Prefetch(&shape_.part_sizes[cuts[j].first_part]);
         PrefetchStation(cuts[j].station, ids);
         PrefetchNames(cuts[j].cut_off, ids);
       });
@@ -472,13 +624,17 @@ class ReportWriter {
     lines_.End();
     PutList(bridges.Count(), [&](Lines& out, size_t k) {
       // The link is asked for a stage before its pair, the pair a stage before its stations'
-      // ids.
-      if (k + 4 * kPrefetchAhead < bridges.Count()) Prefetch(&bridges[k + 4 * kPrefetchAhead]);
+      // ids and cells.
+      if (k + 4 * kPrefetchAhead < bridges.Count()) PrefetchWhole(bridges[k + 4 * kPrefetchAhead]);
       if (k + 3 * kPrefetchAhead < bridges.Count()) {
-        Prefetch(&pairs_[bridges[k + 3 * kPrefetchAhead].pair]);
+        PrefetchWhole(pairs_[bridges[k + 3 * kPrefetchAhead].pair]);
       }
       PrefetchLines(k, bridges.Count(), [&](size_t j, bool ids) {
         const LinkPair& ahead = pairs_[bridges[j].pair];
+        if (ids) {
+          Prefetch(&stations_.cell[ahead.a]);
+          Prefetch(&stations_.cell[ahead.b]);
+        }
         PrefetchStation(ahead.a, ids);
         PrefetchStation(ahead.b, ids);
         PrefetchNames(bridges[j].cut_off, ids);
@@ -496,8 +652,10 @@ class ReportWriter {
     lines_ << "Stations not placed: " << uint64_t{unplaced.size()};
     lines_.End();
     PutList(unplaced.size(), [&](Lines& out, size_t k) {
-      if (k + kPrefetchAhead < unplaced.size())
+      if (k + kPrefetchAhead < unplaced.size()) {
+        Prefetch(&network_.At(unplaced[k + kPrefetchAhead]));  // its line and locator
         PrefetchStation(unplaced[k + kPrefetchAhead], false);
+      }
       const Station& s = network_.At(unplaced[k]);
       out << "  " << s.Call.View() << " (line " << uint64_t(s.EntryLine) << "): ";
       if (s.Fields.Locator.View().empty()) {
@@ -522,31 +680,30 @@ class ReportWriter {
 
   const Network& network_;
   const std::vector<LinkPair>& pairs_;
-  const NetworkShape& shape_;
+  NetworkShape shape_;
   TextEncoding encoding_;
   WorkerPool& pool_;
   size_t parts_;
   StationFacts stations_;
-  std::string head_;  // the lines not yet handed over
-  Lines lines_;       // into head_
-  const std::function<void(TextView)>* put_ = nullptr;
+  CellCentres centres_;
+  std::string head_;                                    // the lines not yet handed over
+  Lines lines_;                                         // into head_
+  const std::function<void(TextView)>* put_ = nullptr;  // where the pieces go
+  std::vector<std::string>* whole_ = nullptr;           // or where they are kept
 };
 
 }  // namespace
 
 void WriteNetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
-                        const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool,
+                        NetworkShape shape, TextEncoding encoding, WorkerPool& pool,
                         const std::function<void(TextView)>& put) {
-  ReportWriter(network, pairs, shape, encoding, pool).Write(put);
+  ReportWriter(network, pairs, std::move(shape), encoding, pool).Write(put);
 }
 
-std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
-                          const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool) {
-  ReportWriter writer(network, pairs, shape, encoding, pool);
-  std::string text;
-  text.reserve(writer.Room());  // costs no memory where it is not used: a growing text copies
-  writer.Write([&](TextView piece) { text.append(piece); });
-  return text;
+std::vector<std::string> NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
+                                       NetworkShape shape, TextEncoding encoding,
+                                       WorkerPool& pool) {
+  return ReportWriter(network, pairs, std::move(shape), encoding, pool).WriteWhole();
 }
 
 }  // namespace zorcheck

@@ -18,16 +18,17 @@
 namespace zorcheck {
 
 // Hands the report's text to put in pieces, in order, on this thread; shape: that of the
-// pairs. Its scans are made in parts side by side on the pool's workers and this thread, its
-// long lists in pieces on the workers, a few ahead of the one handed over (on this thread
-// where the pool has none).
+// pairs, whose tables go as soon as the report has read them. Its scans are made in parts side
+// by side on the pool's workers and this thread, its long lists in pieces on the workers, a
+// few ahead of the one handed over (on this thread where the pool has none).
 void WriteNetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
-                        const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool,
+                        NetworkShape shape, TextEncoding encoding, WorkerPool& pool,
                         const std::function<void(TextView)>& put);
 
-// The whole text, as WriteNetworkReport hands it over.
-std::string NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
-                          const NetworkShape& shape, TextEncoding encoding, WorkerPool& pool);
+// The whole text in the pieces WriteNetworkReport hands over, each taking the memory of its
+// size; the pieces of a long list are made all at once, side by side.
+std::vector<std::string> NetworkReport(const Network& network, const std::vector<LinkPair>& pairs,
+                                       NetworkShape shape, TextEncoding encoding, WorkerPool& pool);
 
 }  // namespace zorcheck
 

@@ -13,11 +13,35 @@
 namespace zorcheck {
 namespace {
 
+// The pieces of a report joined.
+std::string Joined(const std::vector<std::string>& pieces) {
+  std::string text;
+  for (const std::string& piece : pieces) text += piece;
+  return text;
+}
+
+// Where two reports part: the line of each at the first difference, or how their pieces
+// differ; empty where they are the same.
+std::string Difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  const std::string x = Joined(a), y = Joined(b);
+  const size_t at = std::ranges::mismatch(x, y).in1 - x.begin();
+  const auto line = [&](const std::string& text) {
+    const size_t begin = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = begin == std::string::npos || at == 0 ? 0 : begin + 1;
+    return text.substr(from, text.find('\r', from) - from);
+  };
+  if (at < std::max(x.size(), y.size())) {
+    return std::string("\"").append(line(x)).append("\" against \"").append(line(y)).append("\"");
+  }
+  if (a != b) return std::to_string(a.size()) + " pieces against " + std::to_string(b.size());
+  return "";
+}
+
 std::string Report(const Network& network) {
   const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
   WorkerPool none(0);
-  const NetworkShape shape = AnalyseNetwork(network.StationCount(), pairs, none);
-  return NetworkReport(network, pairs, shape, TextEncoding::kCodePage437, NoWorkers());
+  return Joined(NetworkReport(network, pairs, AnalyseNetwork(network.StationCount(), pairs, none),
+                              TextEncoding::kCodePage437, NoWorkers()));
 }
 
 // The lines of a report from the one that begins with from to the one before that which
@@ -246,6 +270,28 @@ TEST(NetworkReport, LongListsInCallsignOrder) {
   EXPECT_EQ(Report(test.Get()), expected);
 }
 
+// A relay of many parts and a long list of stations not placed: lines longer than any buffer
+// are written whole and in order.
+TEST(NetworkReport, LongLines) {
+  constexpr int n = 150;
+  TestNetwork test;
+  const uint32_t hub = test.Add("H", 1);
+  std::string parts = "  H: parts of 1", names = "";
+  for (int k = 0; k < n; ++k) {
+    const std::string call = std::string("S").append(std::to_string(1000 + k));
+    const uint32_t s = test.Add(TextView(call), k + 2);
+    test.Link(hub, s, ' ');
+    test.Link(s, hub, ' ');
+    if (k > 0) parts.append(", 1");
+    if (k > 0 && k < 6) names.append(k == 1 ? "" : ", ").append(call);
+  }
+  const std::string report = Report(test.Get());
+  EXPECT_EQ(Lines(report, "Relays", "Links"), "Relays whose loss splits an island: 1|" + parts +
+                                                  "; cuts off " + std::to_string(n - 1) +
+                                                  " stations: " + names + " and " +
+                                                  std::to_string(n - 6) + " more|");
+}
+
 // A report whose lists run over many pieces is handed over whole and in order, piece after
 // piece, on any number of workers: every relay, link and station once, in callsign order.
 TEST(NetworkReport, ListsOfManyPiecesHandedOverInOrder) {
@@ -261,7 +307,9 @@ TEST(NetworkReport, ListsOfManyPiecesHandedOverInOrder) {
   const Network network = test.Get();
   const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
   const NetworkShape shape = AnalyseNetwork(n, pairs, NoWorkers());
-  const std::string whole = NetworkReport(network, pairs, shape, TextEncoding::kUtf8, NoWorkers());
+  const std::vector<std::string> pieces =
+      NetworkReport(network, pairs, shape, TextEncoding::kUtf8, NoWorkers());
+  const std::string whole = Joined(pieces);
   // The lines between two headings: as many as expected, each naming a station after the last.
   const auto expect_in_order = [&](const std::string& from, const std::string& to, size_t count) {
     SCOPED_TRACE(from);
@@ -282,16 +330,90 @@ TEST(NetworkReport, ListsOfManyPiecesHandedOverInOrder) {
   for (int threads : {0, 1, 3, 8}) {
     SCOPED_TRACE(threads);
     WorkerPool pool(threads);
-    std::string handed;
-    size_t pieces = 0;
+    std::vector<std::string> handed;
     WriteNetworkReport(network, pairs, shape, TextEncoding::kUtf8, pool, [&](TextView piece) {
       EXPECT_FALSE(piece.empty());
-      handed.append(piece);
-      ++pieces;
+      handed.emplace_back(piece);
     });
-    EXPECT_GT(pieces, 10u);
-    EXPECT_EQ(handed, whole);
-    EXPECT_EQ(NetworkReport(network, pairs, shape, TextEncoding::kUtf8, pool), whole);
+    EXPECT_GT(handed.size(), 10u);
+    EXPECT_EQ(Difference(handed, pieces), "");
+    const std::vector<std::string> whole_pieces =
+        NetworkReport(network, pairs, shape, TextEncoding::kUtf8, pool);
+    EXPECT_EQ(Difference(whole_pieces, pieces), "");
+    // Each piece kept whole takes no more memory than its text (or an empty string).
+    for (const std::string& piece : whole_pieces) {
+      EXPECT_LE(piece.capacity(), std::max(piece.size(), std::string().capacity()));
+    }
+  }
+}
+
+// Islands of many sizes, some of a thousand stations and more, some of the same size, the
+// stations of some strewn over the callsign order, of others in runs of callsigns, which the
+// parts of the stations cut anywhere: on any number of workers the report lists them largest
+// first, those of a size by their first callsigns, each with its first five stations, and
+// every list as without workers.
+TEST(NetworkReport, IslandsOfManySizesAsWithoutWorkers) {
+  std::vector<uint32_t> sizes = {1500, 2100, 1024, 1500, 1023, 1025, 3};
+  for (uint32_t k = 0; k < 1000; ++k) sizes.push_back(1 + k % 6);
+  const uint32_t strewn = static_cast<uint32_t>(sizes.size());
+  for (uint32_t k = 0; k < 2000; ++k) sizes.push_back(5 + k % 8);
+  uint64_t random = 1;
+  const auto next = [&](uint64_t below) {
+    random = random * 6364136223846793005u + 1442695040888963407u;
+    return (random >> 33) % below;
+  };
+  // Of each station in callsign order, its island.
+  std::vector<uint32_t> island;
+  for (uint32_t i = 0; i < strewn; ++i) {
+    for (uint32_t k = 0; k < sizes[i]; ++k) {
+      island.insert(island.begin() + static_cast<ptrdiff_t>(next(island.size() + 1)), i);
+    }
+  }
+  for (uint32_t i = strewn; i < sizes.size(); ++i) {
+    island.insert(island.begin() + static_cast<ptrdiff_t>(next(island.size() + 1)), sizes[i], i);
+  }
+  const uint32_t n = static_cast<uint32_t>(island.size());
+  const auto call = [](uint32_t s) { return std::string("S").append(std::to_string(100000 + s)); };
+  TestNetwork test;
+  std::vector<uint32_t> last(sizes.size(), UINT32_MAX);  // of each island, its last station
+  for (uint32_t s = 0; s < n; ++s) {
+    test.Add(TextView(call(s)), s + 1);
+    const uint32_t i = island[s];
+    if (last[i] != UINT32_MAX) {
+      test.Link(last[i], s, ' ');
+      test.Link(s, last[i], ' ');
+    }
+    last[i] = s;
+  }
+  const Network network = test.Get();
+  const std::vector<LinkPair> pairs = LinkPairs(network, NoWorkers());
+  const NetworkShape shape = AnalyseNetwork(n, pairs, NoWorkers());
+  const std::vector<std::string> plain =
+      NetworkReport(network, pairs, shape, TextEncoding::kUtf8, NoWorkers());
+  // The line of island i.
+  const auto line = [&](uint32_t i) {
+    std::string text = "  ";
+    text.append(std::to_string(sizes[i])).append(" stations: ");
+    uint32_t named = 0;
+    for (uint32_t s = 0; s < n && named < std::min(sizes[i], 5u); ++s) {
+      if (island[s] != i) continue;
+      if (named++ > 0) text.append(named == sizes[i] ? " and " : ", ");
+      text.append(call(s));
+    }
+    if (sizes[i] > 5) text.append(" and ").append(std::to_string(sizes[i] - 5)).append(" more");
+    return text.append("|");
+  };
+  const std::string islands = Lines(Joined(plain), "Islands", "Relays");
+  const bool first_1500 = std::ranges::find(island, 0u) < std::ranges::find(island, 3u);
+  EXPECT_EQ(islands.substr(0, islands.find("  1023 stations")),
+            "Islands: " + std::to_string(sizes.size()) + "|" + line(1) + line(first_1500 ? 0 : 3) +
+                line(first_1500 ? 3 : 0) + line(5) + line(2));
+  EXPECT_NE(islands.find(line(4) + "  12 stations: "), std::string::npos);
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    WorkerPool pool(threads);
+    EXPECT_EQ(Difference(NetworkReport(network, pairs, shape, TextEncoding::kUtf8, pool), plain),
+              "");
   }
 }
 
