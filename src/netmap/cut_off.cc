@@ -89,7 +89,7 @@ class RunStations {
   }
 
  private:
-  static constexpr uint32_t kBlock = 64;
+  static constexpr uint32_t kBlock = 256;
 
   FirstStations Scan(uint32_t first, uint32_t end) const {
     FirstStations set;
