@@ -234,75 +234,70 @@ class DepthFirstSearch {
 // groups it heads, each of the trees of its members that hang from it, and leaves the rest of
 // its island together.
 
-// Least and greatest of a station's low and high over runs of preorder numbers: blocks of
-// kBlock numbers, and a table of each power of two of blocks.
+// The least and greatest preorder number reached from a station's tree, or from a run of
+// them: side by side, as they are read and written together.
+struct Reach {
+  uint32_t low, high;
+  bool Within(uint32_t from, uint32_t to) const { return low >= from && high <= to; }
+};
+Reach Combined(Reach a, Reach b) {
+  return {std::min(a.low, b.low), std::max(a.high, b.high)};
+}
+
+// The reach of each preorder number joined over runs of them: blocks of kBlock numbers, and a
+// table of each power of two of blocks.
 class RunBounds {
  public:
-  RunBounds(UnsetVector<uint32_t> low, UnsetVector<uint32_t> high, size_t parts, WorkerPool& pool)
-      : low_(std::move(low)), high_(std::move(high)) {
-    const size_t blocks = (low_.size() + kBlock - 1) / kBlock;
+  RunBounds(UnsetVector<Reach> reach, size_t parts, WorkerPool& pool) : reach_(std::move(reach)) {
+    const size_t blocks = (reach_.size() + kBlock - 1) / kBlock;
     size_t levels = 1;
     while ((size_t{2} << (levels - 1)) <= blocks) ++levels;
-    lows_.resize(levels);
-    highs_.resize(levels);
-    lows_[0].resize(blocks);
-    highs_[0].resize(blocks);
+    tables_.resize(levels);
+    tables_[0].resize(blocks);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(blocks, part + 1, parts);
       for (uint32_t b = RangeStart(blocks, part, parts); b < end; ++b) {
-        const size_t last = std::min(low_.size(), size_t{b + 1} * kBlock);
-        lows_[0][b] = *std::min_element(low_.begin() + b * kBlock, low_.begin() + last);
-        highs_[0][b] = *std::max_element(high_.begin() + b * kBlock, high_.begin() + last);
+        tables_[0][b] = Scan(b * kBlock, std::min<size_t>(reach_.size(), size_t{b + 1} * kBlock));
       }
     });
     for (size_t l = 1; l < levels; ++l) {
       const size_t half = size_t{1} << (l - 1), count = blocks - 2 * half + 1;
-      lows_[l].resize(count);
-      highs_[l].resize(count);
+      tables_[l].resize(count);
       pool.ParallelFor(parts, [&](size_t part) {
         const uint32_t end = RangeStart(count, part + 1, parts);
         for (uint32_t b = RangeStart(count, part, parts); b < end; ++b) {
-          lows_[l][b] = std::min(lows_[l - 1][b], lows_[l - 1][b + half]);
-          highs_[l][b] = std::max(highs_[l - 1][b], highs_[l - 1][b + half]);
+          tables_[l][b] = Combined(tables_[l - 1][b], tables_[l - 1][b + half]);
         }
       });
     }
   }
 
-  struct Range {
-    uint32_t low, high;
-    bool Within(uint32_t from, uint32_t to) const { return low >= from && high <= to; }
-  };
-  // The least low and the greatest high of first to last.
-  Range Of(uint32_t first, uint32_t last) const {
-    Range r{UINT32_MAX, 0};
-    const auto scan = [&](uint32_t a, uint32_t b) {  // a to b - 1
-      for (uint32_t i = a; i < b; ++i) {
-        r.low = std::min(r.low, low_[i]);
-        r.high = std::max(r.high, high_[i]);
-      }
-    };
+  // The reach of first to last.
+  Reach Of(uint32_t first, uint32_t last) const {
     const uint32_t first_block = first / kBlock, last_block = last / kBlock;
-    if (first_block == last_block) {
-      scan(first, last + 1);
-    } else {
-      scan(first, (first_block + 1) * kBlock);
-      scan(last_block * kBlock, last + 1);
-      if (first_block + 1 < last_block) {
-        const uint32_t from_block = first_block + 1, count = last_block - from_block;
-        const int l = std::bit_width(count) - 1;
-        const uint32_t other = last_block - (uint32_t{1} << l);
-        r.low = std::min({r.low, lows_[l][from_block], lows_[l][other]});
-        r.high = std::max({r.high, highs_[l][from_block], highs_[l][other]});
-      }
+    if (first_block == last_block) return Scan(first, last + 1);
+    Reach r =
+        Combined(Scan(first, (first_block + 1) * kBlock), Scan(last_block * kBlock, last + 1));
+    if (first_block + 1 < last_block) {
+      const uint32_t from_block = first_block + 1, count = last_block - from_block;
+      const int l = std::bit_width(count) - 1;
+      const uint32_t other = last_block - (uint32_t{1} << l);
+      r = Combined(r, Combined(tables_[l][from_block], tables_[l][other]));
     }
     return r;
   }
 
  private:
   static constexpr uint32_t kBlock = 32;
-  UnsetVector<uint32_t> low_, high_;
-  std::vector<std::vector<uint32_t>> lows_, highs_;
+
+  Reach Scan(uint32_t first, uint32_t end) const {  // first to end - 1
+    Reach r{UINT32_MAX, 0};
+    for (uint32_t i = first; i < end; ++i) r = Combined(r, reach_[i]);
+    return r;
+  }
+
+  UnsetVector<Reach> reach_;
+  std::vector<std::vector<Reach>> tables_;
 };
 
 // Changes a counter or bound that several threads change at once: adds to it, lowers it to value
@@ -604,25 +599,23 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
 
   std::optional<RunBounds> bounds;
   {
-    UnsetVector<uint32_t> low(numbered), high(numbered);
+    UnsetVector<Reach> reach(numbered);
     pool.ParallelFor(parts, [&](size_t part) {
-      const uint32_t begin = RangeStart(numbered, part, parts);
       const uint32_t end = RangeStart(numbered, part + 1, parts);
-      std::iota(low.begin() + begin, low.begin() + end, begin);
-      std::iota(high.begin() + begin, high.begin() + end, begin);
+      for (uint32_t c = RangeStart(numbered, part, parts); c < end; ++c) reach[c] = {c, c};
     });
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(m, part + 1, parts);
       for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
         if (in_tree[k]) continue;
         const uint32_t a = order[pairs[k].a], b = order[pairs[k].b];
-        LowerTo(low[a], b);
-        RaiseTo(high[a], b);
-        LowerTo(low[b], a);
-        RaiseTo(high[b], a);
+        LowerTo(reach[a].low, b);
+        RaiseTo(reach[a].high, b);
+        LowerTo(reach[b].low, a);
+        RaiseTo(reach[b].high, a);
       }
     });
-    bounds.emplace(std::move(low), std::move(high), parts, pool);
+    bounds.emplace(std::move(reach), parts, pool);
   }
 
   // What ties each preorder number's tree to its parent's side, read from the bounds, which
@@ -639,7 +632,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
         tie[c] = Tie::kRoot;
         continue;
       }
-      const RunBounds::Range reached = bounds->Of(c, c + size[c] - 1);
+      const Reach reached = bounds->Of(c, c + size[c] - 1);
       if (reached.Within(c, c + size[c] - 1)) {
         tie[c] = Tie::kBridge;
         ++count;
