@@ -44,30 +44,38 @@ FirstStations MergeDistinct(const FirstStations& a, const FirstStations& b) {
   return m;
 }
 
-// The first stations of any run of preorder numbers: those of blocks of kBlock numbers, and
-// for each power of two of blocks, of every run of as many blocks.
+// The first stations of any run of preorder numbers: those of blocks of kBlock numbers, of
+// spans of kSpan blocks, and for each power of two of spans, of every run of as many spans.
 class RunStations {
  public:
   RunStations(const UnsetVector<uint32_t>& station, size_t parts, WorkerPool& pool)
       : station_(station) {
     const size_t blocks = (station.size() + kBlock - 1) / kBlock;
-    size_t levels = 1;
-    while ((size_t{2} << (levels - 1)) <= blocks) ++levels;
-    table_.resize(levels);
-    table_[0].resize(blocks);
+    blocks_.resize(blocks);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(blocks, part + 1, parts);
       for (uint32_t b = RangeStart(blocks, part, parts); b < end; ++b) {
-        table_[0][b] = Scan(b * kBlock, std::min<uint32_t>(station.size(), (b + 1) * kBlock));
+        blocks_[b] = Scan(b * kBlock, std::min<uint32_t>(station.size(), (b + 1) * kBlock));
+      }
+    });
+    const size_t spans = (blocks + kSpan - 1) / kSpan;
+    size_t levels = 1;
+    while ((size_t{2} << (levels - 1)) <= spans) ++levels;
+    table_.resize(levels);
+    table_[0].resize(spans);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(spans, part + 1, parts);
+      for (uint32_t s = RangeStart(spans, part, parts); s < end; ++s) {
+        table_[0][s] = Blocks(s * kSpan, std::min<uint32_t>(blocks, (s + 1) * kSpan));
       }
     });
     for (size_t l = 1; l < levels; ++l) {
-      const size_t half = size_t{1} << (l - 1), count = blocks - 2 * half + 1;
+      const size_t half = size_t{1} << (l - 1), count = spans - 2 * half + 1;
       table_[l].resize(count);
       pool.ParallelFor(parts, [&](size_t part) {
         const uint32_t end = RangeStart(count, part + 1, parts);
-        for (uint32_t b = RangeStart(count, part, parts); b < end; ++b) {
-          table_[l][b] = Merge(table_[l - 1][b], table_[l - 1][b + half]);
+        for (uint32_t s = RangeStart(count, part, parts); s < end; ++s) {
+          table_[l][s] = Merge(table_[l - 1][s], table_[l - 1][s + half]);
         }
       });
     }
@@ -80,24 +88,38 @@ class RunStations {
     if (last_block - first_block < 2) return Scan(first, end);
     FirstStations set =
         Merge(Scan(first, (first_block + 1) * kBlock), Scan(last_block * kBlock, end));
-    const uint32_t from_block = first_block + 1, count = last_block - from_block;
-    const int l = std::bit_width(count) - 1;
-    const uint32_t other = last_block - (uint32_t{1} << l);
-    set = Merge(set, MergeDistinct(table_[l][from_block], table_[l][other]));
+    const uint32_t from = first_block + 1, to = last_block;  // the whole blocks between
+    const uint32_t first_span = (from + kSpan - 1) / kSpan, end_span = to / kSpan;
+    if (first_span >= end_span) {
+      set = Merge(set, Blocks(from, to));
+    } else {
+      set = Merge(set, Merge(Blocks(from, first_span * kSpan), Blocks(end_span * kSpan, to)));
+      const uint32_t count = end_span - first_span;
+      const int l = std::bit_width(count) - 1;
+      const uint32_t other = end_span - (uint32_t{1} << l);
+      set = Merge(set, MergeDistinct(table_[l][first_span], table_[l][other]));
+    }
     set.count = end - first;
     return set;
   }
 
  private:
-  static constexpr uint32_t kBlock = 256;
+  static constexpr uint32_t kBlock = 64;
+  static constexpr uint32_t kSpan = 4;
 
   FirstStations Scan(uint32_t first, uint32_t end) const {
     FirstStations set;
     for (uint32_t t = first; t < end; ++t) Add(set, station_[t]);
     return set;
   }
+  FirstStations Blocks(uint32_t from, uint32_t to) const {  // blocks from to to - 1
+    FirstStations set;
+    for (uint32_t b = from; b < to; ++b) set = Merge(set, blocks_[b]);
+    return set;
+  }
 
   const UnsetVector<uint32_t>& station_;
+  std::vector<FirstStations> blocks_;
   std::vector<std::vector<FirstStations>> table_;
 };
 

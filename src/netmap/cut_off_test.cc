@@ -173,8 +173,8 @@ std::vector<uint32_t> CutOffByWalking(const Neighbours& next, const std::vector<
 
 // On random networks every relay and link the search and its parallel form find cuts off
 // what walking the network without it finds. Past seed 40 the networks are chains through
-// every station in a random order, with a few more links, of one station more than a whole
-// number of the parallel form's blocks of 256 preorder numbers.
+// every station in a random order, with a few more links, of one station more than four or eight
+// of the parallel form's spans of 256 preorder numbers.
 TEST(FindCutOffs, SameAsWalkingTheNetworkWithoutThem) {
   for (uint32_t seed = 1; seed <= 56; ++seed) {
     SCOPED_TRACE(seed);
