@@ -44,21 +44,18 @@ FirstStations MergeDistinct(const FirstStations& a, const FirstStations& b) {
   return m;
 }
 
-// The first stations of any run of preorder numbers: those of blocks of kBlock numbers, of
-// spans of kSpan blocks, and for each power of two of spans, of every run of as many spans.
+// The first stations of any run of preorder numbers: those of blocks of kBlock numbers, of the
+// blocks of a span of kSpan blocks from its start to each and from each to its end, and for
+// each power of two of spans, of every run of as many spans.
 class RunStations {
  public:
   RunStations(const UnsetVector<uint32_t>& station, size_t parts, WorkerPool& pool)
       : station_(station) {
     const size_t blocks = (station.size() + kBlock - 1) / kBlock;
-    blocks_.resize(blocks);
-    pool.ParallelFor(parts, [&](size_t part) {
-      const uint32_t end = RangeStart(blocks, part + 1, parts);
-      for (uint32_t b = RangeStart(blocks, part, parts); b < end; ++b) {
-        blocks_[b] = Scan(b * kBlock, std::min<uint32_t>(station.size(), (b + 1) * kBlock));
-      }
-    });
     const size_t spans = (blocks + kSpan - 1) / kSpan;
+    blocks_.resize(blocks);
+    to_end_.resize(blocks);
+    from_start_.resize(blocks);
     size_t levels = 1;
     while ((size_t{2} << (levels - 1)) <= spans) ++levels;
     table_.resize(levels);
@@ -66,7 +63,15 @@ class RunStations {
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(spans, part + 1, parts);
       for (uint32_t s = RangeStart(spans, part, parts); s < end; ++s) {
-        table_[0][s] = Blocks(s * kSpan, std::min<uint32_t>(blocks, (s + 1) * kSpan));
+        const uint32_t first = s * kSpan, stop = std::min<uint32_t>(blocks, first + kSpan);
+        for (uint32_t b = first; b < stop; ++b) {
+          blocks_[b] = Scan(b * kBlock, std::min<uint32_t>(station.size(), (b + 1) * kBlock));
+          from_start_[b] = b == first ? blocks_[b] : Merge(from_start_[b - 1], blocks_[b]);
+        }
+        for (uint32_t b = stop; b-- > first;) {
+          to_end_[b] = b + 1 == stop ? blocks_[b] : Merge(blocks_[b], to_end_[b + 1]);
+        }
+        table_[0][s] = to_end_[first];
       }
     });
     for (size_t l = 1; l < levels; ++l) {
@@ -89,15 +94,17 @@ class RunStations {
     FirstStations set =
         Merge(Scan(first, (first_block + 1) * kBlock), Scan(last_block * kBlock, end));
     const uint32_t from = first_block + 1, to = last_block;  // the whole blocks between
-    const uint32_t first_span = (from + kSpan - 1) / kSpan, end_span = to / kSpan;
-    if (first_span >= end_span) {
-      set = Merge(set, Blocks(from, to));
+    const uint32_t from_span = from / kSpan, last_span = (to - 1) / kSpan;
+    if (from_span == last_span) {
+      for (uint32_t b = from; b < to; ++b) set = Merge(set, blocks_[b]);
     } else {
-      set = Merge(set, Merge(Blocks(from, first_span * kSpan), Blocks(end_span * kSpan, to)));
-      const uint32_t count = end_span - first_span;
-      const int l = std::bit_width(count) - 1;
-      const uint32_t other = end_span - (uint32_t{1} << l);
-      set = Merge(set, MergeDistinct(table_[l][first_span], table_[l][other]));
+      set = Merge(set, Merge(to_end_[from], from_start_[to - 1]));
+      if (from_span + 1 < last_span) {
+        const uint32_t first_span = from_span + 1, count = last_span - first_span;
+        const int l = std::bit_width(count) - 1;
+        const uint32_t other = last_span - (uint32_t{1} << l);
+        set = Merge(set, MergeDistinct(table_[l][first_span], table_[l][other]));
+      }
     }
     set.count = end - first;
     return set;
@@ -112,14 +119,9 @@ class RunStations {
     for (uint32_t t = first; t < end; ++t) Add(set, station_[t]);
     return set;
   }
-  FirstStations Blocks(uint32_t from, uint32_t to) const {  // blocks from to to - 1
-    FirstStations set;
-    for (uint32_t b = from; b < to; ++b) set = Merge(set, blocks_[b]);
-    return set;
-  }
 
   const UnsetVector<uint32_t>& station_;
-  std::vector<FirstStations> blocks_;
+  std::vector<FirstStations> blocks_, to_end_, from_start_;
   std::vector<std::vector<FirstStations>> table_;
 };
 
