@@ -234,75 +234,70 @@ class DepthFirstSearch {
 // groups it heads, each of the trees of its members that hang from it, and leaves the rest of
 // its island together.
 
-// Least and greatest of a station's low and high over runs of preorder numbers: blocks of
-// kBlock numbers, and a table of each power of two of blocks.
+// The least and greatest preorder number reached from a station's tree, or from a run of
+// them: side by side, as they are read and written together.
+struct Reach {
+  uint32_t low, high;
+  bool Within(uint32_t from, uint32_t to) const { return low >= from && high <= to; }
+};
+Reach Combined(Reach a, Reach b) {
+  return {std::min(a.low, b.low), std::max(a.high, b.high)};
+}
+
+// The reach of each preorder number joined over runs of them: blocks of kBlock numbers, and a
+// table of each power of two of blocks.
 class RunBounds {
  public:
-  RunBounds(UnsetVector<uint32_t> low, UnsetVector<uint32_t> high, size_t parts, WorkerPool& pool)
-      : low_(std::move(low)), high_(std::move(high)) {
-    const size_t blocks = (low_.size() + kBlock - 1) / kBlock;
+  RunBounds(UnsetVector<Reach> reach, size_t parts, WorkerPool& pool) : reach_(std::move(reach)) {
+    const size_t blocks = (reach_.size() + kBlock - 1) / kBlock;
     size_t levels = 1;
     while ((size_t{2} << (levels - 1)) <= blocks) ++levels;
-    lows_.resize(levels);
-    highs_.resize(levels);
-    lows_[0].resize(blocks);
-    highs_[0].resize(blocks);
+    tables_.resize(levels);
+    tables_[0].resize(blocks);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(blocks, part + 1, parts);
       for (uint32_t b = RangeStart(blocks, part, parts); b < end; ++b) {
-        const size_t last = std::min(low_.size(), size_t{b + 1} * kBlock);
-        lows_[0][b] = *std::min_element(low_.begin() + b * kBlock, low_.begin() + last);
-        highs_[0][b] = *std::max_element(high_.begin() + b * kBlock, high_.begin() + last);
+        tables_[0][b] = Scan(b * kBlock, std::min<size_t>(reach_.size(), size_t{b + 1} * kBlock));
       }
     });
     for (size_t l = 1; l < levels; ++l) {
       const size_t half = size_t{1} << (l - 1), count = blocks - 2 * half + 1;
-      lows_[l].resize(count);
-      highs_[l].resize(count);
+      tables_[l].resize(count);
       pool.ParallelFor(parts, [&](size_t part) {
         const uint32_t end = RangeStart(count, part + 1, parts);
         for (uint32_t b = RangeStart(count, part, parts); b < end; ++b) {
-          lows_[l][b] = std::min(lows_[l - 1][b], lows_[l - 1][b + half]);
-          highs_[l][b] = std::max(highs_[l - 1][b], highs_[l - 1][b + half]);
+          tables_[l][b] = Combined(tables_[l - 1][b], tables_[l - 1][b + half]);
         }
       });
     }
   }
 
-  struct Range {
-    uint32_t low, high;
-    bool Within(uint32_t from, uint32_t to) const { return low >= from && high <= to; }
-  };
-  // The least low and the greatest high of first to last.
-  Range Of(uint32_t first, uint32_t last) const {
-    Range r{UINT32_MAX, 0};
-    const auto scan = [&](uint32_t a, uint32_t b) {  // a to b - 1
-      for (uint32_t i = a; i < b; ++i) {
-        r.low = std::min(r.low, low_[i]);
-        r.high = std::max(r.high, high_[i]);
-      }
-    };
+  // The reach of first to last.
+  Reach Of(uint32_t first, uint32_t last) const {
     const uint32_t first_block = first / kBlock, last_block = last / kBlock;
-    if (first_block == last_block) {
-      scan(first, last + 1);
-    } else {
-      scan(first, (first_block + 1) * kBlock);
-      scan(last_block * kBlock, last + 1);
-      if (first_block + 1 < last_block) {
-        const uint32_t from_block = first_block + 1, count = last_block - from_block;
-        const int l = std::bit_width(count) - 1;
-        const uint32_t other = last_block - (uint32_t{1} << l);
-        r.low = std::min({r.low, lows_[l][from_block], lows_[l][other]});
-        r.high = std::max({r.high, highs_[l][from_block], highs_[l][other]});
-      }
+    if (first_block == last_block) return Scan(first, last + 1);
+    Reach r =
+        Combined(Scan(first, (first_block + 1) * kBlock), Scan(last_block * kBlock, last + 1));
+    if (first_block + 1 < last_block) {
+      const uint32_t from_block = first_block + 1, count = last_block - from_block;
+      const int l = std::bit_width(count) - 1;
+      const uint32_t other = last_block - (uint32_t{1} << l);
+      r = Combined(r, Combined(tables_[l][from_block], tables_[l][other]));
     }
     return r;
   }
 
  private:
   static constexpr uint32_t kBlock = 32;
-  UnsetVector<uint32_t> low_, high_;
-  std::vector<std::vector<uint32_t>> lows_, highs_;
+
+  Reach Scan(uint32_t first, uint32_t end) const {  // first to end - 1
+    Reach r{UINT32_MAX, 0};
+    for (uint32_t i = first; i < end; ++i) r = Combined(r, reach_[i]);
+    return r;
+  }
+
+  UnsetVector<Reach> reach_;
+  std::vector<std::vector<Reach>> tables_;
 };
 
 // Changes a counter or bound that several threads change at once: adds to it, lowers it to value
@@ -365,103 +360,98 @@ class Marks {
   std::vector<uint32_t> before_;  // marks in the words before each
 };
 
-struct TreePair {
-  uint32_t a, b, pair;
-};
-
-// A station's place in the spanning forest. Stations alone in their islands keep parent kNoStation
-// and size 1 and have no order.
-struct TreeStation {
-  uint32_t order;        // preorder number
-  uint32_t parent;       // kNoStation for a root
-  uint32_t size;         // stations of its tree, itself included
-  uint32_t parent_pair;  // the pair to its parent
-};
+// The spanning forest found from the tours, by preorder number but for order. Stations alone
+// in their islands have no preorder number.
 struct Forest {
-  UnsetVector<TreeStation> stations;  // side by side: a station's are read together
-  uint32_t numbered = 0;  // stations in trees of more than one, numbered 0 to numbered - 1
+  UnsetVector<uint32_t> order;        // of each station, its preorder number; 0 if alone
+  UnsetVector<uint32_t> size;         // stations of its tree, itself included
+  UnsetVector<uint32_t> parent;       // its parent's preorder number; kNoStation for a root
+  UnsetVector<uint32_t> parent_pair;  // the pair to its parent
 };
 
-// The forest of the tree pairs, each tree rooted at its first station (roots, in order), from
-// the Euler tours. Arcs are numbered in 32 bits, which holds networks of fewer than 2^31
-// stations.
-Forest TourForest(uint32_t n, const UnsetVector<TreePair>& tree, const std::vector<uint32_t>& roots,
-                  size_t parts, WorkerPool& pool) {
-  Forest forest;
+// The forest of the tree pairs (their indices into pairs, ascending), each tree rooted at its
+// first station (roots, in order), from the Euler tours; the tree pairs are let go once read.
+// Arcs are numbered in 32 bits, which holds networks of fewer than 2^31 stations.
+Forest TourForest(uint32_t n, const std::vector<LinkPair>& pairs, UnsetVector<uint32_t> tree,
+                  const std::vector<uint32_t>& roots, size_t parts, WorkerPool& pool) {
   const uint32_t t = static_cast<uint32_t>(tree.size()), arcs = 2 * t;
-  // Arc 2e runs from tree[e].A to tree[e].B, 2e + 1 back.
-  const auto from = [&](uint32_t arc) { return arc & 1 ? tree[arc >> 1].b : tree[arc >> 1].a; };
-  const auto to = [&](uint32_t arc) { return arc & 1 ? tree[arc >> 1].a : tree[arc >> 1].b; };
+  const uint32_t trees = static_cast<uint32_t>(roots.size()), numbered = t + trees;
+  // Arc 2e runs from the a of tree pair e to its b, 2e + 1 back.
+  const auto from = [&](uint32_t arc) {
+    const LinkPair& p = pairs[tree[arc >> 1]];
+    return arc & 1 ? p.b : p.a;
+  };
   UnsetVector<uint32_t> place;       // of each arc in the tour
   std::vector<uint32_t> tour_start;  // of each tree's tour
   {
-    // The arcs leaving each station: out[start[v]] to out[start[v + 1] - 1]; at, each arc's
-    // place there. Consecutive pairs mostly share a station, whose count is raised once.
-    UnsetVector<uint32_t> start = Filled<uint32_t>(n + 1, 0, pool), out(arcs), at(arcs);
-    const auto by_runs = [&](uint32_t begin, uint32_t end, auto station, auto run) {
-      for (uint32_t e = begin; e < end;) {
-        uint32_t stop = e + 1;
-        while (stop < end && station(stop) == station(e)) ++stop;
-        run(station(e), e, stop);
-        e = stop;
+    // The arcs leaving each station, out[begin(v)] to out[end[v] - 1]; at, each arc's place
+    // there. Consecutive pairs mostly share a station, whose count is raised once.
+    UnsetVector<uint32_t> end = Filled<uint32_t>(n + 1, 0, pool), out(arcs), at(arcs);
+    const auto by_runs = [&](uint32_t first, uint32_t stop, auto station, auto run) {
+      for (uint32_t e = first; e < stop;) {
+        uint32_t next = e + 1;
+        while (next < stop && station(next) == station(e)) ++next;
+        run(station(e), e, next);
+        e = next;
       }
     };
-    const auto end_a = [&](uint32_t e) { return tree[e].a; };
-    const auto end_b = [&](uint32_t e) { return tree[e].b; };
+    const auto end_a = [&](uint32_t e) { return pairs[tree[e]].a; };
+    const auto end_b = [&](uint32_t e) { return pairs[tree[e]].b; };
     pool.ParallelFor(parts, [&](size_t part) {
-      const uint32_t begin = RangeStart(t, part, parts), end = RangeStart(t, part + 1, parts);
-      const auto count = [&](uint32_t v, uint32_t e, uint32_t stop) {
-        AddTo(start[v + 1], stop - e);
+      const uint32_t first = RangeStart(t, part, parts), stop = RangeStart(t, part + 1, parts);
+      const auto count = [&](uint32_t v, uint32_t e, uint32_t next) {
+        AddTo(end[v + 1], next - e);
       };
-      by_runs(begin, end, end_a, count);
-      by_runs(begin, end, end_b, count);
+      by_runs(first, stop, end_a, count);
+      by_runs(first, stop, end_b, count);
     });
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    UnsetVector<uint32_t> next(start.begin(), start.end() - 1);
+    std::partial_sum(end.begin(), end.end(), end.begin());
+    // end[v] is where v's arcs begin; each run of them placed moves it on, to their end.
     pool.ParallelFor(parts, [&](size_t part) {
-      const uint32_t begin = RangeStart(t, part, parts), end = RangeStart(t, part + 1, parts);
+      const uint32_t first = RangeStart(t, part, parts), stop = RangeStart(t, part + 1, parts);
       for (uint32_t side = 0; side < 2; ++side) {
-        const auto place_run = [&](uint32_t v, uint32_t e, uint32_t stop) {
-          uint32_t i = std::atomic_ref(next[v]).fetch_add(stop - e, std::memory_order_relaxed);
-          for (; e < stop; ++e, ++i) {
+        const auto place_run = [&](uint32_t v, uint32_t e, uint32_t next) {
+          uint32_t i = std::atomic_ref(end[v]).fetch_add(next - e, std::memory_order_relaxed);
+          for (; e < next; ++e, ++i) {
             out[i] = 2 * e + side;
             at[2 * e + side] = i;
           }
         };
         if (side == 0) {
-          by_runs(begin, end, end_a, place_run);
+          by_runs(first, stop, end_a, place_run);
         } else {
-          by_runs(begin, end, end_b, place_run);
+          by_runs(first, stop, end_b, place_run);
         }
       }
     });
-    LetGo(next);
-    // After an arc into w comes the arc out of w that follows the way back in w's list.
-    UnsetVector<uint32_t> after(arcs);
+    const auto begin = [&](uint32_t v) { return v == 0 ? 0 : end[v - 1]; };
+    // After an arc into w comes the arc out of w that follows the way back in w's list. An
+    // arc and its way back are taken together, so that at is read and written over in place.
+    UnsetVector<uint32_t>& after = at;
     pool.ParallelFor(parts, [&](size_t part) {
-      const uint32_t end = RangeStart(arcs, part + 1, parts);
-      for (uint32_t arc = RangeStart(arcs, part, parts); arc < end; ++arc) {
-        const uint32_t w = to(arc);
-        uint32_t i = at[arc ^ 1] + 1;
-        if (i == start[w + 1]) i = start[w];
-        after[arc] = out[i];
+      const uint32_t stop = RangeStart(t, part + 1, parts);
+      for (uint32_t e = RangeStart(t, part, parts); e < stop; ++e) {
+        const LinkPair& p = pairs[tree[e]];
+        uint32_t into_b = at[2 * e + 1] + 1, into_a = at[2 * e] + 1;
+        if (into_b == end[p.b]) into_b = begin(p.b);
+        if (into_a == end[p.a]) into_a = begin(p.a);
+        after[2 * e] = out[into_b];
+        after[2 * e + 1] = out[into_a];
       }
     });
-    LetGo(at);
     // Each tour begins with its root's first arc; the last arc into the root leads on to the
     // next tree's tour.
-    const uint32_t trees = static_cast<uint32_t>(roots.size());
     std::vector<uint32_t> first_arc(trees);
     pool.ParallelFor(parts, [&](size_t part) {
-      const uint32_t end = RangeStart(trees, part + 1, parts);
-      for (uint32_t j = RangeStart(trees, part, parts); j < end; ++j) {
-        const uint32_t last = out[start[roots[j] + 1] - 1] ^ 1;
-        after[last] = j + 1 < trees ? out[start[roots[j + 1]]] : kListEnd;
-        first_arc[j] = out[start[roots[j]]];
+      const uint32_t stop = RangeStart(trees, part + 1, parts);
+      for (uint32_t j = RangeStart(trees, part, parts); j < stop; ++j) {
+        const uint32_t last = out[end[roots[j]] - 1] ^ 1;
+        after[last] = j + 1 < trees ? out[begin(roots[j + 1])] : kListEnd;
+        first_arc[j] = out[begin(roots[j])];
       }
     });
     // What the ranking does not read is let go before it takes its own arrays.
-    LetGo(start);
+    LetGo(end);
     LetGo(out);
     place = RankList(std::move(after), first_arc[0], pool);
     tour_start.resize(trees);
@@ -471,34 +461,58 @@ Forest TourForest(uint32_t n, const UnsetVector<TreePair>& tree, const std::vect
   // station, numbered after the stations reached before it and the roots of the trees so far.
   // Each tree pair's arc down is found from its two places and marked there; so is the start
   // of each tour.
-  const uint32_t trees = static_cast<uint32_t>(roots.size());
   Marks downs(arcs), starts(arcs);
   const auto down = [&](uint32_t e) { return place[2 * e] < place[2 * e + 1] ? 2 * e : 2 * e + 1; };
   pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(t, part + 1, parts);
-    for (uint32_t e = RangeStart(t, part, parts); e < end; ++e) downs.Mark(place[down(e)]);
+    const uint32_t stop = RangeStart(t, part + 1, parts);
+    for (uint32_t e = RangeStart(t, part, parts); e < stop; ++e) downs.Mark(place[down(e)]);
   });
   for (uint32_t j = 0; j < trees; ++j) starts.Mark(tour_start[j]);
   downs.Count();
   starts.Count();
-  forest.stations = Filled(n, TreeStation{0, kNoStation, 1, 0}, pool);
+  // The parents are stations at first; the stations' numbers are written once the tours and
+  // the tree pairs are let go, each the end of the pair to its parent that is not the parent.
+  Forest forest;
+  forest.size = UnsetVector<uint32_t>(numbered);
+  forest.parent = UnsetVector<uint32_t>(numbered);
+  forest.parent_pair = UnsetVector<uint32_t>(numbered);
   pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(t, part + 1, parts);
-    for (uint32_t e = RangeStart(t, part, parts); e < end; ++e) {
+    const uint32_t stop = RangeStart(t, part + 1, parts);
+    for (uint32_t e = RangeStart(t, part, parts); e < stop; ++e) {
       const uint32_t arc = down(e), i = place[arc], back = place[arc ^ 1];
-      forest.stations[to(arc)] = {downs.Through(i) + starts.Through(i) - 1, from(arc),
-                                  (back - i + 1) / 2, tree[e].pair};
+      const uint32_t c = downs.Through(i) + starts.Through(i) - 1;
+      forest.size[c] = (back - i + 1) / 2;
+      forest.parent[c] = from(arc);
+      forest.parent_pair[c] = tree[e];
+    }
+  });
+  std::vector<uint32_t> root_number(trees);
+  for (uint32_t j = 0; j < trees; ++j) {
+    const uint32_t length = (j + 1 < trees ? tour_start[j + 1] : arcs) - tour_start[j];
+    const uint32_t c = root_number[j] = tour_start[j] / 2 + j;
+    forest.size[c] = length / 2 + 1;
+    forest.parent[c] = kNoStation;
+    forest.parent_pair[c] = kNoPair;
+  }
+  LetGo(place);
+  LetGo(tree);
+  forest.order = Filled<uint32_t>(n, 0, pool);
+  for (uint32_t j = 0; j < trees; ++j) forest.order[roots[j]] = root_number[j];
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t stop = RangeStart(numbered, part + 1, parts);
+    for (uint32_t c = RangeStart(numbered, part, parts); c < stop; ++c) {
+      const uint32_t p = forest.parent[c];
+      if (p == kNoStation) continue;
+      const LinkPair& pair = pairs[forest.parent_pair[c]];
+      forest.order[pair.a == p ? pair.b : pair.a] = c;
     }
   });
   pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(trees, part + 1, parts);
-    for (uint32_t j = RangeStart(trees, part, parts); j < end; ++j) {
-      const uint32_t length = (j + 1 < trees ? tour_start[j + 1] : arcs) - tour_start[j];
-      forest.stations[roots[j]].order = tour_start[j] / 2 + j;
-      forest.stations[roots[j]].size = length / 2 + 1;
+    const uint32_t stop = RangeStart(numbered, part + 1, parts);
+    for (uint32_t c = RangeStart(numbered, part, parts); c < stop; ++c) {
+      if (forest.parent[c] != kNoStation) forest.parent[c] = forest.order[forest.parent[c]];
     }
   });
-  forest.numbered = t + trees;
   return forest;
 }
 
@@ -510,7 +524,7 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   shape.island.resize(n);
   // Islands, numbered in the order of their first stations, and a spanning forest.
   UnsetVector<uint8_t> in_tree(m);
-  UnsetVector<TreePair> tree;
+  UnsetVector<uint32_t> tree;   // the tree pairs' indices, ascending
   std::vector<uint32_t> roots;  // of the trees of more than one station, in order
   {
     ConcurrentUnionFind islands(n, pool);
@@ -526,12 +540,12 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
       tree_first[part + 1] = count;
     });
     std::partial_sum(tree_first.begin(), tree_first.end(), tree_first.begin());
-    tree = UnsetVector<TreePair>(tree_first[parts]);
+    tree = UnsetVector<uint32_t>(tree_first[parts]);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(m, part + 1, parts);
       uint32_t e = tree_first[part];
       for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
-        if (in_tree[k]) tree[e++] = {pairs[k].a, pairs[k].b, k};
+        if (in_tree[k]) tree[e++] = k;
       }
     });
     std::vector<uint32_t> firsts(parts + 1, 0);
@@ -563,7 +577,8 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(tree.size(), part + 1, parts);
       for (uint32_t e = RangeStart(tree.size(), part, parts); e < end; ++e) {
-        std::atomic_ref(has_tree[islands.Find(tree[e].a)]).store(1, std::memory_order_relaxed);
+        std::atomic_ref(has_tree[islands.Find(pairs[tree[e]].a)])
+            .store(1, std::memory_order_relaxed);
       }
     });
     pool.ParallelFor(parts, [&](size_t part) {
@@ -575,56 +590,54 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
     roots = Joined(found_roots);
   }
   if (tree.empty()) return shape;
-  Forest forest = TourForest(n, tree, roots, parts, pool);
-  LetGo(tree);
-  const UnsetVector<TreeStation>& at = forest.stations;
-  const auto in_forest = [&](uint32_t v) { return at[v].parent != kNoStation || at[v].size > 1; };
-  for (uint32_t r : roots) shape.island_size[shape.island[r]] = at[r].size;
+  Forest forest = TourForest(n, pairs, std::move(tree), roots, parts, pool);
+  const uint32_t numbered = static_cast<uint32_t>(forest.size.size());
+  const UnsetVector<uint32_t>& order = forest.order;
+  const UnsetVector<uint32_t>& size = forest.size;
+  const UnsetVector<uint32_t>& parent = forest.parent;
+  for (uint32_t r : roots) shape.island_size[shape.island[r]] = size[order[r]];
 
   std::optional<RunBounds> bounds;
   {
-    UnsetVector<uint32_t> low(forest.numbered), high(forest.numbered);
+    UnsetVector<Reach> reach(numbered);
     pool.ParallelFor(parts, [&](size_t part) {
-      const uint32_t end = RangeStart(n, part + 1, parts);
-      for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-        if (in_forest(v)) low[at[v].order] = high[at[v].order] = at[v].order;
-      }
+      const uint32_t end = RangeStart(numbered, part + 1, parts);
+      for (uint32_t c = RangeStart(numbered, part, parts); c < end; ++c) reach[c] = {c, c};
     });
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(m, part + 1, parts);
       for (uint32_t k = RangeStart(m, part, parts); k < end; ++k) {
         if (in_tree[k]) continue;
-        const uint32_t a = at[pairs[k].a].order, b = at[pairs[k].b].order;
-        LowerTo(low[a], b);
-        RaiseTo(high[a], b);
-        LowerTo(low[b], a);
-        RaiseTo(high[b], a);
+        const uint32_t a = order[pairs[k].a], b = order[pairs[k].b];
+        LowerTo(reach[a].low, b);
+        RaiseTo(reach[a].high, b);
+        LowerTo(reach[b].low, a);
+        RaiseTo(reach[b].high, a);
       }
     });
-    bounds.emplace(std::move(low), std::move(high), parts, pool);
+    bounds.emplace(std::move(reach), parts, pool);
   }
 
-  // Bridges, and the groups: joined across fences' other pairs to parents and cross links.
-  std::optional<ConcurrentUnionFind> groups;
-  groups.emplace(n, pool);
-  // Each part marks and counts its bridges, then writes them where its own begin, beside
-  // joining the cross links among its pairs.
-  UnsetVector<uint8_t> is_bridge(n);
+  // What ties each preorder number's tree to its parent's side, read from the bounds, which
+  // are let go before the groups take their memory. Each part counts its bridges.
+  enum class Tie : uint8_t { kRoot, kBridge, kFence, kJoined };
+  UnsetVector<Tie> tie(numbered);
   std::vector<uint32_t> bridges_first(parts + 1, 0);
   pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(n, part + 1, parts);
+    const uint32_t end = RangeStart(numbered, part + 1, parts);
     uint32_t count = 0;
-    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      is_bridge[v] = 0;
-      const uint32_t p = at[v].parent;
-      if (p == kNoStation) continue;
-      const uint32_t first = at[v].order, last = first + at[v].size - 1;
-      const RunBounds::Range reached = bounds->Of(first, last);
-      if (reached.Within(first, last)) {
-        is_bridge[v] = 1;
+    for (uint32_t c = RangeStart(numbered, part, parts); c < end; ++c) {
+      const uint32_t p = parent[c];
+      if (p == kNoStation) {
+        tie[c] = Tie::kRoot;
+        continue;
+      }
+      const Reach reached = bounds->Of(c, c + size[c] - 1);
+      if (reached.Within(c, c + size[c] - 1)) {
+        tie[c] = Tie::kBridge;
         ++count;
-      } else if (!reached.Within(at[p].order, at[p].order + at[p].size - 1)) {
-        groups->Union(v, p);
+      } else {
+        tie[c] = reached.Within(p, p + size[p] - 1) ? Tie::kFence : Tie::kJoined;
       }
     }
     bridges_first[part + 1] = count;
@@ -632,132 +645,105 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   bounds.reset();
   std::partial_sum(bridges_first.begin(), bridges_first.end(), bridges_first.begin());
   shape.bridges.resize(bridges_first[parts]);
+  // Each part writes its bridges where its own begin, beside joining the groups: across the
+  // pairs to parents that are no fences and across the cross links among its pairs.
+  std::optional<ConcurrentUnionFind> groups;
+  groups.emplace(numbered, pool);
   pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(n, part + 1, parts);
+    const uint32_t end = RangeStart(numbered, part + 1, parts);
     uint32_t bridge = bridges_first[part];
-    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      if (!is_bridge[v]) continue;
-      const uint32_t rest = shape.island_size[shape.island[v]] - at[v].size;
-      const uint32_t pair = at[v].parent_pair;
-      shape.bridges[bridge++] = pairs[pair].a == v ? Bridge{pair, at[v].size, rest, {}}
-                                                   : Bridge{pair, rest, at[v].size, {}};
+    for (uint32_t c = RangeStart(numbered, part, parts); c < end; ++c) {
+      if (tie[c] == Tie::kJoined) {
+        groups->Union(c, parent[c]);
+      } else if (tie[c] == Tie::kBridge) {
+        const uint32_t pair = forest.parent_pair[c];
+        const StationNumber a = pairs[pair].a;
+        const uint32_t rest = shape.island_size[shape.island[a]] - size[c];
+        shape.bridges[bridge++] =
+            order[a] == c ? Bridge{pair, size[c], rest, {}} : Bridge{pair, rest, size[c], {}};
+      }
     }
     const uint32_t pairs_end = RangeStart(m, part + 1, parts);
     for (uint32_t k = RangeStart(m, part, parts); k < pairs_end; ++k) {
       if (in_tree[k]) continue;
-      const uint32_t a = pairs[k].a, b = pairs[k].b;
-      const auto within = [&](uint32_t x, uint32_t tree_of) {
-        return at[x].order >= at[tree_of].order &&
-               at[x].order < at[tree_of].order + at[tree_of].size;
-      };
-      if (!within(a, b) && !within(b, a)) groups->Union(a, b);
+      const uint32_t a = order[pairs[k].a], b = order[pairs[k].b];
+      // Neither lies in the other's tree: the tree of the one numbered first ends before the other.
+      const uint32_t first = std::min(a, b);
+      if (std::max(a, b) >= first + size[first]) groups->Union(a, b);
     }
   });
-  LetGo(is_bridge);
+  LetGo(tie);
+  LetGo(in_tree);
+  LetGo(forest.parent_pair);
 
-  // In one pass: the forest in preorder, a child's tree cut off lying in the part of its group;
-  // the stations of each group under its head, and which stations have a parent, all the
-  // relays read of the forest, which is let go with the groups before the heads' lists.
-  spanning.order = UnsetVector<uint32_t>(n);
-  spanning.station = UnsetVector<uint32_t>(forest.numbered);
-  spanning.size = UnsetVector<uint32_t>(forest.numbered);
-  spanning.part = UnsetVector<uint32_t>(forest.numbered);
-  UnsetVector<uint32_t> group_size = Filled<uint32_t>(n, 0, pool),
-                        head = Filled(n, kNoStation, pool);
-  UnsetVector<uint8_t> has_parent(n);
+  // In one pass: a child's tree cut off lying in the part of its group, and the stations of
+  // each group. A group is named by its first preorder number, whose parent heads it.
+  spanning.part = UnsetVector<uint32_t>(numbered);
+  UnsetVector<uint32_t> group_size = Filled<uint32_t>(numbered, 0, pool);
   pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(n, part + 1, parts);
+    const uint32_t end = RangeStart(numbered, part + 1, parts);
     uint32_t group = kNoStation, pending = 0;  // added at once where neighbours share a group
-    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      const uint32_t p = at[v].parent;
-      has_parent[v] = p != kNoStation;
-      if (!in_forest(v)) {
-        spanning.order[v] = 0;
+    for (uint32_t c = RangeStart(numbered, part, parts); c < end; ++c) {
+      const uint32_t p = parent[c];
+      const uint32_t g = p == kNoStation ? kNoStation : groups->Find(c);
+      if (p == kNoStation || g == groups->Find(p)) {
+        spanning.part[c] = kJoinedAbove;
         continue;
       }
-      const uint32_t t = at[v].order;
-      spanning.order[v] = t;
-      spanning.station[t] = v;
-      spanning.size[t] = at[v].size;
-      if (p == kNoStation) {
-        spanning.part[t] = kJoinedAbove;
-        continue;
-      }
-      const uint32_t g = groups->Find(v);
-      if (g == groups->Find(p)) {
-        spanning.part[t] = kJoinedAbove;
-        continue;
-      }
-      spanning.part[t] = g;
+      spanning.part[c] = g;
       if (g != group) {
         if (pending > 0) AddTo(group_size[group], pending);
         group = g;
         pending = 0;
       }
-      pending += at[v].size;
-      std::atomic_ref(head[g]).store(p, std::memory_order_relaxed);
+      pending += size[c];
     }
     if (pending > 0) AddTo(group_size[group], pending);
   });
   groups.reset();
-  LetGo(forest.stations);
-  // The sizes of the groups each station heads: those of h are headed[heads_start[h]] on, up
-  // to where those of h + 1 begin.
-  UnsetVector<uint32_t> heads_start = Filled<uint32_t>(n + 1, 0, pool);
+  // The sizes of the groups each preorder number heads: those of h end at heads_end[h], where
+  // those of h + 1 begin. Counted, summed, and then each group placed moves its head's on.
+  UnsetVector<uint32_t> heads_end = Filled<uint32_t>(numbered + 1, 0, pool);
+  const auto heads = [&](uint32_t g) { return spanning.part[g] == g; };
   pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(n, part + 1, parts);
-    uint32_t h = kNoStation, pending = 0;
-    for (uint32_t g = RangeStart(n, part, parts); g < end; ++g) {
-      if (head[g] == kNoStation) continue;
-      if (head[g] != h) {
-        if (pending > 0) AddTo(heads_start[h + 1], pending);
-        h = head[g];
-        pending = 0;
-      }
-      ++pending;
+    const uint32_t end = RangeStart(numbered, part + 1, parts);
+    for (uint32_t g = RangeStart(numbered, part, parts); g < end; ++g) {
+      if (heads(g)) AddTo(heads_end[parent[g] + 1], 1);
     }
-    if (pending > 0) AddTo(heads_start[h + 1], pending);
   });
-  std::partial_sum(heads_start.begin(), heads_start.end(), heads_start.begin());
-  std::vector<uint32_t> headed(heads_start[n]);
-  {
-    UnsetVector<uint32_t> next(heads_start.begin(), heads_start.end() - 1);
-    pool.ParallelFor(parts, [&](size_t part) {
-      const uint32_t end = RangeStart(n, part + 1, parts);
-      std::vector<uint32_t> sizes;  // of the groups of head h found in a row
-      uint32_t h = kNoStation;
-      const auto flush = [&] {
-        if (sizes.empty()) return;
-        const uint32_t place =
-            std::atomic_ref(next[h]).fetch_add(sizes.size(), std::memory_order_relaxed);
-        std::copy(sizes.begin(), sizes.end(), headed.begin() + place);
-        sizes.clear();
-      };
-      for (uint32_t g = RangeStart(n, part, parts); g < end; ++g) {
-        if (head[g] == kNoStation) continue;
-        if (head[g] != h) {
-          flush();
-          h = head[g];
-        }
-        sizes.push_back(group_size[g]);
-      }
-      flush();
-    });
-  }
-  LetGo(head);
+  std::partial_sum(heads_end.begin(), heads_end.end(), heads_end.begin());
+  std::vector<uint32_t> headed(heads_end[numbered]);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(numbered, part + 1, parts);
+    for (uint32_t g = RangeStart(numbered, part, parts); g < end; ++g) {
+      if (!heads(g)) continue;
+      headed[std::atomic_ref(heads_end[parent[g]]).fetch_add(1, std::memory_order_relaxed)] =
+          group_size[g];
+    }
+  });
   LetGo(group_size);
+  LetGo(forest.parent);
+  const auto heads_begin = [&](uint32_t h) { return h == 0 ? 0 : heads_end[h - 1]; };
 
   // Relays: stations whose loss leaves more than one part. Each part counts its relays and
-  // their parts, then writes them where its own begin.
-  const auto parts_of = [&](uint32_t v) {  // the groups it heads and the rest of its island
-    return heads_start[v + 1] - heads_start[v] + has_parent[v];
+  // their parts, then writes them where its own begin. The trees are runs of preorder numbers
+  // one after the other: a part walks them from the root of the tree of its first.
+  const auto root_of = [&](uint32_t c) {
+    return order[*(std::partition_point(roots.begin(), roots.end(),
+                                        [&](uint32_t r) { return order[r] <= c; }) -
+                   1)];
+  };
+  const auto parts_of = [&](uint32_t c, uint32_t root) {  // the groups it heads and the rest
+    return heads_end[c] - heads_begin(c) + (c != root);
   };
   std::vector<uint32_t> cuts_first(parts + 1, 0), sizes_first(parts + 1, 0);
   pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(n, part + 1, parts);
+    const uint32_t begin = RangeStart(numbered, part, parts);
+    const uint32_t end = RangeStart(numbered, part + 1, parts);
     uint32_t cuts = 0, sizes = 0;
-    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      const uint32_t count = parts_of(v);
+    for (uint32_t c = begin, root = begin < end ? root_of(begin) : 0; c < end; ++c) {
+      if (c == root + size[root]) root = c;
+      const uint32_t count = parts_of(c, root);
       if (count < 2) continue;
       ++cuts;
       sizes += count;
@@ -769,24 +755,45 @@ NetworkShape SearchInParallel(uint32_t n, const std::vector<LinkPair>& pairs, Wo
   std::partial_sum(sizes_first.begin(), sizes_first.end(), sizes_first.begin());
   shape.cuts.resize(cuts_first[parts]);
   shape.part_sizes.resize(sizes_first[parts]);
+  // Each relay is written with its preorder number for its station, found below.
   pool.ParallelFor(parts, [&](size_t part) {
-    const uint32_t end = RangeStart(n, part + 1, parts);
+    const uint32_t begin = RangeStart(numbered, part, parts);
+    const uint32_t end = RangeStart(numbered, part + 1, parts);
     uint32_t cut = cuts_first[part], first = sizes_first[part];
-    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
-      const uint32_t count = parts_of(v);
+    for (uint32_t c = begin, root = begin < end ? root_of(begin) : 0; c < end; ++c) {
+      if (c == root + size[root]) root = c;
+      const uint32_t count = parts_of(c, root);
       if (count < 2) continue;
       const auto sizes = shape.part_sizes.begin() + first;
-      std::copy(headed.begin() + heads_start[v], headed.begin() + heads_start[v + 1], sizes);
-      if (has_parent[v]) {  // the rest of the island, on the side of the parent
-        uint32_t rest = shape.island_size[shape.island[v]] - 1;
+      std::copy(headed.begin() + heads_begin(c), headed.begin() + heads_end[c], sizes);
+      if (c != root) {  // the rest of the island, on the side of the parent
+        uint32_t rest = size[root] - 1;
         for (uint32_t k = 0; k + 1 < count; ++k) rest -= sizes[k];
         sizes[count - 1] = rest;
       }
       std::sort(sizes, sizes + count, std::greater<>());
-      shape.cuts[cut++] = {v, first, count, {}};
+      shape.cuts[cut++] = {c, first, count, {}};
       first += count;
     }
   });
+  LetGo(heads_end);
+  LetGo(headed);
+  // The forest's stations by preorder number.
+  spanning.station = UnsetVector<uint32_t>(numbered);
+  pool.ParallelFor(parts, [&](size_t part) {
+    const uint32_t end = RangeStart(n, part + 1, parts);
+    for (uint32_t v = RangeStart(n, part, parts); v < end; ++v) {
+      if (shape.island_size[shape.island[v]] > 1) spanning.station[order[v]] = v;
+    }
+  });
+  pool.ParallelFor(parts, [&](size_t part) {
+    const size_t end = RangeStart(shape.cuts.size(), part + 1, parts);
+    for (size_t k = RangeStart(shape.cuts.size(), part, parts); k < end; ++k) {
+      shape.cuts[k].station = spanning.station[shape.cuts[k].station];
+    }
+  });
+  spanning.order = std::move(forest.order);
+  spanning.size = std::move(forest.size);
   return shape;
 }
 

@@ -44,30 +44,43 @@ FirstStations MergeDistinct(const FirstStations& a, const FirstStations& b) {
   return m;
 }
 
-// The first stations of any run of preorder numbers: those of blocks of kBlock numbers, and
-// for each power of two of blocks, of every run of as many blocks.
+// The first stations of any run of preorder numbers: those of blocks of kBlock numbers, of the
+// blocks of a span of kSpan blocks from its start to each and from each to its end, and for
+// each power of two of spans, of every run of as many spans.
 class RunStations {
  public:
   RunStations(const UnsetVector<uint32_t>& station, size_t parts, WorkerPool& pool)
       : station_(station) {
     const size_t blocks = (station.size() + kBlock - 1) / kBlock;
+    const size_t spans = (blocks + kSpan - 1) / kSpan;
+    blocks_.resize(blocks);
+    to_end_.resize(blocks);
+    from_start_.resize(blocks);
     size_t levels = 1;
-    while ((size_t{2} << (levels - 1)) <= blocks) ++levels;
+    while ((size_t{2} << (levels - 1)) <= spans) ++levels;
     table_.resize(levels);
-    table_[0].resize(blocks);
+    table_[0].resize(spans);
     pool.ParallelFor(parts, [&](size_t part) {
-      const uint32_t end = RangeStart(blocks, part + 1, parts);
-      for (uint32_t b = RangeStart(blocks, part, parts); b < end; ++b) {
-        table_[0][b] = Scan(b * kBlock, std::min<uint32_t>(station.size(), (b + 1) * kBlock));
+      const uint32_t end = RangeStart(spans, part + 1, parts);
+      for (uint32_t s = RangeStart(spans, part, parts); s < end; ++s) {
+        const uint32_t first = s * kSpan, stop = std::min<uint32_t>(blocks, first + kSpan);
+        for (uint32_t b = first; b < stop; ++b) {
+          blocks_[b] = Scan(b * kBlock, std::min<uint32_t>(station.size(), (b + 1) * kBlock));
+          from_start_[b] = b == first ? blocks_[b] : Merge(from_start_[b - 1], blocks_[b]);
+        }
+        for (uint32_t b = stop; b-- > first;) {
+          to_end_[b] = b + 1 == stop ? blocks_[b] : Merge(blocks_[b], to_end_[b + 1]);
+        }
+        table_[0][s] = to_end_[first];
       }
     });
     for (size_t l = 1; l < levels; ++l) {
-      const size_t half = size_t{1} << (l - 1), count = blocks - 2 * half + 1;
+      const size_t half = size_t{1} << (l - 1), count = spans - 2 * half + 1;
       table_[l].resize(count);
       pool.ParallelFor(parts, [&](size_t part) {
         const uint32_t end = RangeStart(count, part + 1, parts);
-        for (uint32_t b = RangeStart(count, part, parts); b < end; ++b) {
-          table_[l][b] = Merge(table_[l - 1][b], table_[l - 1][b + half]);
+        for (uint32_t s = RangeStart(count, part, parts); s < end; ++s) {
+          table_[l][s] = Merge(table_[l - 1][s], table_[l - 1][s + half]);
         }
       });
     }
@@ -80,16 +93,26 @@ class RunStations {
     if (last_block - first_block < 2) return Scan(first, end);
     FirstStations set =
         Merge(Scan(first, (first_block + 1) * kBlock), Scan(last_block * kBlock, end));
-    const uint32_t from_block = first_block + 1, count = last_block - from_block;
-    const int l = std::bit_width(count) - 1;
-    const uint32_t other = last_block - (uint32_t{1} << l);
-    set = Merge(set, MergeDistinct(table_[l][from_block], table_[l][other]));
+    const uint32_t from = first_block + 1, to = last_block;  // the whole blocks between
+    const uint32_t from_span = from / kSpan, last_span = (to - 1) / kSpan;
+    if (from_span == last_span) {
+      for (uint32_t b = from; b < to; ++b) set = Merge(set, blocks_[b]);
+    } else {
+      set = Merge(set, Merge(to_end_[from], from_start_[to - 1]));
+      if (from_span + 1 < last_span) {
+        const uint32_t first_span = from_span + 1, count = last_span - first_span;
+        const int l = std::bit_width(count) - 1;
+        const uint32_t other = last_span - (uint32_t{1} << l);
+        set = Merge(set, MergeDistinct(table_[l][first_span], table_[l][other]));
+      }
+    }
     set.count = end - first;
     return set;
   }
 
  private:
   static constexpr uint32_t kBlock = 64;
+  static constexpr uint32_t kSpan = 4;
 
   FirstStations Scan(uint32_t first, uint32_t end) const {
     FirstStations set;
@@ -98,6 +121,7 @@ class RunStations {
   }
 
   const UnsetVector<uint32_t>& station_;
+  std::vector<FirstStations> blocks_, to_end_, from_start_;
   std::vector<std::vector<FirstStations>> table_;
 };
 

@@ -8,8 +8,8 @@
 // Each subtree's first stations are merged up the forest, and what lies outside a subtree is
 // read in one sweep of its island's preorder numbers, so the work stays linear however many
 // stations a loss cuts off. On several threads both are read instead from the first stations
-// of blocks of preorder numbers and of runs of blocks, since a subtree, and what lies before
-// and after it in its island, are runs of them.
+// of blocks of preorder numbers, of spans of a few blocks and of runs of spans, since a
+// subtree, and what lies before and after it in its island, are runs of them.
 #ifndef ZORCHECK_NETMAP_CUT_OFF_H_
 #define ZORCHECK_NETMAP_CUT_OFF_H_
 

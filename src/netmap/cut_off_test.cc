@@ -114,28 +114,35 @@ TEST(FindCutOffs, SmallGraphsWithKnownAnswers) {
   }
 }
 
+// Of each station, its neighbours with the pairs that join them.
+using Neighbours = std::vector<std::vector<std::pair<uint32_t, uint32_t>>>;
+
+Neighbours NeighboursOf(uint32_t n, const std::vector<LinkPair>& pairs) {
+  Neighbours next(n);
+  for (uint32_t k = 0; k < pairs.size(); ++k) {
+    next[pairs[k].a].push_back({pairs[k].b, k});
+    next[pairs[k].b].push_back({pairs[k].a, k});
+  }
+  return next;
+}
+
 // The group of each station when the network has lost station lost_station and pair
 // lost_pair (kNoStation and UINT32_MAX for none): groups numbered in the order of their first
 // stations.
-std::vector<uint32_t> Groups(uint32_t n, const std::vector<LinkPair>& pairs, uint32_t lost_station,
-                             uint32_t lost_pair) {
-  std::vector<std::vector<uint32_t>> next(n);
-  for (uint32_t k = 0; k < pairs.size(); ++k) {
-    const LinkPair& p = pairs[k];
-    if (k == lost_pair || p.a == lost_station || p.b == lost_station) continue;
-    next[p.a].push_back(p.b);
-    next[p.b].push_back(p.a);
-  }
+std::vector<uint32_t> Groups(const Neighbours& next, uint32_t lost_station, uint32_t lost_pair) {
+  const uint32_t n = static_cast<uint32_t>(next.size());
   std::vector<uint32_t> group(n, UINT32_MAX);
   uint32_t groups = 0;
+  std::vector<uint32_t> todo;
   for (uint32_t s = 0; s < n; ++s) {
     if (group[s] != UINT32_MAX || s == lost_station) continue;
-    std::vector<uint32_t> todo = {s};
+    todo = {s};
     group[s] = groups;
     while (!todo.empty()) {
       const uint32_t v = todo.back();
       todo.pop_back();
-      for (uint32_t w : next[v]) {
+      for (const auto& [w, pair] : next[v]) {
+        if (pair == lost_pair || w == lost_station) continue;
         if (group[w] == UINT32_MAX) group[w] = groups, todo.push_back(w);
       }
     }
@@ -147,10 +154,10 @@ std::vector<uint32_t> Groups(uint32_t n, const std::vector<LinkPair>& pairs, uin
 // What the loss cuts off of the island of station from, found by walking the network without
 // it: every part of the island but the largest, of parts as large the one with the first
 // station staying.
-std::vector<uint32_t> CutOffByWalking(uint32_t n, const std::vector<LinkPair>& pairs,
+std::vector<uint32_t> CutOffByWalking(const Neighbours& next, const std::vector<uint32_t>& island,
                                       uint32_t lost_station, uint32_t lost_pair, uint32_t from) {
-  const std::vector<uint32_t> island = Groups(n, pairs, kNoStation, UINT32_MAX);
-  const std::vector<uint32_t> part = Groups(n, pairs, lost_station, lost_pair);
+  const uint32_t n = static_cast<uint32_t>(next.size());
+  const std::vector<uint32_t> part = Groups(next, lost_station, lost_pair);
   std::vector<uint32_t> size(n + 1, 0);
   for (uint32_t s = 0; s < n; ++s) {
     if (island[s] == island[from] && s != lost_station) ++size[part[s]];
@@ -166,14 +173,14 @@ std::vector<uint32_t> CutOffByWalking(uint32_t n, const std::vector<LinkPair>& p
 
 // On random networks every relay and link the search and its parallel form find cuts off
 // what walking the network without it finds. Past seed 40 the networks are chains through
-// every station in a random order, with a few more links, of one station more than a whole
-// number of the parallel form's blocks of 64 preorder numbers.
+// every station in a random order, with a few more links, of one station more than four or eight
+// of the parallel form's spans of 256 preorder numbers.
 TEST(FindCutOffs, SameAsWalkingTheNetworkWithoutThem) {
   for (uint32_t seed = 1; seed <= 56; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
     const bool chain = seed > 40;
-    const uint32_t n = chain ? 64 * (4 + 4 * (seed % 2)) + 1 : 5 + random() % 40;
+    const uint32_t n = chain ? 256 * (4 + 4 * (seed % 2)) + 1 : 5 + random() % 40;
     TestNetwork network;
     for (uint32_t k = 0; k < n; ++k) network.Add(TextView(std::to_string(100 + k)), k + 1);
     if (chain) {
@@ -185,13 +192,15 @@ TEST(FindCutOffs, SameAsWalkingTheNetworkWithoutThem) {
     const uint32_t links = chain ? random() % 8 : random() % (n * 3 / 2);
     for (uint32_t k = 0; k < links; ++k) network.Link(random() % n, random() % n, ' ');
     const std::vector<LinkPair> pairs = LinkPairs(network.Get(), NoWorkers());
+    const Neighbours next = NeighboursOf(n, pairs);
+    const std::vector<uint32_t> island = Groups(next, kNoStation, UINT32_MAX);
     for (int threads : {0, 3}) {
       SCOPED_TRACE(threads);
       WorkerPool pool(threads);
       const NetworkShape shape = AnalyseNetwork(n, pairs, pool);
       const auto check = [&](const FirstStations& c, uint32_t station, uint32_t pair,
                              uint32_t from) {
-        const std::vector<uint32_t> expected = CutOffByWalking(n, pairs, station, pair, from);
+        const std::vector<uint32_t> expected = CutOffByWalking(next, island, station, pair, from);
         ASSERT_EQ(c.count, expected.size());
         ASSERT_EQ(c.named, std::min<size_t>(expected.size(), kMostNamed));
         for (uint32_t k = 0; k < c.named; ++k) ASSERT_EQ(c.first[k], expected[k]);

@@ -1,8 +1,10 @@
 // RankList: the place of each element on a linked list, found on a pool's workers and the
 // calling thread side by side. The list is cut into stretches at elements picked by a hash of
-// their number, each stretch walked by one thread; the stretches are then put in order on the
-// calling thread, and each element's place is its stretch's place plus its own in it. A long
-// list costs about as much on each thread as a short one on one, whatever its order in memory.
+// their number, each stretch walked by one thread, a few at once so that their reads overlap:
+// once for its length, after which the stretches are put in order on the calling thread, and
+// once more to write each element's place, its stretch's place plus its own in it, over the
+// element after it. A long list costs about as much on each thread as a short one on one,
+// whatever its order in memory, and little memory beside the list's.
 #ifndef ZORCHECK_PARALLEL_LIST_RANK_H_
 #define ZORCHECK_PARALLEL_LIST_RANK_H_
 
