@@ -23,12 +23,12 @@ TEST(CommentStore, StoresALengthByteAndTheCharacters) {
   };
   const Case cases[] = {
       {"", ""},
-      {"a", std::string("\x01", 1) + "a"},
+      {"a", std::string("\001a", 2)},
       {"relay on the hill", "\x11relay on the hill"},
       {std::string("\0\xff", 2), std::string("\x02\0\xff", 3)},
       {std::string(1, '\0'), std::string("\x01\0", 2)},
       {"h\xC3\xBCtte", "\x06h\xC3\xBCtte"},
-      {std::string(255, 'x'), "\xff" + std::string(255, 'x')},
+      {std::string(255, 'x'), std::string(1, '\xff').append(255, 'x')},
   };
   CommentStore store;
   store.Clear(CommentStore::kMinBlockBytes);
@@ -44,9 +44,11 @@ TEST(CommentStore, StoresALengthByteAndTheCharacters) {
   }
 }
 
-// Comments of every length, any bytes, filling block after block to their last byte or
-// nearly so: each reads back as a plain copy kept beside the store has it, and none is
-// overwritten by a later one; a cleared store takes new ones in blocks of another size.
+// Comments of every length, any bytes, filling block after block: each reads back as a plain
+// copy kept beside the store has it, none is overwritten by a later one, and each number is
+// the place, plus one, that a plain count of the bytes gives: the next byte, or the start of
+// the next block where the comment would pass the end of this one. A cleared store takes new
+// comments in blocks of another size.
 TEST(CommentStore, KeepsWhatAPlainListKeeps) {
   for (size_t block_bytes : {CommentStore::kMinBlockBytes, size_t{1} << 16}) {
     CommentStore store;
@@ -54,21 +56,34 @@ TEST(CommentStore, KeepsWhatAPlainListKeeps) {
     store.Add("let go when cleared");
     store.Clear(block_bytes);
     std::mt19937 random(static_cast<uint32_t>(block_bytes));
+    // First a block filled to its last byte but one, a comment that would pass its end by a
+    // byte, and one that fills the next block to its last byte.
+    std::vector<size_t> lengths(block_bytes / 256 - 1, 255);
+    lengths.push_back(254);
+    lengths.push_back(1);
+    lengths.insert(lengths.end(), block_bytes / 256 - 1, 255);
+    lengths.push_back(253);
+    while (lengths.size() < 8 * block_bytes / 128) lengths.push_back(random() % 256);
     std::vector<std::string> plain;
     std::vector<CommentId> ids;
-    size_t bytes = 0;
-    // A block of the smallest size holds exactly 16 comments of 255 characters: the fit to
-    // the last byte is tried first.
-    for (int i = 0; bytes < 5 * block_bytes; ++i) {
-      std::string comment(i < 20 ? 255 : random() % 256, ' ');
+    size_t place = 0;  // the next free byte, in a plain count
+    for (size_t length : lengths) {
+      std::string comment(length, ' ');
       for (char& c : comment) c = static_cast<char>(random());
+      const CommentId id = store.Add(comment);
+      if (comment.empty()) {
+        ASSERT_EQ(id, CommentId::kNone);
+      } else {
+        if (place % block_bytes + length + 1 > block_bytes)
+          place += block_bytes - place % block_bytes;
+        ASSERT_EQ(static_cast<uint32_t>(id), place + 1) << "comment " << plain.size();
+        place += length + 1;
+      }
       plain.push_back(comment);
-      ids.push_back(store.Add(comment));
-      bytes += comment.empty() ? 0 : comment.size() + 1;
+      ids.push_back(id);
     }
     for (size_t i = 0; i < plain.size(); ++i) {
       ASSERT_EQ(store.Get(ids[i]), plain[i]) << "comment " << i << ", blocks of " << block_bytes;
-      EXPECT_EQ(ids[i] == CommentId::kNone, plain[i].empty()) << i;
     }
   }
 }

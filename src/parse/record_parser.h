@@ -49,7 +49,7 @@ enum class Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComm
 struct PendingRecord {
   int64_t EntryLine;
   Callsign Call;
-  StationFields Fields;           // those up to stored_up_to hold the line's values
+  StationFields Fields;      // those up to stored_up_to hold the line's values
   TextView comment;          // the comment, in the line, until the caller stores it
   CommentId stored_comment;  // the comment as the caller stored it, for SetComment
   Stored stored_up_to;
