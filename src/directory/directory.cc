@@ -16,7 +16,9 @@ constexpr uint64_t kMaxExpectedStations = uint64_t{1} << 23;
 constexpr size_t kTableAlignment = 64;
 
 // Blocks of comments sized for the stations expected, a typical comment taking some forty
-// bytes, so that a small directory takes little and a large one few blocks.
+// bytes, so that a small directory takes little and a large one few blocks, mostly of huge
+// pages. A block's pages are taken as they are first written: the unused end of the last one
+// costs address space only.
 size_t CommentBlockBytes(uint64_t expected_stations) {
   const uint64_t wanted = std::clamp<uint64_t>(expected_stations * 40, CommentStore::kMinBlockBytes,
                                                CommentStore::kMaxBlockBytes);

@@ -23,7 +23,7 @@ class CommentStore {
  public:
   // The smallest and largest block sizes; every size is a power of two between them.
   static constexpr size_t kMinBlockBytes = size_t{1} << 12;
-  static constexpr size_t kMaxBlockBytes = size_t{1} << 22;
+  static constexpr size_t kMaxBlockBytes = size_t{1} << 26;
 
   CommentStore() = default;
   ~CommentStore() { Clear(kMinBlockBytes); }
