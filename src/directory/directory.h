@@ -194,6 +194,11 @@ class Directory {
   // Stores a comment, cut to kMaxCommentLength characters, for SetComment; kNone for the
   // empty comment, and for any where the directory keeps no comments.
   CommentId StoreComment(TextView comment);
+  // For a caller that reads comments in no order of the ids: asks for the memory that
+  // CommentOf reads first, so that the text can be asked for once it has come.
+  void PrefetchComment(StationId id) const {
+    if (keep_comments_) Prefetch(&comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask]);
+  }
   // Makes stored, from StoreComment, the station's comment.
   void SetComment(StationId id, CommentId stored) {
     if (keep_comments_) comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask] = stored;
