@@ -221,7 +221,8 @@ void Pipeline::Check(int64_t c) {
         s.first_call = r.Call;
         s.first_call_field = scanner.FirstCallField();
       }
-      // The comment is kept where the line's bytes are not read over.
+      // The comment is kept where the line's bytes are not read over; the shard stores it.
+      r.stored_comment = CommentId::kNone;
       if (comments != nullptr && r.stored_up_to == Stored::kComment) {
         std::copy_n(r.comment.data(), r.comment.size(), comments + comment_bytes);
         r.comment = TextView(comments + comment_bytes, r.comment.size());
@@ -273,7 +274,7 @@ void Pipeline::Resolve(Slot& s, int k) {
     r.station = d.FindOrAddStation(r.Call, r.hash);
     if (lint_ != nullptr) s.earlier_lines[records[j]] = d.At(r.station).EntryLine;
     // The comment moves from the chunk's own room into the shard's.
-    if (r.stored_up_to == Stored::kComment) r.stored_comment = d.StoreComment(r.comment);
+    if (!r.comment.empty()) r.stored_comment = d.StoreComment(r.comment);
     StoreFields(r, d, r.station);
   }
   const std::vector<uint32_t>& links = s.shard_links[k];
