@@ -13,11 +13,11 @@
 // which keeps a link entry at 6 bytes on files of millions of records.
 //
 // The comments, which only some outputs show, are the one part let go before the rest: their
-// texts lie in a CommentStore (directory/stored_comment.h) and each station's number for its
-// comment in tables of their own, and ReleaseComments lets both go once the last output that
-// reads them is written. Until then CommentOf may be
-// called on any thread, as the records are read; the release itself runs while no thread
-// reads a comment (the records may be read meanwhile: it touches nothing of theirs).
+// texts lie in a CommentStore (directory/stored_comment.h), owned by the directory, and each
+// station's number for its comment in tables of their own, and ReleaseComments lets both go
+// once the last output that reads them is written. Until then CommentOf may be called on any
+// thread, as the records are read; the release itself runs while no thread reads a comment
+// (the records may be read meanwhile: it touches nothing of theirs).
 #ifndef ZORCHECK_DIRECTORY_DIRECTORY_H_
 #define ZORCHECK_DIRECTORY_DIRECTORY_H_
 
