@@ -1,10 +1,9 @@
 #include "directory/directory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
-
-#include "directory/stored_comment.h"
 
 namespace zorcheck {
 namespace {
@@ -15,6 +14,16 @@ constexpr size_t kInitialSlots = 1024;
 constexpr uint64_t kMaxExpectedStations = uint64_t{1} << 23;
 
 constexpr size_t kTableAlignment = 64;
+
+// Blocks of comments sized for the stations expected, a typical comment taking some forty
+// bytes, so that a small directory takes little and a large one few blocks, mostly of huge
+// pages. A block's pages are taken as they are first written: the unused end of the last one
+// costs address space only.
+size_t CommentBlockBytes(uint64_t expected_stations) {
+  const uint64_t wanted = std::clamp<uint64_t>(expected_stations * 40, CommentStore::kMinBlockBytes,
+                                               CommentStore::kMaxBlockBytes);
+  return std::bit_ceil(wanted);
+}
 
 // Ids of either kind lie below kNone: how many there can be.
 constexpr uint32_t kMaxIds = Index(StationId::kNone);
@@ -44,13 +53,15 @@ void Directory::Release() {
 
 void Directory::ReleaseComments() {
   keep_comments_ = false;
-  comments_ = std::vector<const uint8_t**>();
+  comments_ = std::vector<CommentId*>();
   comment_arena_.release();
+  comment_texts_.Clear(CommentStore::kMinBlockBytes);
 }
 
 void Directory::InitDirectory(uint64_t expected_stations, bool keep_comments) {
   Release();
   keep_comments_ = keep_comments;
+  comment_texts_.Clear(CommentBlockBytes(expected_stations));
   NewStation(Callsign("      "));
   BuildTable(expected_stations);
 }
@@ -61,9 +72,9 @@ StationId Directory::NewStation(const Callsign& call) {
     void* chunk = arena_.allocate(sizeof(Station) * kChunkSize, alignof(Station));
     stations_.push_back(static_cast<Station*>(chunk));
     if (keep_comments_) {
-      auto* comments = static_cast<const uint8_t**>(
-          comment_arena_.allocate(sizeof(const uint8_t*) * kChunkSize, alignof(const uint8_t*)));
-      std::fill_n(comments, kChunkSize, nullptr);
+      auto* comments = static_cast<CommentId*>(
+          comment_arena_.allocate(sizeof(CommentId) * kChunkSize, alignof(CommentId)));
+      std::fill_n(comments, kChunkSize, CommentId::kNone);
       comments_.push_back(comments);
     }
   }
@@ -180,13 +191,12 @@ LinkId Directory::AppendLinks(StationId station, uint32_t count) {
 
 TextView Directory::CommentOf(StationId id) const {
   if (!keep_comments_) return TextView();
-  return DecodeComment(comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask]);
+  return comment_texts_.Get(comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask]);
 }
 
-const uint8_t* Directory::StoreComment(TextView comment) {
-  comment = comment.substr(0, kMaxCommentLength);
-  if (!keep_comments_) return nullptr;
-  return EncodeComment(comment, comment_arena_);
+CommentId Directory::StoreComment(TextView comment) {
+  if (!keep_comments_) return CommentId::kNone;
+  return comment_texts_.Add(comment.substr(0, kMaxCommentLength));
 }
 
 void Directory::ClearAnswerNotes() {

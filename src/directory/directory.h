@@ -12,11 +12,12 @@
 // Release or the destructor; none is freed alone. Records refer to each other by 32-bit ids,
 // which keeps a link entry at 6 bytes on files of millions of records.
 //
-// The comments, which only some outputs show, are the one part let go before the rest: they
-// lie in an arena of their own, texts and the table of each station's, and ReleaseComments
-// lets it go once the last output that reads them is written. Until then CommentOf may be
-// called on any thread, as the records are read; the release itself runs while no thread
-// reads a comment (the records may be read meanwhile: it touches nothing of theirs).
+// The comments, which only some outputs show, are the one part let go before the rest: their
+// texts lie in a CommentStore (directory/stored_comment.h), owned by the directory, and each
+// station's number for its comment in tables of their own, and ReleaseComments lets both go
+// once the last output that reads them is written. Until then CommentOf may be called on any
+// thread, as the records are read; the release itself runs while no thread reads a comment
+// (the records may be read meanwhile: it touches nothing of theirs).
 #ifndef ZORCHECK_DIRECTORY_DIRECTORY_H_
 #define ZORCHECK_DIRECTORY_DIRECTORY_H_
 
@@ -32,6 +33,7 @@
 #include "common/large_memory.h"
 #include "common/prefetch.h"
 #include "common/short_text.h"
+#include "directory/stored_comment.h"
 
 namespace zorcheck {
 
@@ -189,12 +191,16 @@ class Directory {
   // A station's comment; empty where the directory keeps no comments, or keeps them no
   // longer (ReleaseComments).
   TextView CommentOf(StationId id) const;
-  // Stores a comment in the comments' arena, cut to kMaxCommentLength characters, for
-  // SetComment, as EncodeComment does (directory/stored_comment.h); none for the empty
-  // comment, and none for any where the directory keeps no comments.
-  const uint8_t* StoreComment(TextView comment);
-  // Makes stored, from StoreComment (none: the empty comment), the station's comment.
-  void SetComment(StationId id, const uint8_t* stored) {
+  // Stores a comment, cut to kMaxCommentLength characters, for SetComment; kNone for the
+  // empty comment, and for any where the directory keeps no comments.
+  CommentId StoreComment(TextView comment);
+  // For a caller that reads comments in no order of the ids: asks for the memory that
+  // CommentOf reads first, so that the text can be asked for once it has come.
+  void PrefetchComment(StationId id) const {
+    if (keep_comments_) Prefetch(&comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask]);
+  }
+  // Makes stored, from StoreComment, the station's comment.
+  void SetComment(StationId id, CommentId stored) {
     if (keep_comments_) comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask] = stored;
   }
   bool KeepsComments() const { return keep_comments_; }
@@ -256,10 +262,11 @@ class Directory {
   std::pmr::monotonic_buffer_resource arena_;
   std::vector<Station*> stations_;  // chunks of kChunkSize stations
   std::vector<LinkEntry*> links_;   // chunks of kChunkSize link entries
-  // Where comments are kept: their texts and chunks of kChunkSize stations' comments, as
-  // StoreComment gave them; empty otherwise.
+  // Where comments are kept: their texts, and chunks of kChunkSize stations' numbers for
+  // them, as StoreComment gave them, from an arena of their own; empty otherwise.
+  CommentStore comment_texts_;
   std::pmr::monotonic_buffer_resource comment_arena_;
-  std::vector<const uint8_t**> comments_;
+  std::vector<CommentId*> comments_;
   uint32_t station_count_ = 0;
   uint32_t link_count_ = 0;
   bool keep_comments_ = true;

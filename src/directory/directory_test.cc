@@ -157,7 +157,7 @@ TEST(Directory, GrowingListsKeepTheirEntries) {
     const StationId ids[] = {d.FindOrAddStation("AAA1"), d.FindOrAddStation("BBB2"),
                              d.FindOrAddStation("CCC3")};
     std::vector<StationId> expected[3];
-    std::vector<const uint8_t*> comments;
+    std::vector<CommentId> comments;
     uint32_t next_target = 100;
     for (const Append& a : c.appends) {
       LinkEntry* entries = &d.Link(d.AppendLinks(ids[a.station], a.count));
@@ -168,7 +168,7 @@ TEST(Directory, GrowingListsKeepTheirEntries) {
       }
       comments.push_back(d.StoreComment("another record"));  // the arena between the lists
     }
-    for (const uint8_t* comment : comments) {
+    for (CommentId comment : comments) {
       d.SetComment(ids[0], comment);
       ASSERT_EQ(d.CommentOf(ids[0]), "another record") << c.name;
     }
@@ -339,7 +339,7 @@ TEST(Directory, ReleaseCommentsKeepsTheRecords) {
   EXPECT_FALSE(d.KeepsComments());
   expect_records("after");
   for (StationId id : {ids.front(), ids.back()}) EXPECT_EQ(d.CommentOf(id), "");
-  EXPECT_EQ(d.StoreComment("a new comment"), nullptr);
+  EXPECT_EQ(d.StoreComment("a new comment"), CommentId::kNone);
   d.InitDirectory(0);
   const StationId again = d.FindOrAddStation("DB0AAA");
   d.SetComment(again, d.StoreComment("kept again"));

@@ -4,14 +4,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <new>
 #include <string>
 #include <type_traits>
 
 #include "common/prefetch.h"
 #include "common/string_sink.h"
-#include "directory/stored_comment.h"
 #include "driver/chunk_reader.h"
 #include "driver/line_reader.h"
 #include "parse/record_parser.h"
@@ -72,7 +70,9 @@ struct Slot {
   Room<PendingLink> links;
   std::vector<std::vector<uint32_t>> shard_records;
   std::vector<std::vector<uint32_t>> shard_links;
-  std::pmr::monotonic_buffer_resource comments;  // until each shard has its copy
+  // The comments of its records, one after the other, until each shard has its copy: they
+  // are parts of its lines, so that together they take no more bytes than the chunk.
+  Room<char> comments;
   bool any_accepted = false;
   int64_t first_accepted_line = 0;
   Callsign first_call;
@@ -201,6 +201,8 @@ void Pipeline::Check(int64_t c) {
   RecordScanner scanner(run);
   MemorySource source(s.chunk.View());
   LineReader lines(source, std::max<size_t>(s.chunk.size, 1));
+  char* const comments = keep_comments_ ? s.comments.Extend(s.chunk.size) : nullptr;
+  size_t comment_bytes = 0;
   int64_t errors = 0;
   for (int64_t line_no = s.first_line; !lines.AtEnd(); ++line_no) {
     bool is_comment_line = false;
@@ -219,9 +221,15 @@ void Pipeline::Check(int64_t c) {
         s.first_call = r.Call;
         s.first_call_field = scanner.FirstCallField();
       }
-      r.stored_comment = r.stored_up_to == Stored::kComment && keep_comments_
-                             ? EncodeComment(r.comment, s.comments)
-                             : nullptr;
+      // The comment is kept where the line's bytes are not read over; the shard stores it.
+      r.stored_comment = CommentId::kNone;
+      if (comments != nullptr && r.stored_up_to == Stored::kComment) {
+        std::copy_n(r.comment.data(), r.comment.size(), comments + comment_bytes);
+        r.comment = TextView(comments + comment_bytes, r.comment.size());
+        comment_bytes += r.comment.size();
+      } else {
+        r.comment = TextView();
+      }
       r.hash = Directory::HashOf(r.Call);
       r.first_link = static_cast<uint32_t>(s.links.size());
       s.shard_records[shards_.ShardOf(r.hash)].push_back(static_cast<uint32_t>(s.records.size()));
@@ -266,8 +274,7 @@ void Pipeline::Resolve(Slot& s, int k) {
     r.station = d.FindOrAddStation(r.Call, r.hash);
     if (lint_ != nullptr) s.earlier_lines[records[j]] = d.At(r.station).EntryLine;
     // The comment moves from the chunk's own room into the shard's.
-    if (r.stored_comment != nullptr)
-      r.stored_comment = d.StoreComment(DecodeComment(r.stored_comment));
+    if (!r.comment.empty()) r.stored_comment = d.StoreComment(r.comment);
     StoreFields(r, d, r.station);
   }
   const std::vector<uint32_t>& links = s.shard_links[k];
@@ -427,7 +434,7 @@ int Pipeline::Run() {
       s.links.clear();
       for (auto& v : s.shard_records) v.clear();
       for (auto& v : s.shard_links) v.clear();
-      s.comments.release();
+      s.comments.clear();
       s.any_accepted = false;
       s.text = TextCheck();
       if (lint_ != nullptr) s.lint = LintLog();

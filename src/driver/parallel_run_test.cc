@@ -38,10 +38,10 @@ class StringChunks : public ChunkSource {
   TextView rest_;
 };
 
-// Stations with every field and a comment of its own, with 0 to 4 links to stations before
-// and after them and to ones no record names; now and then a malformed line, a bad type (the
-// fields before it are stored) or an invalid callsign in a link list (the comment is not).
-// Two hubs have records all through the file, whose link lists grow in place and move.
+// Stations with every field and a comment of its own (every 13th the empty one), with 0 to 4 links
+// to stations before and after them and to ones no record names; now and then a malformed line, a
+// bad type (the fields before it are stored) or an invalid callsign in a link list (the comment is
+// not). Two hubs have records all through the file, whose link lists grow in place and move.
 std::string StationFile(int stations) {
   std::string data;
   for (int i = 0; i < stations; ++i) {
@@ -60,7 +60,8 @@ std::string StationFile(int stations) {
     for (int k = 0; k < i % 5; ++k) list += (k > 0 ? "," : "") + links[k];
     data += "DB" + n + ",JN" + std::to_string(10 + i % 80) + "TD," +
             std::to_string(i % 23 == 7 ? 9 : 1 + i % 4) + ",438." + std::to_string(100 + i % 900) +
-            "," + std::to_string(i % 500) + ",(" + list + "),comment " + n + "\r\n";
+            "," + std::to_string(i % 500) + ",(" + list + ")," +
+            (i % 13 == 4 ? "" : "comment " + n) + "\r\n";
   }
   return data;
 }

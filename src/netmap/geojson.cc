@@ -163,9 +163,12 @@ void GeoJsonPieces::MakeStations(size_t piece, std::string& text) {
   PlacedPositions& positions = positions_;
   const size_t end = std::min(size_t{network_.StationCount()}, (piece + 1) * kStationsEach);
   // Stations lie anywhere in memory, in no order of their numbers: those ahead and their
-  // comments are asked for meanwhile.
+  // comments are asked for meanwhile, a comment's text once the number that finds it is in.
   for (size_t k = piece * kStationsEach; k < end; ++k) {
-    if (k + 2 * kPrefetchAhead < end) Prefetch(&network_.At(k + 2 * kPrefetchAhead));
+    if (k + 2 * kPrefetchAhead < end) {
+      Prefetch(&network_.At(k + 2 * kPrefetchAhead));
+      network_.PrefetchComment(k + 2 * kPrefetchAhead);
+    }
     if (k + kPrefetchAhead < end) {
       if (const char* comment = network_.CommentOf(k + kPrefetchAhead).data()) Prefetch(comment);
     }

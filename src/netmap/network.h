@@ -70,6 +70,11 @@ class Network {
   // What At(station) reads first, its id: a loop that reads stations in no order of their
   // numbers asks for the id ahead, then, once it has come, for the station.
   void PrefetchId(StationNumber station) const { Prefetch(&order_.ids[station]); }
+  // What CommentOf(station) reads first, after the id: Directory::PrefetchComment.
+  void PrefetchComment(StationNumber station) const {
+    const StationId id = order_.ids[station];
+    directory_.Shard(directory_.ShardOfId(id)).PrefetchComment(directory_.LocalId(id));
+  }
   // The station's comment, empty once the directory has let the comments go
   // (Directory::ReleaseComments); only the GeoJSON's stations and the map page read it.
   TextView CommentOf(StationNumber station) const {

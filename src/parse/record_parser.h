@@ -20,6 +20,7 @@
 #include "common/run_state.h"
 #include "common/short_text.h"
 #include "directory/directory.h"
+#include "directory/stored_comment.h"
 
 namespace zorcheck {
 
@@ -48,9 +49,9 @@ enum class Stored : uint8_t { kNone, kLocator, kType, kFrequency, kRadius, kComm
 struct PendingRecord {
   int64_t EntryLine;
   Callsign Call;
-  StationFields Fields;           // those up to stored_up_to hold the line's values
-  TextView comment;               // the comment, in the line, until the caller stores it
-  const uint8_t* stored_comment;  // the comment as the caller stored it, for SetComment
+  StationFields Fields;      // those up to stored_up_to hold the line's values
+  TextView comment;          // the comment, in the line, until the caller stores it
+  CommentId stored_comment;  // the comment as the caller stored it, for SetComment
   Stored stored_up_to;
   uint16_t link_count;
   uint32_t first_link;  // the record's links, in its batch's links
