@@ -53,7 +53,7 @@ void Directory::Release() {
 
 void Directory::ReleaseComments() {
   keep_comments_ = false;
-  comments_ = std::vector<CommentId*>();
+  comments_ = std::vector<CommentEntry*>();
   comment_arena_.release();
   comment_texts_.Clear(CommentStore::kMinBlockBytes);
 }
@@ -72,9 +72,9 @@ StationId Directory::NewStation(const Callsign& call) {
     void* chunk = arena_.allocate(sizeof(Station) * kChunkSize, alignof(Station));
     stations_.push_back(static_cast<Station*>(chunk));
     if (keep_comments_) {
-      auto* comments = static_cast<CommentId*>(
-          comment_arena_.allocate(sizeof(CommentId) * kChunkSize, alignof(CommentId)));
-      std::fill_n(comments, kChunkSize, CommentId::kNone);
+      auto* comments = static_cast<CommentEntry*>(
+          comment_arena_.allocate(sizeof(CommentEntry) * kChunkSize, alignof(CommentEntry)));
+      std::fill_n(comments, kChunkSize, CommentEntry());
       comments_.push_back(comments);
     }
   }
@@ -191,7 +191,7 @@ LinkId Directory::AppendLinks(StationId station, uint32_t count) {
 
 TextView Directory::CommentOf(StationId id) const {
   if (!keep_comments_) return TextView();
-  return comment_texts_.Get(comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask]);
+  return comment_texts_.Get(comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask].Id());
 }
 
 CommentId Directory::StoreComment(TextView comment) {

@@ -201,7 +201,9 @@ class Directory {
   }
   // Makes stored, from StoreComment, the station's comment.
   void SetComment(StationId id, CommentId stored) {
-    if (keep_comments_) comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask] = stored;
+    if (keep_comments_) {
+      comments_[Index(id) >> kChunkBits][Index(id) & kChunkMask] = CommentEntry(stored);
+    }
   }
   bool KeepsComments() const { return keep_comments_; }
   // Lets every comment go, texts and table: from then on the directory keeps none, as if
@@ -266,7 +268,7 @@ class Directory {
   // them, as StoreComment gave them, from an arena of their own; empty otherwise.
   CommentStore comment_texts_;
   std::pmr::monotonic_buffer_resource comment_arena_;
-  std::vector<CommentId*> comments_;
+  std::vector<CommentEntry*> comments_;
   uint32_t station_count_ = 0;
   uint32_t link_count_ = 0;
   bool keep_comments_ = true;

@@ -18,8 +18,8 @@ CommentId CommentStore::Add(TextView comment) {
   if (comment.empty()) return CommentId::kNone;
   const size_t bytes = comment.size() + 1;
   if (blocks_.empty() || used_ + bytes > block_bytes()) {
-    // Every place of the new block, plus one, must be a number below 2^32.
-    if (((blocks_.size() + 1) << block_bits_) > UINT32_MAX) OutOfMemory();
+    // Every place of the new block, plus one, must be a number of kIdBits.
+    if (((blocks_.size() + 1) << block_bits_) >= uint64_t{1} << kIdBits) OutOfMemory();
     blocks_.push_back(static_cast<uint8_t*>(LargeMemory::Get()->allocate(block_bytes(), 1)));
     used_ = 0;
   }

@@ -16,6 +16,14 @@ std::string StoredBytes(const CommentStore& store, CommentId id) {
   return std::string(text.data() - 1, text.size() + 1);
 }
 
+// A station's entry keeps every number the store can give, those past 32 bits too.
+TEST(CommentEntry, KeepsEveryNumberOfFortyBits) {
+  for (const uint64_t n : {uint64_t{0}, uint64_t{1}, uint64_t{0xFFFFFFFF}, uint64_t{1} << 32,
+                           uint64_t{0x12345678AB}, (uint64_t{1} << CommentStore::kIdBits) - 1}) {
+    EXPECT_EQ(CommentEntry(CommentId{n}).Id(), CommentId{n}) << n;
+  }
+}
+
 TEST(CommentStore, StoresALengthByteAndTheCharacters) {
   struct Case {
     std::string comment;
