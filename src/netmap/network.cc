@@ -3,43 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
-#include <cstring>
 #include <numeric>
-#include <tuple>
 #include <utility>
 
 #include "common/prefetch.h"
+#include "netmap/call_key.h"
 #include "netmap/group_sort.h"
 #include "parallel/parts.h"
 #include "parallel/unset_vector.h"
 
 namespace zorcheck {
 namespace {
-
-// A callsign as a key that sorts as its text does: its first 8 characters, the first in the
-// highest byte and zeros past the text, then the 9th character and the length, so that a
-// prefix comes before the texts it begins.
-struct CallKey {
-  uint64_t head;
-  uint8_t ninth;
-  uint8_t length;
-  StationId id;
-};
-
-CallKey KeyOf(const Callsign& call, StationId id) {
-  const TextView text = call.View();
-  unsigned char chars[9] = {};  // the most a callsign holds
-  std::memcpy(chars, text.data(), std::min(text.size(), sizeof(chars)));
-  uint64_t head;
-  std::memcpy(&head, chars, sizeof(head));
-  static_assert(std::endian::native == std::endian::little, "the first character lowest");
-  return {__builtin_bswap64(head), chars[8], static_cast<uint8_t>(text.size()), id};
-}
-
-bool operator<(const CallKey& a, const CallKey& b) {
-  return std::tie(a.head, a.ninth, a.length) < std::tie(b.head, b.ninth, b.length);
-}
 
 // The keys of the stations of shard k from local id first to end - 1, written from at on.
 void MakeKeys(const DirectoryShards& directory, int k, uint32_t first, uint32_t end, CallKey* at) {
@@ -103,19 +77,19 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
   // the buckets before and of the parts before in the same bucket.
   UnsetVector<uint8_t> bucket_of(n);
   std::vector<size_t> place(parts * buckets + 1, 0);  // by bucket, then part
+  const SplitterSearch search(splitters);
   pool.ParallelFor(parts, [&](size_t part) {
     // Counted apart from the other parts', whose counts lie beside them.
     std::vector<size_t> count(buckets, 0);
     for (size_t i = RangeStart(n, part, parts); i < RangeStart(n, part + 1, parts); ++i) {
-      const auto b = static_cast<uint8_t>(
-          std::upper_bound(splitters.begin(), splitters.end(), keys[i]) - splitters.begin());
+      const auto b = static_cast<uint8_t>(search.BucketOf(keys[i]));
       bucket_of[i] = b;
       ++count[b];
     }
     for (size_t b = 0; b < buckets; ++b) place[b * parts + part + 1] = count[b];
   });
   std::partial_sum(place.begin(), place.end(), place.begin());
-  std::vector<CallKey> sorted(n);
+  UnsetVector<CallKey> sorted(n);  // each written once below, by the part that places it
   pool.ParallelFor(parts, [&](size_t part) {
     std::vector<size_t> next(buckets);
     for (size_t b = 0; b < buckets; ++b) next[b] = place[b * parts + part];
@@ -123,13 +97,16 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
       sorted[next[bucket_of[i]]++] = keys[i];
     }
   });
+  // Each bucket is sorted with the keys' memory, which they have left, as its scratch.
+  pool.ParallelFor(buckets, [&](size_t b) {
+    const size_t first = place[b * parts], end = place[(b + 1) * parts];
+    SortKeys(sorted.data() + first, keys.data() + first, end - first);
+  });
   LetGo(keys);
   StationOrder order{UnsetVector<StationId>(n),  // each written once below
                      Filled<StationNumber>(IdCount(directory), kNoStation, pool)};
-  pool.ParallelFor(buckets, [&](size_t b) {
-    const size_t first = place[b * parts], end = place[(b + 1) * parts];
-    std::sort(sorted.begin() + first, sorted.begin() + end);
-    for (size_t s = first; s < end; ++s) {
+  pool.ParallelFor(parts, [&](size_t part) {
+    for (size_t s = RangeStart(n, part, parts); s < RangeStart(n, part + 1, parts); ++s) {
       order.ids[s] = sorted[s].id;
       order.numbers[Index(sorted[s].id)] = static_cast<StationNumber>(s);
     }
