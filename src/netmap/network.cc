@@ -6,6 +6,7 @@
 #include <numeric>
 #include <utility>
 
+#include "common/large_memory.h"
 #include "common/prefetch.h"
 #include "netmap/call_key.h"
 #include "netmap/group_sort.h"
@@ -14,6 +15,29 @@
 
 namespace zorcheck {
 namespace {
+
+// An allocator of LargeMemory's blocks that leaves the elements unset: the sort's two arrays
+// of keys, 16 bytes a station, in huge pages, whose first touch and release cost far less
+// than those of as many ordinary pages.
+template <typename T>
+struct LargeUnset {
+  using value_type = T;
+  LargeUnset() = default;
+  template <typename U>
+  explicit LargeUnset(const LargeUnset<U>&) {}
+  T* allocate(size_t count) {
+    return static_cast<T*>(LargeMemory::Get()->allocate(count * sizeof(T), alignof(T)));
+  }
+  void deallocate(T* p, size_t count) {
+    LargeMemory::Get()->deallocate(p, count * sizeof(T), alignof(T));
+  }
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  bool operator==(const LargeUnset&) const = default;
+};
+using KeyArray = std::vector<CallKey, LargeUnset<CallKey>>;
 
 // The keys of the stations of shard k from local id first to end - 1, written from at on.
 void MakeKeys(const DirectoryShards& directory, int k, uint32_t first, uint32_t end, CallKey* at) {
@@ -50,7 +74,7 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
   const size_t parts = PartsFor(pool);
   const std::vector<uint32_t> starts = ShardStarts(directory);
   const size_t n = starts.back();
-  UnsetVector<CallKey> keys(n);  // each written once below, by the part that reads its shard
+  KeyArray keys(n);  // each written once below, by the part that reads its shard
   pool.ParallelFor(directory.Count() * parts, [&](size_t i) {
     const int k = static_cast<int>(i / parts);
     const uint64_t count = directory.Shard(k).StationCount() - 1;
@@ -89,7 +113,7 @@ StationOrder OrderStations(const DirectoryShards& directory, WorkerPool& pool) {
     for (size_t b = 0; b < buckets; ++b) place[b * parts + part + 1] = count[b];
   });
   std::partial_sum(place.begin(), place.end(), place.begin());
-  UnsetVector<CallKey> sorted(n);  // each written once below, by the part that places it
+  KeyArray sorted(n);  // each written once below, by the part that places it
   pool.ParallelFor(parts, [&](size_t part) {
     std::vector<size_t> next(buckets);
     for (size_t b = 0; b < buckets; ++b) next[b] = place[b * parts + part];
