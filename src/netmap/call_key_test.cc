@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/short_text.h"
+#include "directory/directory.h"
+
 namespace zorcheck {
 namespace {
 
