@@ -1,9 +1,9 @@
-// LargeMemory: the memory resource for the few large blocks that hold the directory. Blocks
-// are mapped directly and marked for huge pages, because the checker reaches into them at
-// random and ordinary pages would cost a TLB miss on nearly every access. A block's pages are
-// zeroed by the kernel at their first touch, which is most of a plain run's kernel time;
-// populating them up front would move that cost, not remove it, and would touch the unused end
-// of the arena's last block too (see doc/performance.md).
+// LargeMemory: the memory resource for the few large blocks that hold the directory and the
+// keys the station order sorts. Blocks are mapped directly and marked for huge pages, because
+// the checker reaches into them at random and ordinary pages would cost a TLB miss on nearly
+// every access. A block's pages are zeroed by the kernel at their first touch, which is most
+// of a plain run's kernel time; populating them up front would move that cost, not remove it,
+// and would touch the unused end of the arena's last block too (see doc/performance.md).
 //
 // Exhaustion behaves like operator new: the new-handler runs (the driver's ends the run with
 // a run-time error stop), and without one std::bad_alloc is thrown.
