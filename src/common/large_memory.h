@@ -34,6 +34,22 @@ class LargeMemory : public std::pmr::memory_resource {
   }
 };
 
+// A standard allocator of LargeMemory's blocks, for a container that holds one large array.
+template <typename T>
+struct LargeAllocator {
+  using value_type = T;
+  LargeAllocator() = default;
+  template <typename U>
+  explicit LargeAllocator(const LargeAllocator<U>&) {}
+  T* allocate(size_t count) {
+    return static_cast<T*>(LargeMemory::Get()->allocate(count * sizeof(T), alignof(T)));
+  }
+  void deallocate(T* p, size_t count) {
+    LargeMemory::Get()->deallocate(p, count * sizeof(T), alignof(T));
+  }
+  bool operator==(const LargeAllocator&) const = default;
+};
+
 }  // namespace zorcheck
 
 #endif  // ZORCHECK_COMMON_LARGE_MEMORY_H_

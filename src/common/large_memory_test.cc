@@ -47,6 +47,17 @@ TEST(LargeMemory, BlocksOfEverySizeComeAndGoBack) {
   EXPECT_TRUE(LargeMemory::ComesZeroed(size_t{8} << 20));
 }
 
+// A vector of LargeAllocator keeps what it holds as it grows from the heap's blocks to mapped
+// ones: each block is as large as its elements.
+TEST(LargeAllocator, AVectorGrowsThroughBlocksOfEverySize) {
+  std::vector<uint64_t, LargeAllocator<uint64_t>> values;
+  constexpr uint64_t kCount = uint64_t{3} << 20;  // 24 MiB at last
+  for (uint64_t k = 0; k < kCount; ++k) values.push_back(k * 0x9E3779B97F4A7C15);
+  uint64_t wrong = 0;
+  for (uint64_t k = 0; k < kCount; ++k) wrong += values[k] != k * 0x9E3779B97F4A7C15;
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST(LargeMemory, IsEqualOnlyToItself) {
   EXPECT_TRUE(LargeMemory::Get()->is_equal(*LargeMemory::Get()));
   EXPECT_FALSE(LargeMemory::Get()->is_equal(*std::pmr::new_delete_resource()));

@@ -16,28 +16,9 @@
 namespace zorcheck {
 namespace {
 
-// An allocator of LargeMemory's blocks that leaves the elements unset: the sort's two arrays
-// of keys, 16 bytes a station, in huge pages, whose first touch and release cost far less
-// than those of as many ordinary pages.
-template <typename T>
-struct LargeUnset {
-  using value_type = T;
-  LargeUnset() = default;
-  template <typename U>
-  explicit LargeUnset(const LargeUnset<U>&) {}
-  T* allocate(size_t count) {
-    return static_cast<T*>(LargeMemory::Get()->allocate(count * sizeof(T), alignof(T)));
-  }
-  void deallocate(T* p, size_t count) {
-    LargeMemory::Get()->deallocate(p, count * sizeof(T), alignof(T));
-  }
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  bool operator==(const LargeUnset&) const = default;
-};
-using KeyArray = std::vector<CallKey, LargeUnset<CallKey>>;
+// The sort's two arrays of keys, 16 bytes a station, each written once, in huge pages, whose
+// first touch and release cost far less than those of as many ordinary pages.
+using KeyArray = std::vector<CallKey, LeaveUnset<CallKey, LargeAllocator<CallKey>>>;
 
 // The keys of the stations of shard k from local id first to end - 1, written from at on.
 void MakeKeys(const DirectoryShards& directory, int k, uint32_t first, uint32_t end, CallKey* at) {

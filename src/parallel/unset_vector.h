@@ -17,12 +17,12 @@
 
 namespace zorcheck {
 
-// An allocator whose value-initialisation leaves the element unset.
-template <typename T>
-struct LeaveUnset : std::allocator<T> {
+// An allocator whose value-initialisation leaves the element unset; Base gives the memory.
+template <typename T, typename Base = std::allocator<T>>
+struct LeaveUnset : Base {
   template <typename U>
   struct rebind {
-    using other = LeaveUnset<U>;
+    using other = LeaveUnset<U, typename std::allocator_traits<Base>::template rebind_alloc<U>>;
   };
   template <typename U>
   void construct(U* p) noexcept {
