@@ -12,6 +12,7 @@
 #include "netmap/cut_off.h"
 #include "parallel/list_rank.h"
 #include "parallel/parts.h"
+#include "parallel/sparse_table.h"
 #include "parallel/union_find.h"
 #include "parallel/unset_vector.h"
 
@@ -248,56 +249,44 @@ Reach Combined(Reach a, Reach b) {
 // table of each power of two of blocks.
 class RunBounds {
  public:
-  RunBounds(UnsetVector<Reach> reach, size_t parts, WorkerPool& pool) : reach_(std::move(reach)) {
-    const size_t blocks = (reach_.size() + kBlock - 1) / kBlock;
-    size_t levels = 1;
-    while ((size_t{2} << (levels - 1)) <= blocks) ++levels;
-    tables_.resize(levels);
-    tables_[0].resize(blocks);
-    pool.ParallelFor(parts, [&](size_t part) {
-      const uint32_t end = RangeStart(blocks, part + 1, parts);
-      for (uint32_t b = RangeStart(blocks, part, parts); b < end; ++b) {
-        tables_[0][b] = Scan(b * kBlock, std::min<size_t>(reach_.size(), size_t{b + 1} * kBlock));
-      }
-    });
-    for (size_t l = 1; l < levels; ++l) {
-      const size_t half = size_t{1} << (l - 1), count = blocks - 2 * half + 1;
-      tables_[l].resize(count);
-      pool.ParallelFor(parts, [&](size_t part) {
-        const uint32_t end = RangeStart(count, part + 1, parts);
-        for (uint32_t b = RangeStart(count, part, parts); b < end; ++b) {
-          tables_[l][b] = Combined(tables_[l - 1][b], tables_[l - 1][b + half]);
-        }
-      });
-    }
-  }
+  RunBounds(UnsetVector<Reach> reach, size_t parts, WorkerPool& pool)
+      : reach_(std::move(reach)), blocks_(BlockReaches(reach_, parts, pool), pool) {}
 
   // The reach of first to last.
   Reach Of(uint32_t first, uint32_t last) const {
     const uint32_t first_block = first / kBlock, last_block = last / kBlock;
-    if (first_block == last_block) return Scan(first, last + 1);
-    Reach r =
-        Combined(Scan(first, (first_block + 1) * kBlock), Scan(last_block * kBlock, last + 1));
-    if (first_block + 1 < last_block) {
-      const uint32_t from_block = first_block + 1, count = last_block - from_block;
-      const int l = std::bit_width(count) - 1;
-      const uint32_t other = last_block - (uint32_t{1} << l);
-      r = Combined(r, Combined(tables_[l][from_block], tables_[l][other]));
-    }
+    if (first_block == last_block) return Scan(reach_, first, last + 1);
+    Reach r = Combined(Scan(reach_, first, (first_block + 1) * kBlock),
+                       Scan(reach_, last_block * kBlock, last + 1));
+    if (first_block + 1 < last_block) r = Combined(r, blocks_.Of(first_block + 1, last_block));
     return r;
   }
 
  private:
   static constexpr uint32_t kBlock = 32;
+  struct Combine {
+    Reach operator()(Reach a, Reach b) const { return Combined(a, b); }
+  };
 
-  Reach Scan(uint32_t first, uint32_t end) const {  // first to end - 1
+  static Reach Scan(const UnsetVector<Reach>& reach, uint32_t first, uint32_t end) {
     Reach r{UINT32_MAX, 0};
-    for (uint32_t i = first; i < end; ++i) r = Combined(r, reach_[i]);
+    for (uint32_t i = first; i < end; ++i) r = Combined(r, reach[i]);
     return r;
+  }
+  static std::vector<Reach> BlockReaches(const UnsetVector<Reach>& reach, size_t parts,
+                                         WorkerPool& pool) {
+    std::vector<Reach> blocks((reach.size() + kBlock - 1) / kBlock);
+    pool.ParallelFor(parts, [&](size_t part) {
+      const uint32_t end = RangeStart(blocks.size(), part + 1, parts);
+      for (uint32_t b = RangeStart(blocks.size(), part, parts); b < end; ++b) {
+        blocks[b] = Scan(reach, b * kBlock, std::min<size_t>(reach.size(), size_t{b + 1} * kBlock));
+      }
+    });
+    return blocks;
   }
 
   UnsetVector<Reach> reach_;
-  std::vector<std::vector<Reach>> tables_;
+  SparseTable<Reach, Combine> blocks_;
 };
 
 // Changes a counter or bound that several threads change at once: adds to it, lowers it to value

@@ -1,11 +1,11 @@
 #include "netmap/cut_off.h"
 
 #include <algorithm>
-#include <bit>
 #include <functional>
 #include <optional>
 
 #include "parallel/parts.h"
+#include "parallel/sparse_table.h"
 
 namespace zorcheck {
 namespace {
@@ -56,10 +56,7 @@ class RunStations {
     blocks_.resize(blocks);
     to_end_.resize(blocks);
     from_start_.resize(blocks);
-    size_t levels = 1;
-    while ((size_t{2} << (levels - 1)) <= spans) ++levels;
-    table_.resize(levels);
-    table_[0].resize(spans);
+    std::vector<FirstStations> whole_spans(spans);
     pool.ParallelFor(parts, [&](size_t part) {
       const uint32_t end = RangeStart(spans, part + 1, parts);
       for (uint32_t s = RangeStart(spans, part, parts); s < end; ++s) {
@@ -71,19 +68,10 @@ class RunStations {
         for (uint32_t b = stop; b-- > first;) {
           to_end_[b] = b + 1 == stop ? blocks_[b] : Merge(blocks_[b], to_end_[b + 1]);
         }
-        table_[0][s] = to_end_[first];
+        whole_spans[s] = to_end_[first];
       }
     });
-    for (size_t l = 1; l < levels; ++l) {
-      const size_t half = size_t{1} << (l - 1), count = spans - 2 * half + 1;
-      table_[l].resize(count);
-      pool.ParallelFor(parts, [&](size_t part) {
-        const uint32_t end = RangeStart(count, part + 1, parts);
-        for (uint32_t s = RangeStart(count, part, parts); s < end; ++s) {
-          table_[l][s] = Merge(table_[l - 1][s], table_[l - 1][s + half]);
-        }
-      });
-    }
+    spans_.emplace(std::move(whole_spans), pool);
   }
 
   // The first stations numbered first to end - 1, counted.
@@ -99,12 +87,7 @@ class RunStations {
       for (uint32_t b = from; b < to; ++b) set = Merge(set, blocks_[b]);
     } else {
       set = Merge(set, Merge(to_end_[from], from_start_[to - 1]));
-      if (from_span + 1 < last_span) {
-        const uint32_t first_span = from_span + 1, count = last_span - first_span;
-        const int l = std::bit_width(count) - 1;
-        const uint32_t other = last_span - (uint32_t{1} << l);
-        set = Merge(set, MergeDistinct(table_[l][first_span], table_[l][other]));
-      }
+      if (from_span + 1 < last_span) set = Merge(set, spans_->Of(from_span + 1, last_span));
     }
     set.count = end - first;
     return set;
@@ -120,9 +103,15 @@ class RunStations {
     return set;
   }
 
+  struct CombineDistinct {
+    FirstStations operator()(const FirstStations& a, const FirstStations& b) const {
+      return MergeDistinct(a, b);
+    }
+  };
+
   const UnsetVector<uint32_t>& station_;
   std::vector<FirstStations> blocks_, to_end_, from_start_;
-  std::vector<std::vector<FirstStations>> table_;
+  std::optional<SparseTable<FirstStations, CombineDistinct>> spans_;  // of whole spans
 };
 
 // The first stations of each subtree. Without workers, merged up the forest from its last
