@@ -172,7 +172,6 @@ void WriteOutputs(const Options& options, bool overview, WorkerPool& pool,
     stations_written.notify_all();
   };
   const auto write_geojson = [&] {
-    if (!options.geojson) return;
     const auto pairs_after_stations = [&]() -> const std::vector<LinkPair>& {
       if (comments_go_early) directory.ReleaseComments();
       stations_done();
